@@ -1,0 +1,116 @@
+#include "platform/foundation/FileStorage.h"
+
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+void setError(QString* error, const QString& text)
+{
+    if (error) {
+        *error = text;
+    }
+}
+} // namespace
+
+std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
+{
+    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath) || relativePath.contains(QChar(0))) {
+        return std::nullopt;
+    }
+    const QStringList components = relativePath.split(u'/');
+    if (components.contains(QStringLiteral(".."))) {
+        return std::nullopt;
+    }
+    return AppPaths::documentsDir() + u'/' + relativePath;
+}
+
+bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool FileStorage::save(const QString& relativePath, const QJsonValue& value, QString* error)
+{
+    const std::optional<QByteArray> text = Json::write(value);
+    if (!text) {
+        setError(error, QStringLiteral("the value holds a number that JSON cannot represent"));
+        return false;
+    }
+    return saveBytes(relativePath, *text, error);
+}
+
+bool FileStorage::saveBytes(const QString& relativePath, const QByteArray& bytes, QString* error)
+{
+    const std::optional<QString> path = absolutePath(relativePath);
+    if (!path) {
+        setError(error, QStringLiteral("refused path %1").arg(relativePath));
+        return false;
+    }
+    return writeFileAtomically(*path, bytes, error);
+}
+
+std::optional<QJsonValue> FileStorage::read(const QString& relativePath, QString* error)
+{
+    const std::optional<QString> path = absolutePath(relativePath);
+    if (!path) {
+        setError(error, QStringLiteral("refused path %1").arg(relativePath));
+        return std::nullopt;
+    }
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return std::nullopt;
+    }
+    return Json::parse(file.readAll(), error);
+}
+
+std::optional<QString> FileStorage::existingPath(const QString& relativePath)
+{
+    const std::optional<QString> path = absolutePath(relativePath);
+    if (!path || !QFileInfo::exists(*path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool FileStorage::remove(const QString& relativePath, QString* error)
+{
+    const std::optional<QString> path = absolutePath(relativePath);
+    if (!path) {
+        setError(error, QStringLiteral("refused path %1").arg(relativePath));
+        return false;
+    }
+    const QFileInfo info(*path);
+    if (!info.exists() && !info.isSymLink()) {
+        return true;
+    }
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(*path).removeRecursively() : QFile::remove(*path);
+    if (!removed) {
+        setError(error, QStringLiteral("cannot remove %1").arg(relativePath));
+    }
+    return removed;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Files of the documents folder, addressed by paths relative to it. Every write is atomic:
+// the file is either replaced whole or left as it was. Paths that are absolute or climb out
+// of the documents folder ("..") are refused.
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+namespace FileStorage {
+
+// Encodes the value as JSON and replaces the file, creating missing folders.
+// Fails (with *error) for a non-finite number, a refused path or a failed write.
+bool save(const QString& relativePath, const QJsonValue& value, QString* error = nullptr);
+
+// Replaces the file with the bytes as they are (downloaded audio), creating missing folders.
+bool saveBytes(const QString& relativePath, const QByteArray& bytes, QString* error = nullptr);
+
+// Reads and parses the file; nullopt (with *error) when it is missing or not JSON.
+std::optional<QJsonValue> read(const QString& relativePath, QString* error = nullptr);
+
+// Absolute path of an existing file or folder; nullopt when nothing exists there.
+std::optional<QString> existingPath(const QString& relativePath);
+
+// Deletes the file or folder (with its contents). Removing nothing is not a failure.
+bool remove(const QString& relativePath, QString* error = nullptr);
+
+// Absolute path for a relative one; nullopt when the path is refused.
+std::optional<QString> absolutePath(const QString& relativePath);
+
+// Atomic write of bytes to an absolute path, creating missing folders.
+bool writeFileAtomically(const QString& absolutePath, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace FileStorage

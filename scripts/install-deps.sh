@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Velloraph needs to build, run, test and benchmark.
+# Does nothing when every package is already installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # Qt 6: Core, Gui, Widgets, Network, DBus, Concurrent (base), Svg, platform plugins
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
+  # playback and media files
+  libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # feeds and OPML
+  libpugixml-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # private session bus for the MPRIS and single-instance tests
+  dbus dbus-x11
+  # screenshots of the real window
+  xvfb xauth imagemagick
+  # a font for offscreen rendering
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
