@@ -1,6 +1,7 @@
 #pragma once
 // One podcast: a directory entry, the podcast a page shows, or one subscription.
 // A shared object: two records are "the same" only when they are the same pointer.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>

@@ -11,6 +11,8 @@
 // failure it keeps the member, prints the file's own text ("error retrieving bookmarked",
 // "error retrieving queued", "error retrieving marked", "error retrieving extra",
 // "error retrieving current", "error retrieving time") and returns false; callers add nothing.
+// A file that is present but undecodable gets one line more before that text, saying why:
+// "<name> is unreadable: <reason>".
 //
 // A file that is present but cannot be decoded is never lost: before the first save that
 // would replace it, it is kept as "<name>.unreadable".
