@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mpv/client.h>
 
