@@ -422,6 +422,7 @@ void QueuedAudioPlayer::unload()
     const bool wasLoaded = m_loaded;
     ++m_generation;
     m_entryId = -1;
+    m_currentFileStarted = false;
     m_loaded = m_fileLoaded = m_failed = m_ended = false;
     m_paused = true;
     m_everPlayed = m_pausedForCache = m_seeking = false;
@@ -565,8 +566,12 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
             }
         }
         break;
+    case MPV_EVENT_START_FILE:
+        // Events of a file that was replaced before it opened must not count for the current one.
+        m_currentFileStarted = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == m_entryId;
+        break;
     case MPV_EVENT_FILE_LOADED:
-        if (isLoaded() && !m_fileLoaded) {
+        if (isLoaded() && m_currentFileStarted && !m_fileLoaded) {
             m_fileLoaded = true;
             if (m_pendingSeek) {
                 const double target = *std::exchange(m_pendingSeek, std::nullopt);

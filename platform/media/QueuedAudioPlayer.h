@@ -170,6 +170,7 @@ private:
     int m_index = 0;
     quint64 m_generation = 0; // counts loads; replies of older loads are ignored
     qint64 m_entryId = -1;    // libmpv's playlist entry of the current load
+    bool m_currentFileStarted = false; // libmpv started that entry
 
     bool m_loaded = false;     // the current item was handed to libmpv
     bool m_fileLoaded = false; // libmpv opened it

@@ -406,3 +406,26 @@ TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
 
 } // namespace
 
+
+namespace {
+
+TEST_F(QueuedAudioPlayerTest, AFailureOfAReplacedItemDoesNotReachItsSuccessor)
+{
+    HttpTestServer server;
+    HttpTestServer::Response slowMissing;
+    slowMissing.status = 404;
+    slowMissing.delayMs = 300;
+    server.route(QStringLiteral("/missing.mp3"), slowMissing);
+    ConsoleCapture console;
+    QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/missing.mp3")).toString()), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, waitMs)); // the first is being opened
+    ASSERT_TRUE(m_player->load(wavItem(1.0), true));
+    ASSERT_TRUE(waitForTime(1.4));
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    EXPECT_EQ(m_player->itemCount(), 1);
+    EXPECT_EQ(failed.size(), 0);
+    EXPECT_TRUE(console.lines().isEmpty());
+}
+
+} // namespace
