@@ -157,7 +157,7 @@ double alpha(const QWidget* widget)
 double presentationAlpha(const QWidget* widget)
 {
     const QVariant value = widget->property(kShownAlpha);
-    return value.isValid() ? value.toDouble() : alpha(widget);
+    return value.isValid() ? value.toDouble() : 1.0; // never set: fully shown
 }
 
 void setAlpha(QWidget* widget, double target)
