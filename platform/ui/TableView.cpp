@@ -478,18 +478,43 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
     if (m_dirty) {
         layoutVisible();
     }
-    const QRectF rect = rectForRow(indexPath);
-    if (rect.isNull()) {
+    auto targetOffset = [&]() -> std::optional<double> {
+        const QRectF rect = rectForRow(indexPath);
+        if (rect.isNull()) {
+            return std::nullopt;
+        }
+        const double viewHeight = m_viewport->height();
+        if (position == ScrollPosition::Middle) {
+            return rect.center().y() - viewHeight / 2.0;
+        }
+        if (position == ScrollPosition::Bottom) {
+            return rect.bottom() - viewHeight;
+        }
+        return rect.top();
+    };
+    if (animated) {
+        const auto y = targetOffset();
+        if (!y) {
+            return;
+        }
+        setContentOffset(QPointF(0.0, *y), true);
+        // Rows measured on the way may move the target: settle on it at the end.
+        connect(m_scrollAnimation, &QVariantAnimation::finished, this,
+                [this, indexPath, position] { scrollToRow(indexPath, position, false); });
         return;
     }
-    const double viewHeight = m_viewport->height();
-    double y = rect.top();
-    if (position == ScrollPosition::Middle) {
-        y = rect.center().y() - viewHeight / 2.0;
-    } else if (position == ScrollPosition::Bottom) {
-        y = rect.bottom() - viewHeight;
+    // Showing rows measures them, which may move the target; a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const auto y = targetOffset();
+        if (!y) {
+            return;
+        }
+        const int before = verticalScrollBar()->value();
+        setContentOffset(QPointF(0.0, *y), false);
+        if (verticalScrollBar()->value() == before) {
+            break;
+        }
     }
-    setContentOffset(QPointF(0.0, y), animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForRow(const QPointF& viewportPoint) const
