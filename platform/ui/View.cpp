@@ -61,7 +61,16 @@ QRectF shownFrame(const QWidget* widget)
 void applyFrame(QWidget* widget, const QRectF& frame)
 {
     widget->setProperty(kShownFrame, frame);
-    widget->setGeometry(geometryFor(widget, frame));
+    const QRect geometry = geometryFor(widget, frame);
+    const bool resized = geometry.size() != widget->size();
+    widget->setGeometry(geometry);
+    if (resized && !widget->isVisible()) {
+        // Qt holds the resize event back until the widget shows; lay out now, as the
+        // platform does, so the children are in place for whoever reads them.
+        if (auto* view = qobject_cast<View*>(widget)) {
+            view->layoutIfNeeded();
+        }
+    }
 }
 
 void applyAlpha(QWidget* widget, double alpha)
