@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -28,6 +29,18 @@ QString transportError(QNetworkReply* reply)
         return {};
     }
     return reply->errorString();
+}
+
+// Where a redirect answer points (resolved against the address asked), or empty.
+QUrl redirectTarget(QNetworkReply* reply)
+{
+    static constexpr int redirects[] = {301, 302, 303, 307, 308};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (std::find(std::begin(redirects), std::end(redirects), status) == std::end(redirects)) {
+        return {};
+    }
+    const QByteArray location = reply->rawHeader("Location");
+    return location.isEmpty() ? QUrl() : reply->url().resolved(QUrl::fromEncoded(location));
 }
 
 int statusOf(QNetworkReply* reply)
@@ -61,18 +74,33 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url) const
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    // Every redirect is vetted by us (see start()), so https -> http hops are followed too.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
+    // Redirects are followed by start() itself, so that https -> http hops work too.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);
     return request;
 }
 
-QNetworkReply* HttpClient::start(const QUrl& url)
+void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished)
 {
     QNetworkReply* reply = m_manager->get(makeRequest(url));
-    connect(reply, &QNetworkReply::redirected, reply, &QNetworkReply::redirectAllowed);
-    return reply;
+    if (onData) {
+        connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
+            if (redirectTarget(reply).isEmpty()) {
+                onData(reply);
+            }
+        });
+    }
+    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, onData, onFinished] {
+        reply->deleteLater();
+        const QUrl target = redirectTarget(reply);
+        if (target.isEmpty()) {
+            onFinished(reply, transportError(reply));
+        } else if (redirectsLeft == 0) {
+            onFinished(reply, QStringLiteral("too many redirects (more than %1)").arg(maximumRedirects));
+        } else {
+            start(target, redirectsLeft - 1, onData, onFinished);
+        }
+    });
 }
 
 void HttpClient::get(const QUrl& url, Completion completion)
@@ -81,11 +109,9 @@ void HttpClient::get(const QUrl& url, Completion completion)
         MainQueue::async([this, url, completion = std::move(completion)]() mutable { get(url, std::move(completion)); });
         return;
     }
-    QNetworkReply* reply = start(url);
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
-        reply->deleteLater();
+    start(url, maximumRedirects, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
-        response.error = transportError(reply);
+        response.error = error;
         response.status = statusOf(reply);
         response.body = reply->readAll();
         response.contentType = reply->rawHeader("Content-Type");
@@ -108,20 +134,20 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
         MainQueue::async([completion = std::move(completion), error] { completion({error, 0}); });
         return;
     }
-    QNetworkReply* reply = start(url);
     auto writeFailed = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::readyRead, this, [reply, file, writeFailed] {
+    const ReplyHandler onData = [file, writeFailed, progress = std::move(progress)](QNetworkReply* reply) {
         const QByteArray chunk = reply->readAll();
         if (!*writeFailed && file->write(chunk) != chunk.size()) {
             *writeFailed = true;
             reply->abort();
         }
-    });
-    if (progress) {
-        connect(reply, &QNetworkReply::downloadProgress, this, std::move(progress));
-    }
-    connect(reply, &QNetworkReply::finished, this, [reply, file, writeFailed, filePath, completion = std::move(completion)] {
-        reply->deleteLater();
+        if (progress) {
+            progress(file->size(), reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                                       ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                       : -1);
+        }
+    };
+    start(url, maximumRedirects, onData, [file, writeFailed, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         const QByteArray rest = reply->readAll();
         if (!*writeFailed && file->write(rest) != rest.size()) {
             *writeFailed = true;
@@ -130,8 +156,8 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
         result.status = statusOf(reply);
         if (*writeFailed) {
             result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
-        } else if (!transportError(reply).isEmpty()) {
-            result.error = transportError(reply);
+        } else if (!error.isEmpty()) {
+            result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);
         } else if (!file->commit()) {

@@ -47,7 +47,11 @@ public:
 private:
     HttpClient();
     QNetworkRequest makeRequest(const QUrl& url) const;
-    QNetworkReply* start(const QUrl& url);
+    using ReplyHandler = std::function<void(QNetworkReply*)>;
+    using FinishHandler = std::function<void(QNetworkReply*, const QString& transportError)>;
+    // GET that follows redirects; onData sees the final answer's data as it arrives,
+    // onFinished the final reply (deleted after it returns).
+    void start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished);
 
     QNetworkAccessManager* m_manager = nullptr;
     int m_timeoutMs = 30000;
