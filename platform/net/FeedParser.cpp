@@ -259,12 +259,33 @@ FeedParseResult parseJson(const QByteArray& bytes)
 }
 
 // A document that stops inside a CDATA section (a cut-off download, a careless
-// generator) gets the section closed, so the text up to the end is kept.
+// generator) gets the section closed, so the text up to the end is kept. Looking backwards
+// for the last "<![CDATA[" or "]]>" visits only "[" and "]", which are rare in feeds.
 void closeUnfinishedCdata(QByteArray& document)
 {
-    const qsizetype open = document.lastIndexOf("<![CDATA[");
-    if (open >= 0 && document.indexOf("]]>", open) < 0) {
-        document.append("]]>");
+    const std::string_view text(document.constData(), size_t(document.size()));
+    constexpr std::string_view opener = "<![CDATA[";
+    // Position of the last ch before `end`, or -1.
+    const auto findBefore = [&](char ch, qsizetype end) -> qsizetype {
+        const void* found = memrchr(text.data(), ch, size_t(end));
+        return found ? static_cast<const char*>(found) - text.data() : -1;
+    };
+    qsizetype open = findBefore('[', qsizetype(text.size()));
+    qsizetype close = findBefore(']', qsizetype(text.size()));
+    while (open >= 0 || close >= 0) {
+        if (open > close) {
+            const qsizetype start = open + 1 - qsizetype(opener.size());
+            if (start >= 0 && text.substr(size_t(start), opener.size()) == opener) {
+                document.append("]]>");
+                return;
+            }
+            open = findBefore('[', open);
+        } else {
+            if (text.substr(size_t(close), 3) == "]]>") {
+                return;
+            }
+            close = findBefore(']', close);
+        }
     }
 }
 
