@@ -342,8 +342,8 @@ void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completi
 
 FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
 {
-    if (startsLikeJson(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)) {
-        return parseJson(bytes);
+    if (const QByteArray json = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes; startsLikeJson(json)) {
+        return parseJson(json);
     }
     QByteArray document = XmlText::toUtf8Document(std::move(bytes), XmlText::charsetOfContentType(contentType));
     closeUnfinishedCdata(document);

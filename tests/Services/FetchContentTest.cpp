@@ -139,3 +139,34 @@ TEST(FetchContent, OnlyRssFeedsReachTheCompletionOnceOnTheGuiThread)
     EXPECT_EQ(server.requests().size(), requestsBefore);
     EXPECT_EQ(calls, 1);
 }
+
+TEST(FetchContent, MalformedFeedsServedOverHttpStillArriveReadable)
+{
+    HttpTestServer server;
+    const struct {
+        const char* fixture;
+        QByteArray contentType;
+        const char* title;
+    } cases[] = {
+        {"feed-html-entities.xml", "application/rss+xml", "Caf\u00e9\u00a0Talk & Friends"},
+        {"feed-whitespace-before-declaration.xml", "text/xml", "Leading Junk"},
+        {"feed-unclosed-cdata.xml", "text/xml", "Cut Off"},
+        {"feed-truncated-mid-item.xml", "text/xml", "Broken Host"},
+        {"feed-itunes-namespace-case.xml", "text/xml", "Odd Prefix"},
+        {"feed-encoding-windows-1252.xml", "text/xml; charset=utf-8", "Price \u20ac5 \u2013 \u201cquoted\u201d"},
+        {"feed-encoding-gb2312.xml", "text/xml", "\u4e2d\u6587\u64ad\u5ba2"},
+        {"feed-encoding-utf-16.xml", "text/xml", "\u00dcn\u00efc\u00f6d\u00e9 \u64ad\u5ba2"},
+    };
+    for (const auto& c : cases) {
+        const QString path = u'/' + QString::fromUtf8(c.fixture);
+        server.route(path, HttpTestServer::fixture(QString::fromUtf8(c.fixture), c.contentType));
+        std::optional<QString> title;
+        bool called = false;
+        FetchContent::shared().fetchFeed(server.url(path).toString(), [&](const QList<RSSFeed>& feeds) {
+            title = feeds.value(0).title;
+            called = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000)) << c.fixture;
+        EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.fixture;
+    }
+}
