@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -73,10 +74,19 @@ void report(const char* name, double seconds, double megabytes, qsizetype items)
 
 int main(int argc, char** argv)
 {
+    // Keep freed memory in the process between rounds, as the heap of a running program
+    // is, so that every round measures parsing rather than fresh pages being faulted in
+    // (which on a busy virtual machine costs more than the parse). Applies to all three.
+    // Pass --cold to measure with the allocator's defaults.
+    const bool cold = argc > 1 && QByteArray(argv[1]) == "--cold";
+    if (!cold) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    }
     QCoreApplication app(argc, argv);
     const QByteArray feed = generatedFeed();
     const double megabytes = double(feed.size()) / (1024.0 * 1024.0);
-    std::printf("feed: %.2f MB, %d items\n", megabytes, itemCount);
+    std::printf("feed: %.2f MB, %d items%s\n", megabytes, itemCount, cold ? " (cold allocator)" : "");
 
     qsizetype ours = 0;
     const double oursSeconds = bestSeconds([&] {
@@ -84,13 +94,6 @@ int main(int argc, char** argv)
         const FeedParseResult result = FeedParser::parse(std::move(copy), "application/rss+xml");
         return makeEpisodes(result.rss).size();
     }, ours);
-
-    qsizetype parsedOnly = 0;
-    const double parseSeconds = bestSeconds([&] {
-        QByteArray copy = feed;
-        return FeedParser::parse(std::move(copy), "application/rss+xml").rss.items->size();
-    }, parsedOnly);
-    std::printf("parse alone: %.2f ms\n", parseSeconds * 1e3);
 
     qsizetype bare = 0;
     const double pugiSeconds = bestSeconds([&] {
