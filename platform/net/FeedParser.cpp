@@ -6,6 +6,8 @@
 
 #include <QJsonObject>
 #include <QThreadPool>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -92,6 +94,17 @@ std::optional<QString> trimmedText(std::string_view utf8)
     return text;
 }
 
+// A text as written in the document (not CDATA): references decoded, then trimmed.
+std::optional<QString> decodedText(std::string_view raw)
+{
+    if (raw.find('&') == std::string_view::npos) {
+        return trimmedText(raw);
+    }
+    std::string text;
+    XmlText::appendDecoded(raw, text);
+    return trimmedText(text);
+}
+
 void appendNodeText(pugi::xml_node node, std::string& out)
 {
     if (node.type() == pugi::node_cdata) {
@@ -111,10 +124,8 @@ std::optional<QString> textOf(pugi::xml_node element)
     if (!child) {
         return std::nullopt;
     }
-    const pugi::xml_node next = child.next_sibling();
-    const std::string_view value(child.value());
-    if (!next && (child.type() == pugi::node_cdata || value.find('&') == std::string_view::npos)) {
-        return trimmedText(value);
+    if (!child.next_sibling()) {
+        return child.type() == pugi::node_cdata ? trimmedText(child.value()) : decodedText(child.value());
     }
     std::string text;
     for (; child; child = child.next_sibling()) {
@@ -131,13 +142,7 @@ std::optional<QString> attributeOf(pugi::xml_node element, const char* name)
     if (!attribute) {
         return std::nullopt;
     }
-    const std::string_view value(attribute.value());
-    if (value.find('&') == std::string_view::npos) {
-        return trimmedText(value).value_or(QString());
-    }
-    std::string text;
-    XmlText::appendDecoded(value, text);
-    return trimmedText(text).value_or(QString());
+    return decodedText(attribute.value()).value_or(QString());
 }
 
 std::optional<qint64> wholeNumberOf(pugi::xml_node element)
