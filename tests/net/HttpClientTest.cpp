@@ -56,6 +56,12 @@ TEST(HttpClient, FollowsUpToTenRedirectsAndNamesTheProgram)
     EXPECT_TRUE(server.requests().value(0).headers.value("user-agent").startsWith("Velloraph/0.1"));
 
     EXPECT_TRUE(get(server.url(QStringLiteral("/hop11"))).failed());
+
+    // A hop to another host (here: another port) with a relative address after it.
+    HttpTestServer other;
+    other.redirect(QStringLiteral("/away"), server.url(QStringLiteral("/relative")).toString(), 307);
+    server.redirect(QStringLiteral("/relative"), QStringLiteral("hop0"), 308);
+    EXPECT_EQ(get(other.url(QStringLiteral("/away"))).body, QByteArray("the feed"));
 }
 
 TEST(HttpClient, AnErrorStatusIsAnAnswerButNoConnectionOrATimeoutIsAFailure)
