@@ -334,8 +334,9 @@ FeedParser::FeedParser(QUrl url)
 
 void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion) const
 {
-    HttpClient::shared().get(m_url, [completion = std::move(completion)](const HttpClient::Response& response) {
-        QThreadPool::globalInstance()->start([response, completion]() mutable {
+    HttpClient::shared().get(m_url, [completion = std::move(completion)](HttpClient::Response response) {
+        // The body moves on to the parse, which reads it in place without a copy.
+        QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
             if (response.failed()) {
                 completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
                 return;

@@ -116,7 +116,7 @@ void HttpClient::get(const QUrl& url, Completion completion)
         response.body = reply->readAll();
         response.contentType = reply->rawHeader("Content-Type");
         response.url = reply->url();
-        completion(response);
+        completion(std::move(response));
     });
 }
 
