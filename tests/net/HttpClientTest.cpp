@@ -62,6 +62,17 @@ TEST(HttpClient, FollowsUpToTenRedirectsAndNamesTheProgram)
     other.redirect(QStringLiteral("/away"), server.url(QStringLiteral("/relative")).toString(), 307);
     server.redirect(QStringLiteral("/relative"), QStringLiteral("hop0"), 308);
     EXPECT_EQ(get(other.url(QStringLiteral("/away"))).body, QByteArray("the feed"));
+
+    // A web answer cannot send the client to a local file.
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("private");
+    secret.close();
+    server.redirect(QStringLiteral("/to-file"), QUrl::fromLocalFile(secret.fileName()).toString());
+    const HttpClient::Response refused = get(server.url(QStringLiteral("/to-file")));
+    EXPECT_TRUE(refused.failed());
+    EXPECT_FALSE(refused.body.contains("private"));
 }
 
 TEST(HttpClient, AnErrorStatusIsAnAnswerButNoConnectionOrATimeoutIsAFailure)
