@@ -157,7 +157,7 @@ double alpha(const QWidget* widget)
 double presentationAlpha(const QWidget* widget)
 {
     const QVariant value = widget->property(kShownAlpha);
-    return value.isValid() ? value.toDouble() : alpha(widget);
+    return value.isValid() ? value.toDouble() : 1.0; // never set: fully shown
 }
 
 void setAlpha(QWidget* widget, double target)
@@ -225,6 +225,12 @@ void View::setBackgroundColor(std::optional<Color> color)
 void View::setCornerRadius(double radius)
 {
     m_cornerRadius = radius;
+    update();
+}
+
+void View::setMaskedCorners(int corners)
+{
+    m_maskedCorners = corners;
     update();
 }
 
@@ -326,6 +332,14 @@ void View::paintEvent(QPaintEvent*)
 
     QPainterPath shape;
     shape.addRoundedRect(b, m_cornerRadius, m_cornerRadius);
+    if (m_cornerRadius > 0.0 && m_maskedCorners != AllCorners) {
+        // Square off the corners that are not rounded.
+        const double half = b.height() / 2.0;
+        QPainterPath square;
+        square.addRect(m_maskedCorners & TopCorners ? QRectF(b.left(), b.top() + half, b.width(), half)
+                                                    : QRectF(b.left(), b.top(), b.width(), half));
+        shape = shape.united(square);
+    }
     if (m_backgroundColor) {
         painter.fillPath(shape, m_backgroundColor->resolved());
     }
