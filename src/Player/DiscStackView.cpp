@@ -21,7 +21,7 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
 // A running-sum box blur of one channel, along rows (step 1) or columns (step = width).
 void boxBlurLine(std::vector<float>& data, int count, int lines, int step, int lineStep, int radius)
 {
-    std::vector<float> line(size_t(count));
+    std::vector<float> line(static_cast<size_t>(count));
     const float width = float(2 * radius + 1);
     for (int l = 0; l < lines; ++l) {
         float* base = data.data() + size_t(l) * size_t(lineStep);
@@ -156,6 +156,8 @@ DiscStackView::DiscStackView(QWidget* parent)
     connect(&m_frameTimer, &QTimer::timeout, this, &DiscStackView::frameTick);
 }
 
+DiscStackView::~DiscStackView() = default;
+
 void DiscStackView::setLayers(ImageView* vinyl, ImageView* ring, ImageView* label)
 {
     for (ImageView* view : {m_vinyl.data(), m_ring.data(), m_label.data()}) {
@@ -271,9 +273,11 @@ QImage DiscStackView::renderShadow(double ratio) const
     const double scale = ratio / 4.0;
     const QSizeF full(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach);
     QImage small = newImage(full, scale);
+    small.setDevicePixelRatio(1.0);
     {
         QPainter painter(&small);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
         painter.fillPath(roundedPath(QRectF(QPointF(kShadowReach, kShadowReach) + s.offset, size), cornerRadius()), Qt::black);
     }
     const int w = small.width();

@@ -25,6 +25,7 @@ class DiscStackView : public ImageView {
     Q_OBJECT
 public:
     explicit DiscStackView(QWidget* parent = nullptr);
+    ~DiscStackView() override;
 
     // The views painted here: the vinyl disc, the ring over it and the record label, all
     // children of this view, in that order from bottom to top.

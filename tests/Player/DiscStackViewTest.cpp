@@ -144,9 +144,12 @@ TEST_F(DiscStackViewTest, ShrunkRecordKeepsTheSheenAtFullSize)
 {
     disc->setSheenColors({Color::fixed(QColor(255, 255, 255, 128))});
     disc->setTransform(Transform::scale(0.5, 0.5));
+    // The label shrinks with the record (radius 50): still red just left of the centre.
+    const QColor nearCentre = pixel(370, 300);
+    EXPECT_GT(nearCentre.red(), nearCentre.blue() + 60);
     // Between the shrunk disc's edge (radius 100) and the full one (radius 200) only the sheen
-    // lies over the window's white background.
-    const QColor inSheen = pixel(400, 300 - 150);
-    EXPECT_TRUE(near(left(), Qt::red)); // the label shrinks with the record, still red on the left
-    EXPECT_GT(inSheen.lightness(), 200);
+    // lies over the window's background, lightening it.
+    EXPECT_GT(pixel(400, 300 - 150).lightness(), pixel(50, 750).lightness());
+    disc->setSheenColors({});
+    EXPECT_EQ(pixel(400, 300 - 150).lightness(), pixel(50, 750).lightness());
 }
