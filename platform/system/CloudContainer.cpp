@@ -1,7 +1,6 @@
 #include "platform/system/CloudContainer.h"
 
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,27 +24,12 @@ QString resolved(const QString& path)
 
 } // namespace
 
-std::optional<QString> CloudContainer::chosenFolder()
+std::optional<QString> CloudContainer::containerPath(const std::optional<QString>& chosenFolder)
 {
-    QString folder = qEnvironmentVariable("VELLORAPH_CLOUD_FOLDER");
-    if (folder.isEmpty()) {
-        // The settings key of the same name in the app's settings table; read here directly
-        // because this layer knows nothing of the app.
-        folder = UserDefaults::standard().stringValue(QStringLiteral("cloudFolder")).value_or(QString());
-    }
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+    if (!chosenFolder || !QDir::isAbsolutePath(*chosenFolder) || !QFileInfo(*chosenFolder).isDir()) {
         return std::nullopt;
     }
-    return QDir::cleanPath(folder);
-}
-
-std::optional<QString> CloudContainer::containerPath()
-{
-    const std::optional<QString> folder = chosenFolder();
-    if (!folder || !QFileInfo(*folder).isDir()) {
-        return std::nullopt;
-    }
-    const QString container = resolved(*folder) + QStringLiteral("/Velloraph");
+    const QString container = resolved(*chosenFolder) + QStringLiteral("/Velloraph");
     if (overlaps(documentsPath(container), resolved(AppPaths::documentsDir()))) {
         return std::nullopt;
     }

@@ -1,50 +1,37 @@
 #include "platform/system/CloudContainer.h"
 
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(CloudContainer, NoFolderChosenOrAMissingOneGivesNoContainer)
+TEST(CloudContainer, NoFolderOrAMissingOneGivesNoContainer)
 {
-    EXPECT_FALSE(CloudContainer::chosenFolder());
-    EXPECT_FALSE(CloudContainer::containerPath());
-
-    qputenv("VELLORAPH_CLOUD_FOLDER", "relative/folder");
-    EXPECT_FALSE(CloudContainer::containerPath());
-    qputenv("VELLORAPH_CLOUD_FOLDER", "/nonexistent/velloraph-cloud");
-    EXPECT_FALSE(CloudContainer::containerPath());
+    EXPECT_FALSE(CloudContainer::containerPath(std::nullopt));
+    EXPECT_FALSE(CloudContainer::containerPath(QStringLiteral("relative/folder")));
+    EXPECT_FALSE(CloudContainer::containerPath(QStringLiteral("/nonexistent/velloraph-cloud")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent/velloraph-cloud")));
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
 }
 
-TEST(CloudContainer, TheEnvironmentWinsOverTheSettingAndTheContainerIsAFolderOfOurOwn)
+TEST(CloudContainer, TheContainerIsAFolderOfOurOwnInsideTheChosenOne)
 {
-    QTemporaryDir fromSetting;
-    QTemporaryDir fromEnvironment;
-    UserDefaults::standard().setString(QStringLiteral("cloudFolder"), fromSetting.path());
-    const QString settingContainer = QFileInfo(fromSetting.path()).canonicalFilePath() + QStringLiteral("/Velloraph");
-    EXPECT_EQ(CloudContainer::containerPath(), settingContainer);
-    EXPECT_TRUE(QFileInfo(settingContainer).isDir());
-    EXPECT_EQ(CloudContainer::documentsPath(settingContainer), settingContainer + QStringLiteral("/Documents"));
-
-    qputenv("VELLORAPH_CLOUD_FOLDER", fromEnvironment.path().toUtf8());
-    EXPECT_EQ(CloudContainer::containerPath(), QFileInfo(fromEnvironment.path()).canonicalFilePath() + QStringLiteral("/Velloraph"));
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
+    QTemporaryDir chosen;
+    const QString container = QFileInfo(chosen.path()).canonicalFilePath() + QStringLiteral("/Velloraph");
+    EXPECT_EQ(CloudContainer::containerPath(chosen.path()), container);
+    EXPECT_TRUE(QFileInfo(container).isDir());
+    EXPECT_EQ(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("Velloraph")});
+    EXPECT_EQ(CloudContainer::documentsPath(container), container + QStringLiteral("/Documents"));
 }
 
 TEST(CloudContainer, AFolderWhoseMirrorWouldOverlapTheLocalDocumentsGivesNoContainer)
 {
-    // <data>/Velloraph/Documents is the local documents folder itself.
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     QDir().mkpath(AppPaths::documentsDir());
-    qputenv("VELLORAPH_CLOUD_FOLDER", dataHome.toUtf8());
-    EXPECT_FALSE(CloudContainer::containerPath());
+    // <data>/Velloraph/Documents is the local documents folder itself.
+    EXPECT_FALSE(CloudContainer::containerPath(qEnvironmentVariable("XDG_DATA_HOME")));
     // A mirror inside the documents folder would copy the folder into itself.
-    qputenv("VELLORAPH_CLOUD_FOLDER", AppPaths::documentsDir().toUtf8());
-    EXPECT_FALSE(CloudContainer::containerPath());
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
+    EXPECT_FALSE(CloudContainer::containerPath(AppPaths::documentsDir()));
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::documentsDir() + QStringLiteral("/Velloraph")));
 }
