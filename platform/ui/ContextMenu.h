@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
+#include <QMenu>
 class QWidget;
 
 struct MenuAction {

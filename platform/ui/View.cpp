@@ -228,6 +228,12 @@ void View::setCornerRadius(double radius)
     update();
 }
 
+void View::setMaskedCorners(int corners)
+{
+    m_maskedCorners = corners;
+    update();
+}
+
 void View::setBorder(double width, const Color& color)
 {
     m_borderWidth = width;
@@ -326,6 +332,14 @@ void View::paintEvent(QPaintEvent*)
 
     QPainterPath shape;
     shape.addRoundedRect(b, m_cornerRadius, m_cornerRadius);
+    if (m_cornerRadius > 0.0 && m_maskedCorners != AllCorners) {
+        // Square off the corners that are not rounded.
+        const double half = b.height() / 2.0;
+        QPainterPath square;
+        square.addRect(m_maskedCorners & TopCorners ? QRectF(b.left(), b.top() + half, b.width(), half)
+                                                    : QRectF(b.left(), b.top(), b.width(), half));
+        shape = shape.united(square);
+    }
     if (m_backgroundColor) {
         painter.fillPath(shape, m_backgroundColor->resolved());
     }

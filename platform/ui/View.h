@@ -88,6 +88,9 @@ public:
     Color borderColor() const { return m_borderColor; }
     void setBorder(double width, const Color& color);
     void setBorderColor(const Color& color);
+    // Which corners the radius rounds (the others stay square).
+    enum Corner { TopCorners = 1, BottomCorners = 2, AllCorners = 3 };
+    void setMaskedCorners(int corners);
     bool masksToBounds() const { return m_masksToBounds; }
     void setMasksToBounds(bool masks);
 
@@ -134,6 +137,7 @@ protected:
 private:
     std::optional<Color> m_backgroundColor;
     double m_cornerRadius = 0.0;
+    int m_maskedCorners = AllCorners;
     double m_borderWidth = 0.0;
     Color m_borderColor;
     bool m_masksToBounds = false;

@@ -1,6 +1,8 @@
 #include "Services/FeedConversion.h"
 
 #include <array>
+#include "platform/foundation/Clock.h"
+
 #include <QList>
 
 namespace {
@@ -322,4 +324,31 @@ std::optional<double> readFeedDuration(QStringView text)
         seconds += double(*value) * factor;
     }
     return seconds;
+}
+
+EpisodePtr makeEpisode(const RSSFeedItem& item)
+{
+    const std::optional<QDateTime> date = item.pubDate ? readFeedDate(*item.pubDate) : std::nullopt;
+    const std::optional<double> duration = item.iTunesDuration ? readFeedDuration(*item.iTunesDuration) : std::nullopt;
+    return std::make_shared<Episode>(item.title.value_or(QString()),
+                                     Episode::referenceSeconds(date.value_or(Clock::currentDateTime())),
+                                     item.description.value_or(QString()), item.iTunesAuthor.value_or(QString()),
+                                     item.iTunesImage, item.enclosureUrl.value_or(QString()), duration);
+}
+
+QList<EpisodePtr> makeEpisodes(const RSSFeed& feed)
+{
+    QList<EpisodePtr> episodes;
+    if (!feed.items) {
+        return episodes;
+    }
+    episodes.reserve(feed.items->size());
+    for (const RSSFeedItem& item : *feed.items) {
+        EpisodePtr episode = makeEpisode(item);
+        if (!episode->imageUrl) {
+            episode->imageUrl = feed.iTunesImage;
+        }
+        episodes.append(std::move(episode));
+    }
+    return episodes;
 }

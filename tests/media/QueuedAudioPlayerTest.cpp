@@ -1,5 +1,7 @@
 // The queued player against real libmpv (null audio output) on generated audio, from files and
 // from the local HTTP server.
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AudioSession.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
@@ -281,31 +283,91 @@ TEST_F(QueuedAudioPlayerTest, MeterReadsAboveMinus45InToneAndBelowInSilence)
     EXPECT_GT(silence, 3);
 }
 
-class QueuedAudioPlayerStreamTest : public QueuedAudioPlayerTest, public ::testing::WithParamInterface<bool> {};
+// Served as WAV or MP3, with or without range support.
+class QueuedAudioPlayerStreamTest : public QueuedAudioPlayerTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(QueuedAudioPlayerStreamTest, PlaysAndSeeksAStream)
 {
+    const auto [mp3, ranges] = GetParam();
+    QString path = m_wavPath;
+    if (mp3) {
+        path = m_dir.filePath(QStringLiteral("tone.mp3"));
+        ASSERT_TRUE(AudioFixtures::encode(path, "mp3", AudioFixtures::toneSilenceTone()));
+    }
     HttpTestServer server;
-    QFile file(m_wavPath);
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     HttpTestServer::Response response;
     response.body = file.readAll();
-    response.contentType = "audio/wav";
-    response.acceptRanges = GetParam();
-    server.route(QStringLiteral("/episode.wav"), response);
+    response.contentType = mp3 ? "audio/mpeg" : "audio/wav";
+    response.acceptRanges = ranges;
+    server.route(QStringLiteral("/episode"), response);
 
-    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/episode.wav")).toString(), SourceType::Stream, 2.0), true));
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/episode")).toString(), SourceType::Stream, 2.0), true));
     ASSERT_TRUE(waitForTime(2.3));
     EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
-    EXPECT_NEAR(m_player->duration(), programmeLength, 0.1);
+    EXPECT_NEAR(m_player->duration(), programmeLength, 0.15);
     EXPECT_GT(m_player->bufferedPosition(), 2.0);
     m_player->seek(6.0);
     ASSERT_TRUE(waitForTime(6.2));
     EXPECT_LT(m_player->wrapper().currentTime(), 7.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(RangeSupport, QueuedAudioPlayerStreamTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithRanges" : "WithoutRanges"; });
+INSTANTIATE_TEST_SUITE_P(Served, QueuedAudioPlayerStreamTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Mp3" : "Wav") + (std::get<1>(info.param) ? "WithRanges" : "WithoutRanges");
+                         });
+
+TEST_F(QueuedAudioPlayerTest, RemoteCommandsAndNowPlayingGoThroughTheCentres)
+{
+    m_player->setRemoteCommands({RemoteCommand::play(), RemoteCommand::pause(), RemoteCommand::skipForward(15), RemoteCommand::skipBackward(30)});
+    EXPECT_TRUE(m_commands.isEnabled(RemoteCommandKind::Play));
+    EXPECT_EQ(m_commands.preferredIntervals(RemoteCommandKind::SkipForward), QList<double>{15});
+    EXPECT_EQ(m_commands.preferredIntervals(RemoteCommandKind::SkipBackward), QList<double>{30});
+    EXPECT_EQ(m_commands.dispatch(RemoteCommandKind::SkipForward), RemoteCommandStatus::CommandFailed); // empty slot
+    int skips = 0;
+    m_player->remoteCommandController.handleSkipForwardCommand = [&] {
+        ++skips;
+        return RemoteCommandStatus::Success;
+    };
+    EXPECT_EQ(m_commands.dispatch(RemoteCommandKind::SkipForward), RemoteCommandStatus::Success);
+    EXPECT_EQ(skips, 1);
+    m_player->setRemoteCommands({RemoteCommand::play()});
+    EXPECT_FALSE(m_commands.isEnabled(RemoteCommandKind::SkipForward));
+
+    NowPlayingInfo info;
+    info.title = QStringLiteral("Kept");
+    m_nowPlaying.setNowPlayingInfo(info);
+    ASSERT_TRUE(m_player->load(wavItem(), false));
+    ASSERT_TRUE(waitForState(AudioPlayerState::Ready));
+    m_player->seek(4.0); // automatic updates off: untouched
+    EXPECT_FALSE(m_nowPlaying.nowPlayingInfo().elapsedPlaybackTime.has_value());
+    m_player->setAutomaticallyUpdateNowPlayingInfo(true);
+    m_player->seek(2.5);
+    EXPECT_EQ(m_nowPlaying.nowPlayingInfo().elapsedPlaybackTime, 2.5);
+    m_player->wrapper().setRate(1.25);
+    EXPECT_EQ(m_nowPlaying.nowPlayingInfo().playbackRate, 1.25);
+    EXPECT_EQ(m_nowPlaying.nowPlayingInfo().title, QStringLiteral("Kept"));
+}
+
+TEST_F(QueuedAudioPlayerTest, ListsAndSwitchesOutputDevices)
+{
+    EXPECT_TRUE(AudioSession::shared().setCategory(AudioSession::Category::Playback, AudioSession::Mode::SpokenAudio));
+    EXPECT_TRUE(AudioSession::shared().setActive(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_player->audioDevices().isEmpty() && !m_player->audioDevice().isEmpty(); }, waitMs));
+    const QList<AudioOutputDevice> devices = m_player->audioDevices();
+    const auto other = std::find_if(devices.begin(), devices.end(), [&](const AudioOutputDevice& d) { return d.name != m_player->audioDevice(); });
+    ASSERT_NE(other, devices.end());
+
+    int notifications = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(AudioSession::routeChangeNotification, &context, [&](const Notification&) { ++notifications; });
+    QSignalSpy changed(m_player.get(), &QueuedAudioPlayer::routeChanged);
+    m_player->setAudioDevice(other->name);
+    ASSERT_TRUE(changed.wait(waitMs));
+    EXPECT_EQ(m_player->audioDevice(), other->name);
+    EXPECT_EQ(notifications, 1);
+}
 
 TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
 {
