@@ -13,6 +13,10 @@ namespace {
 
 constexpr double meterFloor = -160.0;
 constexpr int meterIntervalMs = 100;
+// A stream that ends more than this before its duration ended because the transfer broke
+// (durations estimated from the bit rate may be a little off).
+constexpr double earlyEndTolerance = 3.0;
+constexpr double earlyEndFraction = 0.05;
 constexpr qint64 seekSettleMs = 300; // after a seek the reported position is taken as it comes
 // astats measures each audio frame on its own (reset=1) and publishes the RMS level as frame
 // metadata, which libmpv exposes under af-metadata/meter.
@@ -446,6 +450,15 @@ void QueuedAudioPlayer::fail(const QString& message)
 
 void QueuedAudioPlayer::reachedEnd()
 {
+    // A host that goes away mid-transfer ends the stream early; libmpv sees only an end of
+    // file, which must not pass for the end of the episode.
+    const AudioItemPtr item = currentItem();
+    if (item && item->getSourceType() == SourceType::Stream && m_duration > 0
+        && m_position + std::max(earlyEndTolerance, earlyEndFraction * m_duration) < m_duration) {
+        fail(QStringLiteral("Failed to play %1: the stream ended at %2 of %3 seconds")
+                 .arg(item->getSourceUrl(), QString::number(m_position, 'f', 1), QString::number(m_duration, 'f', 1)));
+        return;
+    }
     if (m_index + 1 < m_items.size()) {
         ++m_index;
         loadCurrent(true);

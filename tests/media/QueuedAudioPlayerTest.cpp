@@ -376,7 +376,15 @@ TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
     garbage.body = QByteArray(4096, 'x');
     garbage.contentType = "audio/mpeg";
     server.route(QStringLiteral("/garbage.mp3"), garbage);
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response cut; // the host goes away after two seconds of audio
+    cut.body = file.readAll();
+    cut.truncateAfter = cut.body.size() / 4;
+    cut.acceptRanges = false;
+    server.route(QStringLiteral("/cut.wav"), cut);
     const QUrl addresses[] = {
+        server.url(QStringLiteral("/cut.wav")),
         server.url(QStringLiteral("/missing.mp3")), // 404
         server.url(QStringLiteral("/garbage.mp3")), // not audio
         HttpTestServer::refusedUrl(QStringLiteral("/gone.mp3")),
@@ -386,6 +394,7 @@ TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
         ConsoleCapture console;
         QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
         ASSERT_TRUE(m_player->load(AudioFixtures::item(address.toString()), true));
+        m_player->wrapper().setRate(2.0);
         ASSERT_TRUE(failed.wait(waitMs));
         EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
         EXPECT_EQ(m_player->wrapper().rate(), 0.0);
@@ -396,3 +405,4 @@ TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
 }
 
 } // namespace
+
