@@ -1,0 +1,6 @@
+// Construction of the player screen's views.
+#include "Player/ViewController.h"
+
+void ViewController::setupPlayerView()
+{
+}
