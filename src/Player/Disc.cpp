@@ -1,6 +1,8 @@
 // The turntable disc: its rotation and scratching.
 #include "Player/ViewController.h"
 
+#include "platform/ui/ImageView.h"
+
 void ViewController::draggedView(PanGestureRecognizer*)
 {
 }
@@ -11,4 +13,9 @@ void ViewController::setupRotation()
 
 void ViewController::resumeRotation()
 {
+}
+
+void ViewController::pauseRotation()
+{
+    playingArtworkImage->layer().pause();
 }
