@@ -1,9 +1,9 @@
 #include "Services/FeedConversion.h"
 
-#include <array>
 #include "platform/foundation/Clock.h"
 
 #include <QList>
+#include <array>
 
 namespace {
 
