@@ -2,8 +2,6 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace {
 

@@ -129,8 +129,9 @@ TEST(FetchContent, OnlyRssFeedsReachTheCompletionOnceOnTheGuiThread)
     FetchContent::shared().fetchFeed(HttpTestServer::refusedUrl(QStringLiteral("/feed")).toString(), record);
     ASSERT_TRUE(waitForLine(console, QStringLiteral("success(atom")));
     ASSERT_TRUE(waitForLine(console, QStringLiteral("success(JSON")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().filter(QStringLiteral("failure(")).size() == 2; }, 5000));
-    EXPECT_EQ(console.lines().size(), 1 + 2 + 2 * 2); // the RSS result, two dropped formats, two failures with their errors
+    // The RSS result, two dropped formats, two failures each followed by the parser's error.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() == 1 + 2 + 2 * 2; }, 5000));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("failure(")).size(), 2);
 
     const int requestsBefore = int(server.requests().size());
     FetchContent::shared().fetchFeed(QString(), record);
