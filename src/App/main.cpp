@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     if (!instance.registerPrimary() && SingleInstance::forward(request)) {
         return 0;
     }
-    CloudDataManager::installAsMirror();
+    CloudDataManager::installAsMirror(); // every successful save of a library file now mirrors
 
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();

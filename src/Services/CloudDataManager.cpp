@@ -131,6 +131,7 @@ bool CloudDataManager::isExcluded(const QString& relativePath)
 
 void CloudDataManager::deleteFiles(const QString& folder)
 {
+    QMutexLocker lock(&m_mutex);
     QStringList entries = deepEntries(folder);
     std::reverse(entries.begin(), entries.end()); // a folder's contents before the folder
     for (const QString& entry : std::as_const(entries)) {

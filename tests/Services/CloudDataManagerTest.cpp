@@ -314,3 +314,22 @@ TEST_F(CloudDataManagerTest, ConcurrentMirrorsLeaveACompleteCopy)
     EXPECT_TRUE(log.onGuiThread);
     expectLibraryOf(QStringLiteral("Local"));
 }
+
+TEST_F(CloudDataManagerTest, ASyncFolderThatVanishedDuringTheRunIsReportedAndTheLibraryStillRead)
+{
+    writeLibrary(local, QStringLiteral("Local"));
+    ASSERT_TRUE(chosen.remove());
+    NotificationLog log;
+
+    manager().restoreFromCloud();
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("ERROR: Cannot get ubiquity container")});
+    expectLibraryOf(QStringLiteral("Local"));
+    EXPECT_EQ(log.names, QStringList{QStringLiteral("createTimeline")});
+
+    // The mirror was decided at the start; its copies now fail one by one, each reported.
+    console.clear();
+    manager().copyToCloud();
+    EXPECT_EQ(console.lines().size(), 6);
+    EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("Failed to move file to Cloud : ")));
+    EXPECT_FALSE(QFileInfo::exists(chosen.path()));
+}
