@@ -36,5 +36,12 @@ QString AppPaths::cacheDir()
 
 QString AppPaths::tempDir()
 {
-    return QDir::tempPath();
+    // Qt gives an empty path when $TMPDIR names no existing folder; an empty folder would put
+    // temporary files at the root, so the configured folder is kept and writes there fail.
+    const QString path = QDir::tempPath();
+    if (!path.isEmpty()) {
+        return path;
+    }
+    const QString configured = qEnvironmentVariable("TMPDIR");
+    return QDir::isAbsolutePath(configured) ? QDir::cleanPath(configured) : QStringLiteral("/tmp");
 }

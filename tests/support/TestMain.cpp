@@ -1,6 +1,8 @@
 // Entry point of the test program: a headless Qt application whose home and XDG folders
 // are fresh temporary folders, so no test ever reads or writes the user's real files.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -19,6 +21,9 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qunsetenv("VELLORAPH_CLOUD_FOLDER");
     qunsetenv("VELLORAPH_DIRECTORY_URL");
 

@@ -1,0 +1,237 @@
+#include "Services/LibraryFiles.h"
+
+#include "Model/GlobalStruct.h"
+#include "Model/StrictJson.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/FileStorage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::function<void()>& mirrorHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Files found present but undecodable, kept aside before they are next replaced.
+QSet<LibraryFile>& unreadableFiles()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
+QString failedReadText(LibraryFile file)
+{
+    switch (file) {
+    case LibraryFile::BookmarkedPodcasts:
+        return QStringLiteral("error retrieving bookmarked");
+    case LibraryFile::QueuedEpisodes:
+        return QStringLiteral("error retrieving queued");
+    case LibraryFile::MarkedEpisodes:
+        return QStringLiteral("error retrieving marked");
+    case LibraryFile::ExtraDetails:
+        return QStringLiteral("error retrieving extra");
+    case LibraryFile::CurrentEpisode:
+        return QStringLiteral("error retrieving current");
+    case LibraryFile::CurrentEpisodeTime:
+        return QStringLiteral("error retrieving time");
+    }
+    return {};
+}
+
+QJsonArray stringArray(const QStringList& texts)
+{
+    return QJsonArray::fromStringList(texts);
+}
+
+std::optional<QStringList> stringListFromJson(const QJsonValue& value, QString* error)
+{
+    return StrictJson::decodeList<QStringList>(
+        value,
+        [](const QJsonValue& element, QString* e) -> std::optional<QString> {
+            if (!element.isString()) {
+                *e = QStringLiteral("not a string");
+                return std::nullopt;
+            }
+            return element.toString();
+        },
+        error);
+}
+
+// The position in the shortest text that reads back as the same 32-bit float (0.1f as "0.1").
+std::optional<QByteArray> timeText(float seconds)
+{
+    if (!std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    return QByteArray(buffer, int(result.ptr - buffer));
+}
+
+std::optional<float> timeFromJson(const QJsonValue& value, QString* error)
+{
+    const double seconds = value.toDouble();
+    if (!value.isDouble() || std::fabs(seconds) > std::numeric_limits<float>::max()) {
+        *error = QStringLiteral("expected a number within the range of a 32-bit float");
+        return std::nullopt;
+    }
+    return float(seconds);
+}
+
+bool write(LibraryFile file)
+{
+    const QString name = LibraryFiles::fileName(file);
+    switch (file) {
+    case LibraryFile::BookmarkedPodcasts:
+        return FileStorage::save(name, Podcast::toJsonArray(GlobalStruct::bookmarkedPodcasts));
+    case LibraryFile::QueuedEpisodes:
+        return FileStorage::save(name, Episode::toJsonArray(GlobalStruct::queuedEpisodes));
+    case LibraryFile::MarkedEpisodes:
+        return FileStorage::save(name, stringArray(GlobalStruct::markedEpisodes));
+    case LibraryFile::ExtraDetails:
+        return FileStorage::save(name, stringArray(GlobalStruct::extraDetails));
+    case LibraryFile::CurrentEpisode:
+        return FileStorage::save(name, Episode::toJsonArray(GlobalStruct::currentEpisode));
+    case LibraryFile::CurrentEpisodeTime: {
+        const std::optional<QByteArray> text = timeText(GlobalStruct::currentEpisodeTime);
+        return text && FileStorage::saveBytes(name, *text);
+    }
+    }
+    return false;
+}
+
+// Decodes the value into the file's member; false (with *error) leaves the member as it was.
+bool assign(LibraryFile file, const QJsonValue& value, QString* error)
+{
+    switch (file) {
+    case LibraryFile::BookmarkedPodcasts:
+        if (auto podcasts = Podcast::listFromJson(value, error)) {
+            GlobalStruct::bookmarkedPodcasts = std::move(*podcasts);
+            return true;
+        }
+        return false;
+    case LibraryFile::QueuedEpisodes:
+        if (auto episodes = Episode::listFromJson(value, error)) {
+            GlobalStruct::queuedEpisodes = std::move(*episodes);
+            return true;
+        }
+        return false;
+    case LibraryFile::MarkedEpisodes:
+        if (auto texts = stringListFromJson(value, error)) {
+            GlobalStruct::markedEpisodes = std::move(*texts);
+            return true;
+        }
+        return false;
+    case LibraryFile::ExtraDetails:
+        if (auto texts = stringListFromJson(value, error)) {
+            GlobalStruct::extraDetails = std::move(*texts);
+            return true;
+        }
+        return false;
+    case LibraryFile::CurrentEpisode:
+        if (auto episodes = Episode::listFromJson(value, error)) {
+            GlobalStruct::currentEpisode = std::move(*episodes);
+            return true;
+        }
+        return false;
+    case LibraryFile::CurrentEpisodeTime:
+        if (auto seconds = timeFromJson(value, error)) {
+            GlobalStruct::currentEpisodeTime = *seconds;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Moves an undecodable file aside before it is replaced. False when it could not be kept,
+// in which case the save must not go ahead.
+bool keepUnreadableCopy(LibraryFile file)
+{
+    if (!unreadableFiles().contains(file)) {
+        return true;
+    }
+    const QString name = LibraryFiles::fileName(file);
+    const std::optional<QString> path = FileStorage::existingPath(name);
+    if (!path) {
+        unreadableFiles().remove(file);
+        return true;
+    }
+    // An earlier kept copy is never replaced: a later one gets a number.
+    QString suffix = QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(*path + suffix) || QFileInfo(*path + suffix).isSymLink(); ++n) {
+        suffix = QStringLiteral(".unreadable.%1").arg(n);
+    }
+    const QString keptName = name + suffix;
+    if (!QFile::rename(*path, *path + suffix)) {
+        Console::print(QStringLiteral("could not keep unreadable %1 as %2").arg(name, keptName));
+        return false;
+    }
+    unreadableFiles().remove(file);
+    Console::print(QStringLiteral("kept unreadable %1 as %2").arg(name, keptName));
+    return true;
+}
+
+} // namespace
+
+QString LibraryFiles::fileName(LibraryFile file)
+{
+    switch (file) {
+    case LibraryFile::BookmarkedPodcasts:
+        return bookmarkedPodcastsName;
+    case LibraryFile::QueuedEpisodes:
+        return queuedEpisodesName;
+    case LibraryFile::MarkedEpisodes:
+        return markedEpisodesName;
+    case LibraryFile::ExtraDetails:
+        return extraDetailsName;
+    case LibraryFile::CurrentEpisode:
+        return currentEpisodeName;
+    case LibraryFile::CurrentEpisodeTime:
+        return currentEpisodeTimeName;
+    }
+    return {};
+}
+
+bool LibraryFiles::save(LibraryFile file, Mirror mirror)
+{
+    if (!keepUnreadableCopy(file) || !write(file)) {
+        Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
+                                                               : QStringLiteral("error saving"));
+        return false;
+    }
+    if (mirror == Mirror::Run && mirrorHook()) {
+        mirrorHook()();
+    }
+    return true;
+}
+
+bool LibraryFiles::read(LibraryFile file)
+{
+    const QString name = fileName(file);
+    QString error;
+    const std::optional<QJsonValue> value = FileStorage::read(name, &error);
+    if (value && assign(file, *value, &error)) {
+        unreadableFiles().remove(file);
+        return true;
+    }
+    if (FileStorage::existingPath(name)) {
+        unreadableFiles().insert(file);
+        Console::print(QStringLiteral("%1 is unreadable: %2").arg(name, error));
+    }
+    Console::print(failedReadText(file));
+    return false;
+}
+
+void LibraryFiles::setMirror(std::function<void()> mirror)
+{
+    mirrorHook() = std::move(mirror);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The library files of the documents folder and the one save sequence every feature uses.
+//
+// Saving: the caller changes the GlobalStruct member, then calls save(file). save writes the
+// whole member to its file atomically; only when that succeeded does it run the cloud mirror
+// (unless Mirror::Skip, for the playback tick's saves and the scene's resign save). A failed
+// save prints "error saving" ("error saving time" for the position file), leaves the old file
+// as it was and memory as the caller left it.
+//
+// Reading: read(file) decodes the file strictly and replaces the member only on success. On
+// failure it keeps the member, prints the file's own text ("error retrieving bookmarked",
+// "error retrieving queued", "error retrieving marked", "error retrieving extra",
+// "error retrieving current", "error retrieving time") and returns false; callers add nothing.
+// A file that is present but undecodable gets one line more before that text, saying why:
+// "<name> is unreadable: <reason>".
+//
+// A file that is present but cannot be decoded is never lost: before the first save that
+// would replace it, it is kept as "<name>.unreadable".
+#include <QString>
+#include <functional>
+
+enum class LibraryFile {
+    BookmarkedPodcasts, // GlobalStruct::bookmarkedPodcasts: array of podcast objects
+    QueuedEpisodes,     // GlobalStruct::queuedEpisodes: array of episode objects
+    MarkedEpisodes,     // GlobalStruct::markedEpisodes: array of stream addresses
+    ExtraDetails,       // GlobalStruct::extraDetails: array of one podcast title
+    CurrentEpisode,     // GlobalStruct::currentEpisode: array of one episode object
+    CurrentEpisodeTime, // GlobalStruct::currentEpisodeTime: one bare number (32-bit float)
+};
+
+namespace LibraryFiles {
+
+inline const QString bookmarkedPodcastsName = QStringLiteral("bookmarkedPodcasts.json");
+inline const QString queuedEpisodesName = QStringLiteral("queuedEpisodes.json");
+inline const QString markedEpisodesName = QStringLiteral("markedEpisodes.json");
+inline const QString extraDetailsName = QStringLiteral("extraDetails.json");
+inline const QString currentEpisodeName = QStringLiteral("currentEp.json");
+inline const QString currentEpisodeTimeName = QStringLiteral("currentEpTime.json");
+
+// The file's name, relative to the documents folder.
+QString fileName(LibraryFile file);
+
+enum class Mirror { Run, Skip };
+
+// The save sequence (see above). True when the file was written.
+bool save(LibraryFile file, Mirror mirror = Mirror::Run);
+
+// Reads the file into its member (see above). True when the member was replaced.
+bool read(LibraryFile file);
+
+// What runs after a successful save: the cloud mirror's copy. Nothing until one is set.
+void setMirror(std::function<void()> mirror);
+
+} // namespace LibraryFiles

@@ -1,0 +1,335 @@
+#include "Services/CloudDataManager.h"
+
+#include "Model/GlobalStruct.h"
+#include "Services/LibraryFiles.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "support/ConsoleCapture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList libraryFileNames = {
+    QStringLiteral("bookmarkedPodcasts.json"), QStringLiteral("currentEp.json"),
+    QStringLiteral("currentEpTime.json"),      QStringLiteral("extraDetails.json"),
+    QStringLiteral("markedEpisodes.json"),     QStringLiteral("queuedEpisodes.json"),
+};
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below the folder with its bytes, by relative path (folders end in "/").
+QMap<QString, QByteArray> tree(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        files.insert(it.fileInfo().isDir() ? relative + u'/' : relative, it.fileInfo().isDir() ? QByteArray() : contents(path));
+    }
+    return files;
+}
+
+// The six library files of a small library whose texts all carry the label.
+void writeLibrary(const QString& folder, const QString& label)
+{
+    const QByteArray l = label.toUtf8();
+    const QByteArray episode = R"({"title":")" + l + R"( Episode","pubDate":700000000,"descriptionLabel":"","author":"",)"
+                               R"("streamUrl":"https://)" + l + R"(.example/1.mp3"})";
+    put(folder + QStringLiteral("/bookmarkedPodcasts.json"), R"([{"trackName":")" + l + R"( Show"}])");
+    put(folder + QStringLiteral("/queuedEpisodes.json"), "[" + episode + "]");
+    put(folder + QStringLiteral("/markedEpisodes.json"), R"(["https://)" + l + R"(.example/0.mp3"])");
+    put(folder + QStringLiteral("/extraDetails.json"), R"([")" + l + R"( Show"])");
+    put(folder + QStringLiteral("/currentEp.json"), "[" + episode + "]");
+    put(folder + QStringLiteral("/currentEpTime.json"), "12.5");
+}
+
+void expectLibraryOf(const QString& label)
+{
+    ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.at(0)->trackName, label + QStringLiteral(" Show"));
+    ASSERT_EQ(GlobalStruct::queuedEpisodes.size(), 1);
+    EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, label + QStringLiteral(" Episode"));
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("https://%1.example/0.mp3").arg(label)});
+    EXPECT_EQ(GlobalStruct::extraDetails, QStringList{label + QStringLiteral(" Show")});
+}
+
+// Records the names of the mirror's notifications in the order they arrive.
+class NotificationLog {
+public:
+    NotificationLog()
+    {
+        for (const char* name : {"createTimeline", "updateLib", "updatePlayer1"}) {
+            NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(name), &m_context, [this](const Notification& n) {
+                names.append(n.name);
+                fromMirror = fromMirror && n.object == &CloudDataManager::shared();
+                onGuiThread = onGuiThread && MainQueue::isMainThread();
+            });
+        }
+    }
+    QStringList names;
+    bool fromMirror = true;
+    bool onGuiThread = true;
+
+private:
+    QObject m_context;
+};
+
+// A cloud folder chosen for the test; the manager decides its folders on first use.
+class CloudDataManagerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(chosen.isValid());
+        qputenv("VELLORAPH_CLOUD_FOLDER", chosen.path().toUtf8());
+        CloudDataManager::installAsMirror();
+        ASSERT_TRUE(manager().cloudDocumentsURL());
+        local = manager().localDocumentsURL();
+        cloud = *manager().cloudDocumentsURL();
+        QDir().mkpath(local);
+        QDir().mkpath(cloud);
+    }
+    static CloudDataManager& manager() { return CloudDataManager::shared(); }
+
+    QTemporaryDir chosen;
+    QString local;
+    QString cloud;
+    ConsoleCapture console;
+};
+
+} // namespace
+
+TEST(CloudDataManagerWithoutCloud, StillReadsTheLocalLibraryAndPostsCreateTimeline)
+{
+    CloudDataManager::installAsMirror();
+    CloudDataManager& manager = CloudDataManager::shared();
+    ASSERT_FALSE(manager.cloudDocumentsURL());
+    writeLibrary(manager.localDocumentsURL(), QStringLiteral("Local"));
+    ConsoleCapture console;
+    NotificationLog log;
+
+    manager.restoreFromCloud();
+    expectLibraryOf(QStringLiteral("Local"));
+    EXPECT_EQ(log.names, QStringList{QStringLiteral("createTimeline")});
+    EXPECT_TRUE(console.lines().isEmpty());
+
+    // Every save that succeeded now tries the mirror, which says it is not there.
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("iCloud not enabled")});
+}
+
+TEST_F(CloudDataManagerTest, AFreshInstallationTakesEveryFileFromTheCloud)
+{
+    writeLibrary(cloud, QStringLiteral("Cloud"));
+    put(cloud + QStringLiteral("/VelloraphClip.mp4"), "clip");
+    NotificationLog log;
+
+    manager().restoreFromCloud();
+    EXPECT_EQ(console.count(QStringLiteral("Moved to local dir")), 7);
+    expectLibraryOf(QStringLiteral("Cloud"));
+    EXPECT_EQ(tree(local), tree(cloud));
+    // Each copy reads the library again. The copies go in name order: the clip, then
+    // bookmarkedPodcasts.json (2nd) … extraDetails.json (5th); a file is read once it is there.
+    EXPECT_EQ(console.count(QStringLiteral("error retrieving bookmarked")), 2); // before any copy, after the clip's
+    EXPECT_EQ(log.names.count(QStringLiteral("createTimeline")), 6);
+    EXPECT_EQ(log.names.count(QStringLiteral("updatePlayer1")), 3);
+    EXPECT_TRUE(log.fromMirror);
+}
+
+TEST_F(CloudDataManagerTest, LocalFilesWinOverCloudFiles)
+{
+    writeLibrary(cloud, QStringLiteral("Cloud"));
+    writeLibrary(local, QStringLiteral("Local"));
+    const auto before = tree(local);
+    NotificationLog log;
+
+    manager().restoreFromCloud();
+    EXPECT_EQ(console.count(QStringLiteral("Moved to local dir")), 0);
+    int failures = 0;
+    for (const QString& line : console.lines()) {
+        failures += line.startsWith(QStringLiteral("Failed to move file to local dir : ")) ? 1 : 0;
+    }
+    EXPECT_EQ(failures, 6);
+    EXPECT_EQ(tree(local), before);
+    expectLibraryOf(QStringLiteral("Local"));
+    EXPECT_EQ(log.names, QStringList{QStringLiteral("createTimeline")});
+}
+
+TEST_F(CloudDataManagerTest, OnlyTheFilesMissingLocallyComeBackAndEachReReadsTheLibrary)
+{
+    writeLibrary(local, QStringLiteral("Local"));
+    QFile::remove(local + QStringLiteral("/queuedEpisodes.json"));
+    writeLibrary(cloud, QStringLiteral("Cloud"));
+    NotificationLog log;
+
+    manager().restoreFromCloud();
+    EXPECT_EQ(console.count(QStringLiteral("Moved to local dir")), 1);
+    EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, QStringLiteral("Cloud Episode"));
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.at(0)->trackName, QStringLiteral("Local Show"));
+    const QStringList expected = {QStringLiteral("createTimeline"), QStringLiteral("updatePlayer1"), QStringLiteral("updateLib"),
+                                  QStringLiteral("createTimeline"), QStringLiteral("updateLib")};
+    EXPECT_EQ(log.names, expected);
+}
+
+TEST_F(CloudDataManagerTest, TheMirrorReplacesTheCloudFolderAfterEachSave)
+{
+    writeLibrary(local, QStringLiteral("Local"));
+    put(local + QStringLiteral("/clips/VelloraphClip.mp4"), QByteArray(3 * 1024 * 1024 + 17, 'c')); // several copy chunks
+    put(cloud + QStringLiteral("/stale.json"), "[]");
+    put(cloud + QStringLiteral("/old/stale.json"), "[]");
+
+    GlobalStruct::markedEpisodes = {QStringLiteral("https://a.example/new.mp3")};
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
+    EXPECT_EQ(tree(cloud), tree(local));
+    EXPECT_EQ(contents(cloud + QStringLiteral("/markedEpisodes.json")), QByteArray(R"(["https://a.example/new.mp3"])"));
+    EXPECT_EQ(console.count(QStringLiteral("Files deleted")), 3);
+    EXPECT_EQ(console.count(QStringLiteral("Copied to iCloud")), 8); // six files, the folder and the clip
+    EXPECT_EQ(console.lines().size(), 11); // no failures
+
+    // The playback tick's saves do not mirror.
+    console.clear();
+    GlobalStruct::currentEpisodeTime = 99;
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip));
+    EXPECT_TRUE(console.lines().isEmpty());
+    EXPECT_EQ(contents(cloud + QStringLiteral("/currentEpTime.json")), QByteArray("12.5"));
+}
+
+TEST_F(CloudDataManagerTest, DownloadsAndAnythingNamedLikeThemStayOutOfTheMirror)
+{
+    struct Case {
+        const char* path;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"downloaded", true},
+        {"downloaded/My%20Show%2012.mp3", true},
+        {"downloaded-notes.json", true},
+        {"clips/downloaded.txt", true},
+        {"notes.json", false},
+        {"Download/list.json", false}, // the rule is the exact text "downloaded"
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CloudDataManager::isExcluded(QString::fromUtf8(c.path)), c.excluded) << c.path;
+    }
+
+    put(local + QStringLiteral("/downloaded/My%20Show%2012.mp3"), "audio");
+    put(local + QStringLiteral("/downloaded-notes.json"), "{}");
+    put(local + QStringLiteral("/clips/downloaded.txt"), "x");
+    put(local + QStringLiteral("/clips/keep.txt"), "k");
+    put(local + QStringLiteral("/notes.json"), "{}");
+    put(cloud + QStringLiteral("/downloaded-notes.json"), "cloud's own");
+    put(cloud + QStringLiteral("/downloaded/old.mp3"), "old");
+
+    manager().copyToCloud();
+    const QMap<QString, QByteArray> expected = {
+        {QStringLiteral("clips/"), {}},
+        {QStringLiteral("clips/keep.txt"), "k"},
+        {QStringLiteral("downloaded/"), {}},
+        {QStringLiteral("downloaded/old.mp3"), "old"},            // never deleted
+        {QStringLiteral("downloaded-notes.json"), "cloud's own"}, // never deleted or replaced
+        {QStringLiteral("notes.json"), "{}"},
+    };
+    EXPECT_EQ(tree(cloud), expected);
+
+    // Nor are they copied back.
+    QFile::remove(local + QStringLiteral("/downloaded-notes.json"));
+    manager().restoreFromCloud();
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/downloaded-notes.json")));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/downloaded/old.mp3")));
+}
+
+TEST_F(CloudDataManagerTest, TheChosenFolderKeepsItsOwnFiles)
+{
+    put(chosen.path() + QStringLiteral("/notes.txt"), "mine");
+    put(chosen.path() + QStringLiteral("/Photos/a.jpg"), "jpeg");
+    put(chosen.path() + QStringLiteral("/bookmarkedPodcasts.json"), R"([{"trackName":"Not Ours"}])");
+    const auto userFiles = [this] {
+        auto files = tree(chosen.path());
+        files.removeIf([](auto entry) { return entry.key().startsWith(QStringLiteral("Velloraph/")); });
+        return files;
+    };
+    const auto before = userFiles();
+    ASSERT_EQ(before.size(), 4);
+    writeLibrary(local, QStringLiteral("Local"));
+
+    manager().copyToCloud();
+    manager().restoreFromCloud();
+    manager().copyToCloud();
+    EXPECT_EQ(userFiles(), before);
+    expectLibraryOf(QStringLiteral("Local"));
+}
+
+TEST_F(CloudDataManagerTest, ConcurrentMirrorsLeaveACompleteCopy)
+{
+    writeLibrary(local, QStringLiteral("Local"));
+    put(local + QStringLiteral("/VelloraphClip.mp4"), QByteArray(2 * 1024 * 1024, 'v'));
+    NotificationLog log;
+
+    // Two download threads and the GUI thread mirror at once; one thread also restores.
+    QFuture<void> first = QtConcurrent::run([] {
+        for (int i = 0; i < 10; ++i) {
+            CloudDataManager::shared().copyToCloud();
+        }
+    });
+    QFuture<void> second = QtConcurrent::run([] {
+        for (int i = 0; i < 10; ++i) {
+            CloudDataManager::shared().copyToCloud();
+            CloudDataManager::shared().restoreFromCloud();
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        manager().copyToCloud();
+    }
+    first.waitForFinished();
+    second.waitForFinished();
+
+    EXPECT_EQ(tree(cloud), tree(local));
+    for (const QString& line : console.lines()) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Failed to move file to Cloud")) || line.startsWith(QStringLiteral("Failed deleting")))
+            << line.toStdString();
+    }
+    // The restores' reads reach GlobalStruct and the notifications only on the GUI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.names.size() == 10; }));
+    EXPECT_TRUE(log.onGuiThread);
+    expectLibraryOf(QStringLiteral("Local"));
+}
+
+TEST_F(CloudDataManagerTest, ASyncFolderThatVanishedDuringTheRunIsReportedAndTheLibraryStillRead)
+{
+    writeLibrary(local, QStringLiteral("Local"));
+    ASSERT_TRUE(chosen.remove());
+    NotificationLog log;
+
+    manager().restoreFromCloud();
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("ERROR: Cannot get ubiquity container")});
+    expectLibraryOf(QStringLiteral("Local"));
+    EXPECT_EQ(log.names, QStringList{QStringLiteral("createTimeline")});
+
+    // The mirror was decided at the start; its copies now fail one by one, each reported.
+    console.clear();
+    manager().copyToCloud();
+    EXPECT_EQ(console.lines().size(), 6);
+    EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("Failed to move file to Cloud : ")));
+    EXPECT_FALSE(QFileInfo::exists(chosen.path()));
+}

@@ -1,0 +1,239 @@
+#include "Model/GlobalStruct.h"
+#include "Services/LibraryFiles.h"
+#include "platform/foundation/AppPaths.h"
+#include "support/ConsoleCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString documentsPath(const QString& name)
+{
+    return AppPaths::documentsDir() + u'/' + name;
+}
+
+QByteArray contents(const QString& name)
+{
+    QFile file(documentsPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(AppPaths::documentsDir());
+    QFile file(documentsPath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+EpisodePtr episode(const QString& title, std::optional<double> duration = std::nullopt)
+{
+    return std::make_shared<Episode>(title, 10.5, QStringLiteral("d"), QStringLiteral("a"), std::nullopt,
+                                     QStringLiteral("https://a/") + title, duration);
+}
+
+class LibraryFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LibraryFiles::setMirror([this] { ++mirrorRuns; });
+    }
+    void TearDown() override { LibraryFiles::setMirror({}); }
+
+    int mirrorRuns = 0;
+    ConsoleCapture console;
+};
+
+} // namespace
+
+TEST_F(LibraryFilesTest, SavesEveryMemberAndReadsItBack)
+{
+    GlobalStruct::bookmarkedPodcasts = {std::make_shared<Podcast>(QStringLiteral("Show"), std::nullopt, std::nullopt,
+                                                                  qint64(3), std::nullopt, std::nullopt, std::nullopt)};
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("q1")), episode(QStringLiteral("q2"), 61.5)};
+    GlobalStruct::markedEpisodes = {QStringLiteral("https://a/m")};
+    GlobalStruct::extraDetails = {QStringLiteral("Show")};
+    GlobalStruct::currentEpisode = {episode(QStringLiteral("c"))};
+    GlobalStruct::currentEpisodeTime = 754.5f;
+    for (LibraryFile file : {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
+                             LibraryFile::ExtraDetails, LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime}) {
+        EXPECT_TRUE(LibraryFiles::save(file));
+    }
+    EXPECT_EQ(mirrorRuns, 6);
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), R"([{"trackCount":3,"trackName":"Show"}])");
+    EXPECT_EQ(contents(QStringLiteral("markedEpisodes.json")), R"(["https://a/m"])");
+    EXPECT_EQ(contents(QStringLiteral("extraDetails.json")), R"(["Show"])");
+    EXPECT_EQ(contents(QStringLiteral("currentEpTime.json")), "754.5");
+
+    GlobalStruct::bookmarkedPodcasts.clear();
+    GlobalStruct::queuedEpisodes.clear();
+    GlobalStruct::markedEpisodes.clear();
+    GlobalStruct::extraDetails.clear();
+    GlobalStruct::currentEpisode.clear();
+    GlobalStruct::currentEpisodeTime = 0;
+    for (LibraryFile file : {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
+                             LibraryFile::ExtraDetails, LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime}) {
+        EXPECT_TRUE(LibraryFiles::read(file));
+    }
+    ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[0]->trackName, QStringLiteral("Show"));
+    ASSERT_EQ(GlobalStruct::queuedEpisodes.size(), 2);
+    EXPECT_EQ(GlobalStruct::queuedEpisodes[1]->duration, 61.5);
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("https://a/m")});
+    EXPECT_EQ(GlobalStruct::extraDetails, QStringList{QStringLiteral("Show")});
+    EXPECT_EQ(GlobalStruct::currentEpisode[0]->title, QStringLiteral("c"));
+    EXPECT_EQ(GlobalStruct::currentEpisodeTime, 754.5f);
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'|').toStdString();
+}
+
+TEST_F(LibraryFilesTest, WritesAnEmptyListAndSkipsTheMirrorWhenAsked)
+{
+    GlobalStruct::bookmarkedPodcasts.clear();
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts, LibraryFiles::Mirror::Skip));
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), "[]");
+    EXPECT_EQ(mirrorRuns, 0);
+}
+
+TEST_F(LibraryFilesTest, PositionIsABareNumberInItsShortestFloatForm)
+{
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {{754.5f, "754.5"}, {0.1f, "0.1"}, {0.0f, "0"}, {3600.0f, "3600"}, {1234.567f, "1234.567"}};
+    for (const auto& c : cases) {
+        GlobalStruct::currentEpisodeTime = c.seconds;
+        ASSERT_TRUE(LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip));
+        EXPECT_EQ(contents(QStringLiteral("currentEpTime.json")), QByteArray(c.text));
+        GlobalStruct::currentEpisodeTime = -1;
+        ASSERT_TRUE(LibraryFiles::read(LibraryFile::CurrentEpisodeTime));
+        EXPECT_EQ(GlobalStruct::currentEpisodeTime, c.seconds);
+    }
+}
+
+TEST_F(LibraryFilesTest, NonFiniteValuesAreRefusedAndTheOldFileStays)
+{
+    GlobalStruct::currentEpisodeTime = 12.0f;
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("ok"))};
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::CurrentEpisodeTime));
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+    const QByteArray queued = contents(QStringLiteral("queuedEpisodes.json"));
+    mirrorRuns = 0;
+
+    GlobalStruct::currentEpisodeTime = NAN;
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::CurrentEpisodeTime));
+    GlobalStruct::queuedEpisodes.append(episode(QStringLiteral("bad"), INFINITY));
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+
+    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("error saving time"), QStringLiteral("error saving")}));
+    EXPECT_EQ(mirrorRuns, 0);
+    EXPECT_EQ(contents(QStringLiteral("currentEpTime.json")), "12");
+    EXPECT_EQ(contents(QStringLiteral("queuedEpisodes.json")), queued);
+    EXPECT_EQ(GlobalStruct::queuedEpisodes.size(), 2); // memory keeps what the caller set
+}
+
+TEST_F(LibraryFilesTest, FailedWriteOfTheDocumentsFolderPrintsAndSkipsTheMirror)
+{
+    // Tests run as root, so permissions cannot stop a write; a regular file where a folder
+    // should be does.
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    GlobalStruct::markedEpisodes = {QStringLiteral("x")};
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("x")});
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("error saving")});
+    EXPECT_EQ(mirrorRuns, 0);
+}
+
+TEST_F(LibraryFilesTest, FailedReadsKeepTheMemberAndPrintTheirText)
+{
+    const struct {
+        LibraryFile file;
+        const char* text;
+    } cases[] = {
+        {LibraryFile::BookmarkedPodcasts, "error retrieving bookmarked"},
+        {LibraryFile::QueuedEpisodes, "error retrieving queued"},
+        {LibraryFile::MarkedEpisodes, "error retrieving marked"},
+        {LibraryFile::ExtraDetails, "error retrieving extra"},
+        {LibraryFile::CurrentEpisode, "error retrieving current"},
+        {LibraryFile::CurrentEpisodeTime, "error retrieving time"},
+    };
+    GlobalStruct::markedEpisodes = {QStringLiteral("kept")};
+    GlobalStruct::currentEpisodeTime = 5.0f;
+    for (const auto& c : cases) {
+        console.clear();
+        EXPECT_FALSE(LibraryFiles::read(c.file)); // no file yet
+        EXPECT_EQ(console.lines(), QStringList{QString::fromLatin1(c.text)});
+    }
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(GlobalStruct::currentEpisodeTime, 5.0f);
+}
+
+TEST_F(LibraryFilesTest, WrongShapesFailTheWholeFile)
+{
+    const struct {
+        LibraryFile file;
+        const char* json;
+    } cases[] = {
+        {LibraryFile::BookmarkedPodcasts, R"([{"trackName":"a"},{"trackCount":"3"}])"},
+        {LibraryFile::BookmarkedPodcasts, R"({"trackName":"a"})"},
+        {LibraryFile::QueuedEpisodes, R"([{"title":"t","descriptionLabel":"d","author":"a","streamUrl":"s"}])"},
+        {LibraryFile::MarkedEpisodes, R"(["a",null])"},
+        {LibraryFile::ExtraDetails, R"("Show")"},
+        {LibraryFile::CurrentEpisode, R"([{"title":"t","pubDate":"0","descriptionLabel":"d","author":"a","streamUrl":"s"}])"},
+        {LibraryFile::CurrentEpisodeTime, R"("754.5")"},
+        {LibraryFile::CurrentEpisodeTime, R"([754.5])"},
+        {LibraryFile::CurrentEpisodeTime, R"(1e39)"},
+        {LibraryFile::MarkedEpisodes, R"(["a",)"},
+    };
+    GlobalStruct::markedEpisodes = {QStringLiteral("kept")};
+    for (const auto& c : cases) {
+        put(LibraryFiles::fileName(c.file), QByteArray(c.json));
+        EXPECT_FALSE(LibraryFiles::read(c.file)) << c.json;
+    }
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+}
+
+TEST_F(LibraryFilesTest, UndecodableFileIsKeptAsideBeforeTheNextSave)
+{
+    const QByteArray broken = R"([{"trackName":"My only copy","trackCount":1.5}])";
+    put(QStringLiteral("bookmarkedPodcasts.json"), broken);
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::BookmarkedPodcasts));
+    EXPECT_TRUE(console.lines().contains(QStringLiteral("error retrieving bookmarked")));
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), broken); // reading changes nothing
+
+    console.clear();
+    GlobalStruct::bookmarkedPodcasts = {std::make_shared<Podcast>(QStringLiteral("New"), std::nullopt, std::nullopt,
+                                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt)};
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral(
+                                   "kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable")});
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json.unreadable")), broken);
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), R"([{"trackName":"New"}])");
+
+    // Later saves replace the good file as usual; a second bad file gets its own copy.
+    console.clear();
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    EXPECT_TRUE(console.lines().isEmpty());
+    put(QStringLiteral("bookmarkedPodcasts.json"), "[");
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::BookmarkedPodcasts));
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json.unreadable")), broken);
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json.unreadable.2")), "[");
+}
+
+TEST_F(LibraryFilesTest, MissingFileIsNotKeptAside)
+{
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::QueuedEpisodes));
+    GlobalStruct::queuedEpisodes.clear();
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+    EXPECT_FALSE(QFile::exists(documentsPath(QStringLiteral("queuedEpisodes.json.unreadable"))));
+}

@@ -1,0 +1,74 @@
+#include "Services/WatchSessionManager.h"
+
+#include "Model/GlobalStruct.h"
+#include "support/ConsoleCapture.h"
+#include "support/WatchCompanion.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+PodcastPtr podcast(const QString& name, std::optional<QString> feed)
+{
+    return std::make_shared<Podcast>(name, QStringLiteral("Artist of ") + name, std::nullopt, 12, std::move(feed),
+                                     QStringLiteral("Comedy"), std::nullopt);
+}
+
+} // namespace
+
+TEST(WatchSessionManager, TheCompanionReceivesTheWholeSubscriptionListEachTime)
+{
+    WatchCompanion companion;
+    ASSERT_TRUE(companion.listen());
+    WatchSessionManager& manager = WatchSessionManager::shared();
+    ASSERT_NE(manager.session(), nullptr);
+    manager.session()->setSocketName(companion.name());
+    manager.activateSession();
+
+    GlobalStruct::bookmarkedPodcasts.clear();
+    manager.sendBookmarks();
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("First"), QStringLiteral("https://a.example/feed")),
+                                        podcast(QStringLiteral("Second"), std::nullopt)};
+    manager.sendBookmarks(); // after a new subscription: the whole list, not just the new one
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companion.frames().size() == 2; }));
+
+    EXPECT_EQ(companion.frames().at(0), QByteArray(R"({"bookmarks":[]})"));
+    const QJsonObject message = QJsonDocument::fromJson(companion.frames().at(1)).object();
+    ASSERT_EQ(message.keys(), QStringList{QStringLiteral("bookmarks")});
+    const QJsonArray bookmarks = message.value(QStringLiteral("bookmarks")).toArray();
+    ASSERT_EQ(bookmarks.size(), 2);
+    EXPECT_EQ(bookmarks.at(0).toObject(), GlobalStruct::bookmarkedPodcasts.at(0)->toJson());
+    EXPECT_EQ(bookmarks.at(1).toObject(), GlobalStruct::bookmarkedPodcasts.at(1)->toJson());
+    EXPECT_FALSE(bookmarks.at(1).toObject().contains(QStringLiteral("feedUrl"))); // absent, not null
+
+    // Whatever the companion sends is accepted and ignored.
+    companion.writeRaw(WatchCompanion::frame("hello from the watch"));
+    manager.sendBookmarks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companion.frames().size() == 3; }));
+}
+
+TEST(WatchSessionManager, WithoutACompanionNothingIsSentAndNothingFails)
+{
+    ConsoleCapture console;
+    WatchSessionManager& manager = WatchSessionManager::shared();
+    manager.session()->setSocketName(QStringLiteral("velloraph-watch-test-nobody-listens"));
+    manager.activateSession();
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("First"), std::nullopt)};
+    bool failed = false;
+    manager.send("data", {}, [&failed](const QString&) { failed = true; });
+    manager.sendBookmarks();
+    EXPECT_FALSE(failed); // unreachable: dropped before the transport is asked
+    EXPECT_TRUE(console.lines().isEmpty());
+
+    // A companion that starts later gets the next message in full; nothing was queued.
+    WatchCompanion companion;
+    ASSERT_TRUE(companion.listen());
+    manager.session()->setSocketName(companion.name());
+    manager.sendBookmarks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !companion.frames().isEmpty(); }));
+    EXPECT_EQ(companion.frames().at(0), WatchSessionManager::bookmarksMessage());
+}

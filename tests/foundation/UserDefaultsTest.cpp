@@ -1,0 +1,62 @@
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/ConsoleCapture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(UserDefaults, KeepsTypesApartAndPersistsThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    {
+        UserDefaults defaults(path);
+        defaults.setDouble(QStringLiteral("playbackSpeed"), 1.5);
+        defaults.setInt(QStringLiteral("backwardsSeconds"), 30);
+        defaults.setBool(QStringLiteral("gesture1"), false);
+        defaults.setString(QStringLiteral("countryCode"), QStringLiteral("de"));
+        defaults.setData(QStringLiteral("baseTint"), QByteArray("\x00\x01", 2));
+        defaults.setStringList(QStringLiteral("siriPhrases"), {QStringLiteral("a"), QString()});
+    }
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.doubleValue(QStringLiteral("playbackSpeed")), 1.5);
+    EXPECT_EQ(reread.intValue(QStringLiteral("backwardsSeconds")), 30);
+    EXPECT_EQ(reread.boolValue(QStringLiteral("gesture1")), false);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("countryCode")), QStringLiteral("de"));
+    EXPECT_EQ(reread.dataValue(QStringLiteral("baseTint")), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(reread.stringListValue(QStringLiteral("siriPhrases")), (QStringList{QStringLiteral("a"), QString()}));
+
+    // Another type is not the asked type, and is told apart from a missing key.
+    EXPECT_FALSE(reread.intValue(QStringLiteral("playbackSpeed")));
+    EXPECT_FALSE(reread.boolValue(QStringLiteral("backwardsSeconds")));
+    EXPECT_EQ(reread.type(QStringLiteral("backwardsSeconds")), UserDefaults::Type::Int);
+    EXPECT_FALSE(reread.type(QStringLiteral("missing")));
+    EXPECT_FALSE(reread.contains(QStringLiteral("missing")));
+}
+
+TEST(UserDefaults, StandardStoreLivesInTheConfigFolder)
+{
+    UserDefaults::standard().setBool(QStringLiteral("gesture2"), true);
+    EXPECT_TRUE(QFile::exists(AppPaths::settingsFile()));
+    EXPECT_TRUE(AppPaths::settingsFile().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
+
+TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"gesture1\": {\"bool\": tru");
+    file.close();
+
+    ConsoleCapture console;
+    UserDefaults defaults(path);
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    EXPECT_EQ(console.lines().size(), 1);
+    defaults.setBool(QStringLiteral("gesture1"), true);
+    QFile kept(path + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"gesture1\": {\"bool\": tru"));
+}

@@ -1,0 +1,244 @@
+#include "support/HttpTestServer.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+class HttpTestServerWorker : public QObject {
+public:
+    explicit HttpTestServerWorker(HttpTestServer* owner)
+        : m_owner(owner)
+    {
+    }
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+            return 0;
+        }
+        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadable(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        return m_server->serverPort();
+    }
+
+private:
+    void onReadable(QTcpSocket* socket)
+    {
+        QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            socket->setProperty("buffer", buffer);
+            return;
+        }
+        socket->setProperty("buffer", QByteArray());
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        HttpTestServer::Request request;
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        const QUrl url(QString::fromLatin1(request.target));
+        request.path = url.path();
+        request.query = QUrlQuery(url.query());
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0) {
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+        }
+        const HttpTestServer::Response response = m_owner->respond(request);
+        QTimer::singleShot(response.delayMs, socket, [this, socket, request, response] {
+            answer(socket, request, response);
+        });
+    }
+
+    static QByteArray reason(int status)
+    {
+        switch (status) {
+        case 200: return "OK";
+        case 206: return "Partial Content";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 307: return "Temporary Redirect";
+        case 404: return "Not Found";
+        case 416: return "Range Not Satisfiable";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+        }
+    }
+
+    void answer(QTcpSocket* socket, const HttpTestServer::Request& request, HttpTestServer::Response response)
+    {
+        QByteArray body = response.body;
+        int status = response.status;
+        QList<QPair<QByteArray, QByteArray>> headers = response.headers;
+        const QByteArray range = request.headers.value("range");
+        if (status == 200 && response.acceptRanges) {
+            headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+            if (range.startsWith("bytes=")) {
+                const QList<QByteArray> bounds = range.mid(6).split('-');
+                const qint64 total = body.size();
+                const qint64 first = bounds.value(0).toLongLong();
+                const qint64 last = bounds.value(1).isEmpty() ? total - 1 : qMin(bounds.value(1).toLongLong(), total - 1);
+                if (first >= total || first > last) {
+                    status = 416;
+                    headers.append(qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(total)));
+                    body.clear();
+                } else {
+                    status = 206;
+                    headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
+                                                                   QByteArray::number(last) + '/' + QByteArray::number(total)));
+                    body = body.mid(first, last - first + 1);
+                }
+            }
+        }
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+        head += "Content-Type: " + response.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += "Connection: close\r\n";
+        for (const auto& [name, value] : headers) {
+            head += name + ": " + value + "\r\n";
+        }
+        head += "\r\n";
+        socket->write(head);
+        if (request.method == "HEAD") {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (response.truncateAfter >= 0) {
+            body.truncate(response.truncateAfter);
+        }
+        writeBody(socket, body, response.chunkDelayMs);
+    }
+
+    static void writeBody(QTcpSocket* socket, const QByteArray& body, int chunkDelayMs)
+    {
+        if (chunkDelayMs <= 0 || body.size() <= chunkSize) {
+            socket->write(body);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.left(chunkSize));
+        const QByteArray rest = body.mid(chunkSize);
+        QTimer::singleShot(chunkDelayMs, socket, [socket, rest, chunkDelayMs] { writeBody(socket, rest, chunkDelayMs); });
+    }
+
+    static constexpr qsizetype chunkSize = 16 * 1024;
+    HttpTestServer* m_owner;
+    QTcpServer* m_server = nullptr;
+};
+
+HttpTestServer::HttpTestServer()
+    : m_thread(new QThread)
+    , m_worker(new HttpTestServerWorker(this))
+{
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(m_worker, [this] { return m_worker->listen(); }, Qt::BlockingQueuedConnection, &m_port);
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+QUrl HttpTestServer::url(const QString& pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+}
+
+void HttpTestServer::route(const QString& path, const Response& response)
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes.insert(path, response);
+}
+
+void HttpTestServer::routeFile(const QString& path, const QString& filePath, const QByteArray& contentType)
+{
+    QFile file(filePath);
+    Response response;
+    response.contentType = contentType;
+    if (file.open(QIODevice::ReadOnly)) {
+        response.body = file.readAll();
+    } else {
+        response.status = 404;
+    }
+    route(path, response);
+}
+
+void HttpTestServer::redirect(const QString& fromPath, const QString& toUrl, int status)
+{
+    Response response;
+    response.status = status;
+    response.headers.append(qMakePair(QByteArray("Location"), toUrl.toUtf8()));
+    response.acceptRanges = false;
+    route(fromPath, response);
+}
+
+void HttpTestServer::setHandler(Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = std::move(handler);
+}
+
+QList<HttpTestServer::Request> HttpTestServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+HttpTestServer::Response HttpTestServer::respond(const Request& request)
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.append(request);
+    if (m_handler) {
+        if (std::optional<Response> response = m_handler(request)) {
+            return *response;
+        }
+    }
+    const auto it = m_routes.constFind(request.path);
+    if (it != m_routes.cend()) {
+        return *it;
+    }
+    Response notFound;
+    notFound.status = 404;
+    notFound.body = "<html><body>Not Found</body></html>";
+    notFound.contentType = "text/html";
+    notFound.acceptRanges = false;
+    return notFound;
+}
+
+HttpTestServer::Response HttpTestServer::fixture(const QString& fixtureName, const QByteArray& contentType)
+{
+    Response response;
+    response.contentType = contentType;
+    QFile file(QStringLiteral(VELLORAPH_FIXTURES_DIR "/") + fixtureName);
+    if (file.open(QIODevice::ReadOnly)) {
+        response.body = file.readAll();
+    } else {
+        response.status = 404;
+    }
+    return response;
+}
+
+QUrl HttpTestServer::refusedUrl(const QString& path)
+{
+    // Take a free port, then close it again: nothing listens there afterwards.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+}

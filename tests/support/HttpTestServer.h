@@ -1,0 +1,70 @@
+#pragma once
+// A real HTTP/1.1 server on 127.0.0.1 for the tests: fixture bodies by path, chosen status
+// codes, redirects, byte ranges (or none), slow and truncated answers, and a record of every
+// request. It runs in a thread of its own, so it answers even while a test blocks.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+class HttpTestServerWorker;
+
+class HttpTestServer {
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target; // the request target as sent (path and query)
+        QString path;
+        QUrlQuery query;
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+    };
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        QList<QPair<QByteArray, QByteArray>> headers; // extra headers (e.g. Location)
+        bool acceptRanges = true;  // honour "Range: bytes=a-b" with 206; false: always the whole body
+        int delayMs = 0;           // wait before answering (a slow host)
+        int chunkDelayMs = 0;      // pause between 16 KiB chunks of the body (a slow transfer)
+        qint64 truncateAfter = -1; // close after this many body bytes (Content-Length stays full)
+    };
+    using Handler = std::function<std::optional<Response>(const Request&)>;
+
+    HttpTestServer();
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    quint16 port() const { return m_port; }
+    QUrl url(const QString& pathAndQuery) const;
+
+    void route(const QString& path, const Response& response);
+    void routeFile(const QString& path, const QString& filePath, const QByteArray& contentType);
+    void redirect(const QString& fromPath, const QString& toUrl, int status = 302);
+    void setHandler(Handler handler);
+
+    QList<Request> requests() const;
+
+    static Response fixture(const QString& fixtureName, const QByteArray& contentType);
+    static QUrl refusedUrl(const QString& path);
+
+    // Used by the server thread.
+    Response respond(const Request& request);
+
+private:
+    mutable QMutex m_mutex;
+    QMap<QString, Response> m_routes;
+    Handler m_handler;
+    QList<Request> m_requests;
+    quint16 m_port = 0;
+    QThread* m_thread = nullptr;
+    HttpTestServerWorker* m_worker = nullptr;
+};
