@@ -228,7 +228,9 @@ namespace Symbols {
 
 bool exists(const QString& name)
 {
-    return !name.isEmpty() && QFileInfo::exists(symbolPath(name));
+    // Symbol names are dotted lower-case words; anything else is not looked up at all.
+    static const QRegularExpression valid(QStringLiteral("^[a-z0-9]+(\\.[a-z0-9]+)*$"));
+    return valid.match(name).hasMatch() && QFileInfo::exists(symbolPath(name));
 }
 
 QStringList names()

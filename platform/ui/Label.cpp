@@ -93,9 +93,6 @@ QStringList Label::visibleLines(double width) const
             lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
         }
         layout.endLayout();
-        if (paragraph.isEmpty()) {
-            lines.append(QString());
-        }
     }
     return lines;
 }

@@ -61,7 +61,16 @@ QRectF shownFrame(const QWidget* widget)
 void applyFrame(QWidget* widget, const QRectF& frame)
 {
     widget->setProperty(kShownFrame, frame);
-    widget->setGeometry(geometryFor(widget, frame));
+    const QRect geometry = geometryFor(widget, frame);
+    const bool resized = geometry.size() != widget->size();
+    widget->setGeometry(geometry);
+    if (resized && !widget->isVisible()) {
+        // Qt holds the resize event back until the widget shows; lay out now, as the
+        // platform does, so the children are in place for whoever reads them.
+        if (auto* view = qobject_cast<View*>(widget)) {
+            view->layoutIfNeeded();
+        }
+    }
 }
 
 void applyAlpha(QWidget* widget, double alpha)
@@ -157,7 +166,7 @@ double alpha(const QWidget* widget)
 double presentationAlpha(const QWidget* widget)
 {
     const QVariant value = widget->property(kShownAlpha);
-    return value.isValid() ? value.toDouble() : alpha(widget);
+    return value.isValid() ? value.toDouble() : 1.0; // never set: fully shown
 }
 
 void setAlpha(QWidget* widget, double target)

@@ -117,6 +117,9 @@ public:
     virtual bool pointInside(const QPointF& point) const;
     void setTouchOutset(double outset);
 
+    // Lays the children out now (a hidden widget gets its resize event only when shown).
+    void layoutIfNeeded() { layoutSubviews(); }
+
     // A self-sizing view's height for a width (default: its size hint's height).
     virtual double heightForWidthF(double width) const;
 

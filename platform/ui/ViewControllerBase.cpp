@@ -223,7 +223,7 @@ bool ViewControllerBase::isSplitScreen(const QWidget* view)
         return false; // not in an application window
     }
     const QRect screen = window->screen()->geometry();
-    const int width = window->frameGeometry().width();
+    const int width = window->width(); // the window's own area, without decorations
     return width != screen.width() && width != screen.height();
 }
 
@@ -234,7 +234,10 @@ bool ViewControllerBase::isLandscape()
     }
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && window->windowType() == Qt::Window && window->screen()) {
-            const Qt::ScreenOrientation orientation = window->screen()->orientation();
+            Qt::ScreenOrientation orientation = window->screen()->orientation();
+            if (orientation == Qt::PrimaryOrientation) {
+                orientation = window->screen()->primaryOrientation(); // a monitor that never rotates
+            }
             return orientation == Qt::LandscapeOrientation || orientation == Qt::InvertedLandscapeOrientation;
         }
     }
