@@ -112,7 +112,7 @@ void SystemMediaPlayer::setRate(double rate)
         return;
     }
     QueuedAudioPlayer& player = m_owner;
-    if (rate != player.m_speed) {
+    if (rate != player.m_speed && player.m_mpv) {
         player.m_speed = rate;
         double speed = rate;
         mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed", MPV_FORMAT_DOUBLE, &speed);
