@@ -121,7 +121,6 @@ void SystemMediaPlayer::setRate(double rate)
     player.updateNowPlayingTimes();
 }
 
-
 double SystemMediaPlayer::currentTime() const
 {
     const QueuedAudioPlayer& player = m_owner;
@@ -556,7 +555,7 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
         if ((event.reply_userdata >> 48) == quint64(Reply::Meter)) {
             m_meterReadInFlight = false;
             const auto* property = static_cast<const mpv_event_property*>(event.data);
-            if (event.error >= 0 && property->format == MPV_FORMAT_NODE) {
+            if (m_meteringEnabled && event.error >= 0 && property->format == MPV_FORMAT_NODE) {
                 const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
                 bool ok = false;
                 const double decibels = level == QStringLiteral("-inf") ? meterFloor : level.toDouble(&ok);
