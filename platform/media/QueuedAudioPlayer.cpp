@@ -553,16 +553,7 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if ((event.reply_userdata >> 48) == quint64(Reply::Meter)) {
-            m_meterReadInFlight = false;
-            const auto* property = static_cast<const mpv_event_property*>(event.data);
-            if (m_meteringEnabled && event.error >= 0 && property->format == MPV_FORMAT_NODE) {
-                const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
-                bool ok = false;
-                const double decibels = level == QStringLiteral("-inf") ? meterFloor : level.toDouble(&ok);
-                if (ok || level == QStringLiteral("-inf")) {
-                    m_averagePower = float(std::max(meterFloor, decibels));
-                }
-            }
+            handleMeterReading(event);
         }
         break;
     case MPV_EVENT_START_FILE:
@@ -589,6 +580,25 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
     }
     default:
         break;
+    }
+}
+
+void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
+{
+    m_meterReadInFlight = false;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!m_meteringEnabled || event.error < 0 || property->format != MPV_FORMAT_NODE) {
+        return;
+    }
+    const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
+    if (level == QStringLiteral("-inf")) { // digital silence
+        m_averagePower = float(meterFloor);
+        return;
+    }
+    bool ok = false;
+    const double decibels = level.toDouble(&ok);
+    if (ok) {
+        m_averagePower = float(std::max(meterFloor, decibels));
     }
 }
 

@@ -146,6 +146,7 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
     void handleCommandReply(const mpv_event& event);
+    void handleMeterReading(const mpv_event& event);
     void loadCurrent(bool playWhenReady);
     void unload();
     void fail(const QString& message);
