@@ -429,3 +429,27 @@ TEST_F(QueuedAudioPlayerTest, AFailureOfAReplacedItemDoesNotReachItsSuccessor)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
+{
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response slow; // 16 KiB every 200 ms: less than the audio needs at rate 4
+    slow.body = file.readAll();
+    slow.chunkDelayMs = 200;
+    server.route(QStringLiteral("/slow.wav"), slow);
+    QList<AudioPlayerState> states;
+    QObject::connect(m_player.get(), &QueuedAudioPlayer::stateChanged, [&](AudioPlayerState s) { states.append(s); });
+
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/slow.wav")).toString()), true));
+    m_player->wrapper().setRate(4.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.contains(AudioPlayerState::Buffering); }, waitMs));
+    EXPECT_GT(m_player->wrapper().rate(), 0.0); // still meant to play
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.last() == AudioPlayerState::Playing; }, waitMs));
+    EXPECT_EQ(states.first(), AudioPlayerState::Loading);
+}
+
+} // namespace
