@@ -176,8 +176,6 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
 
     // Called by libmpv on any of its threads: only schedule the drain on the GUI thread.
     mpv_set_wakeup_callback(
@@ -367,6 +365,15 @@ void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
         m_meterTimer.start();
     } else {
         m_meterTimer.stop();
+    }
+}
+
+void QueuedAudioPlayer::startRouteDetection()
+{
+    if (m_mpv && !m_detectingRoutes) {
+        m_detectingRoutes = true;
+        mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
+        mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
     }
 }
 

@@ -126,6 +126,10 @@ public:
     float averagePower() const { return m_averagePower; }
 
     // --- output devices ---
+    // Starts following libmpv's output devices: the list arrives (and every later change of
+    // it or of the chosen device) with routeChanged. Asking the sound servers for their
+    // devices has a cost, so it happens only for a screen that shows them.
+    void startRouteDetection();
     QList<AudioOutputDevice> audioDevices() const { return m_devices; }
     QString audioDevice() const { return m_device; }
     void setAudioDevice(const QString& name);
@@ -198,6 +202,7 @@ private:
     float m_averagePower;
     QTimer m_meterTimer;
 
+    bool m_detectingRoutes = false;
     QList<AudioOutputDevice> m_devices;
     QString m_device;
 

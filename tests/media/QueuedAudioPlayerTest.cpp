@@ -354,6 +354,9 @@ TEST_F(QueuedAudioPlayerTest, ListsAndSwitchesOutputDevices)
 {
     EXPECT_TRUE(AudioSession::shared().setCategory(AudioSession::Category::Playback, AudioSession::Mode::SpokenAudio));
     EXPECT_TRUE(AudioSession::shared().setActive(true));
+    QSignalSpy listed(m_player.get(), &QueuedAudioPlayer::routeChanged);
+    m_player->startRouteDetection();
+    ASSERT_TRUE(listed.wait(waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_player->audioDevices().isEmpty() && !m_player->audioDevice().isEmpty(); }, waitMs));
     const QList<AudioOutputDevice> devices = m_player->audioDevices();
     const auto other = std::find_if(devices.begin(), devices.end(), [&](const AudioOutputDevice& d) { return d.name != m_player->audioDevice(); });
