@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mpv/client.h>
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr double meterFloor = -160.0;
 constexpr int meterIntervalMs = 100;
+// A stream that ends more than this before its duration ended because the transfer broke
+// (durations estimated from the bit rate may be a little off).
+constexpr double earlyEndTolerance = 3.0;
+constexpr double earlyEndFraction = 0.05;
 constexpr qint64 seekSettleMs = 300; // after a seek the reported position is taken as it comes
 // astats measures each audio frame on its own (reset=1) and publishes the RMS level as frame
 // metadata, which libmpv exposes under af-metadata/meter.
@@ -107,7 +112,7 @@ void SystemMediaPlayer::setRate(double rate)
         return;
     }
     QueuedAudioPlayer& player = m_owner;
-    if (rate != player.m_speed) {
+    if (rate != player.m_speed && player.m_mpv) {
         player.m_speed = rate;
         double speed = rate;
         mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed", MPV_FORMAT_DOUBLE, &speed);
@@ -115,7 +120,6 @@ void SystemMediaPlayer::setRate(double rate)
     play();
     player.updateNowPlayingTimes();
 }
-
 
 double SystemMediaPlayer::currentTime() const
 {
@@ -172,8 +176,6 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
 
     // Called by libmpv on any of its threads: only schedule the drain on the GUI thread.
     mpv_set_wakeup_callback(
@@ -366,6 +368,15 @@ void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
     }
 }
 
+void QueuedAudioPlayer::startRouteDetection()
+{
+    if (m_mpv && !m_detectingRoutes) {
+        m_detectingRoutes = true;
+        mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
+        mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
+    }
+}
+
 void QueuedAudioPlayer::setAudioDevice(const QString& name)
 {
     if (!m_mpv) {
@@ -417,6 +428,7 @@ void QueuedAudioPlayer::unload()
     const bool wasLoaded = m_loaded;
     ++m_generation;
     m_entryId = -1;
+    m_currentFileStarted = false;
     m_loaded = m_fileLoaded = m_failed = m_ended = false;
     m_paused = true;
     m_everPlayed = m_pausedForCache = m_seeking = false;
@@ -446,6 +458,15 @@ void QueuedAudioPlayer::fail(const QString& message)
 
 void QueuedAudioPlayer::reachedEnd()
 {
+    // A host that goes away mid-transfer ends the stream early; libmpv sees only an end of
+    // file, which must not pass for the end of the episode.
+    const AudioItemPtr item = currentItem();
+    if (item && item->getSourceType() == SourceType::Stream && m_duration > 0
+        && m_position + std::max(earlyEndTolerance, earlyEndFraction * m_duration) < m_duration) {
+        fail(QStringLiteral("Failed to play %1: the stream ended at %2 of %3 seconds")
+                 .arg(item->getSourceUrl(), QString::number(m_position, 'f', 1), QString::number(m_duration, 'f', 1)));
+        return;
+    }
     if (m_index + 1 < m_items.size()) {
         ++m_index;
         loadCurrent(true);
@@ -539,20 +560,15 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if ((event.reply_userdata >> 48) == quint64(Reply::Meter)) {
-            m_meterReadInFlight = false;
-            const auto* property = static_cast<const mpv_event_property*>(event.data);
-            if (event.error >= 0 && property->format == MPV_FORMAT_NODE) {
-                const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
-                bool ok = false;
-                const double decibels = level == QStringLiteral("-inf") ? meterFloor : level.toDouble(&ok);
-                if (ok || level == QStringLiteral("-inf")) {
-                    m_averagePower = float(std::max(meterFloor, decibels));
-                }
-            }
+            handleMeterReading(event);
         }
         break;
+    case MPV_EVENT_START_FILE:
+        // Events of a file that was replaced before it opened must not count for the current one.
+        m_currentFileStarted = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == m_entryId;
+        break;
     case MPV_EVENT_FILE_LOADED:
-        if (isLoaded() && !m_fileLoaded) {
+        if (isLoaded() && m_currentFileStarted && !m_fileLoaded) {
             m_fileLoaded = true;
             if (m_pendingSeek) {
                 const double target = *std::exchange(m_pendingSeek, std::nullopt);
@@ -571,6 +587,25 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
     }
     default:
         break;
+    }
+}
+
+void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
+{
+    m_meterReadInFlight = false;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!m_meteringEnabled || event.error < 0 || property->format != MPV_FORMAT_NODE) {
+        return;
+    }
+    const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
+    if (level == QStringLiteral("-inf")) { // digital silence
+        m_averagePower = float(meterFloor);
+        return;
+    }
+    bool ok = false;
+    const double decibels = level.toDouble(&ok);
+    if (ok) {
+        m_averagePower = float(std::max(meterFloor, decibels));
     }
 }
 
