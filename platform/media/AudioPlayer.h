@@ -90,6 +90,8 @@ public:
     virtual float averagePower() const = 0;
 
     // --- output devices ---
+    // Starts following the output devices (the list is asked for only from then on).
+    virtual void startRouteDetection() = 0;
     virtual QList<AudioOutputDevice> audioDevices() const = 0;
     virtual QString audioDevice() const = 0;
     virtual void setAudioDevice(const QString& name) = 0;

@@ -98,6 +98,10 @@ public:
     float averagePower() const override { return m_averagePower; }
 
     // --- output devices ---
+    // Starts following libmpv's output devices: the list arrives (and every later change of
+    // it or of the chosen device) with routeChanged. Asking the sound servers for their
+    // devices has a cost, so it happens only for a screen that shows them.
+    void startRouteDetection() override;
     QList<AudioOutputDevice> audioDevices() const override { return m_devices; }
     QString audioDevice() const override { return m_device; }
     void setAudioDevice(const QString& name) override;
@@ -118,6 +122,7 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
     void handleCommandReply(const mpv_event& event);
+    void handleMeterReading(const mpv_event& event);
     void loadCurrent(bool playWhenReady);
     void unload();
     void fail(const QString& message);
@@ -169,6 +174,7 @@ private:
     float m_averagePower;
     QTimer m_meterTimer;
 
+    bool m_detectingRoutes = false;
     QList<AudioOutputDevice> m_devices;
     QString m_device;
 

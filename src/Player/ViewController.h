@@ -103,7 +103,13 @@ public:
     Button* const searchToggle;
     bool isSearchLocal = false;
 
-    // The notification names that have no handler of the same name.
+    // The notifications the screen observes from its load on, in registration order, with
+    // their handlers; then the keyboard and the audio-route notifications.
+    struct NotificationRoute {
+        QString name;
+        void (ViewController::*handler)();
+    };
+    static const QList<NotificationRoute>& notificationTable();
     static inline const QString keyboardWillShowNotification = QStringLiteral("KeyboardWillShow");
 
     // The key commands while this screen is in front.

@@ -126,6 +126,7 @@ public:
     void setMeteringEnabled(bool enabled) override { metering = enabled; }
     float averagePower() const override { return power; }
 
+    void startRouteDetection() override {}
     QList<AudioOutputDevice> audioDevices() const override { return {{QStringLiteral("null"), QStringLiteral("Null")}}; }
     QString audioDevice() const override { return QStringLiteral("null"); }
     void setAudioDevice(const QString&) override {}
