@@ -3,12 +3,11 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -73,21 +72,93 @@ void applyFrame(QWidget* widget, const QRectF& frame)
     }
 }
 
-void applyAlpha(QWidget* widget, double alpha)
+// Alpha and the painted part of the transform (scale, rotation about the centre) drawn
+// over the widget and everything inside it, as a layer's opacity and transform are.
+class ViewEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    double opacity = 1.0;
+    Transform transform;
+
+    bool isIdentity() const
+    {
+        return opacity >= 0.999 && transform.scaleX == 1.0 && transform.scaleY == 1.0 && transform.rotation == 0.0;
+    }
+    bool isTransformed() const
+    {
+        return transform.scaleX != 1.0 || transform.scaleY != 1.0 || transform.rotation != 0.0;
+    }
+    void changed() { update(); }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        return rect.united(matrix(rect).mapRect(rect));
+    }
+
+    void draw(QPainter* painter) override
+    {
+        if (opacity <= 0.0) {
+            return;
+        }
+        if (!isTransformed()) {
+            painter->save();
+            painter->setOpacity(painter->opacity() * opacity);
+            drawSource(painter);
+            painter->restore();
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setTransform(matrix(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    QTransform matrix(const QRectF& rect) const
+    {
+        const QPointF c = rect.center();
+        QTransform m;
+        m.translate(c.x(), c.y());
+        m.rotateRadians(transform.rotation);
+        m.scale(transform.scaleX, transform.scaleY);
+        m.translate(-c.x(), -c.y());
+        return m;
+    }
+};
+
+// Gives the widget the effect when alpha or transform need it, and drops it when not.
+void updateEffect(QWidget* widget, double alpha, const Transform& transform)
 {
-    widget->setProperty(kShownAlpha, alpha);
-    if (alpha >= 0.999) {
-        if (widget->graphicsEffect()) {
+    auto* effect = dynamic_cast<ViewEffect*>(widget->graphicsEffect());
+    ViewEffect wanted;
+    wanted.opacity = alpha;
+    wanted.transform = transform;
+    if (wanted.isIdentity()) {
+        if (effect) {
             widget->setGraphicsEffect(nullptr);
         }
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
+        effect = new ViewEffect(widget);
         widget->setGraphicsEffect(effect);
     }
-    effect->setOpacity(alpha);
+    effect->opacity = alpha;
+    effect->transform = transform;
+    effect->changed();
+}
+
+void applyAlpha(QWidget* widget, double alpha)
+{
+    widget->setProperty(kShownAlpha, alpha);
+    updateEffect(widget, alpha, Views::presentationTransform(widget));
 }
 
 void applyTransform(QWidget* widget, const Transform& transform)
@@ -96,7 +167,7 @@ void applyTransform(QWidget* widget, const Transform& transform)
     widget->setProperty(kShownTransform, QVariant::fromValue(transform));
     widget->setGeometry(geometryFor(widget, frame));
     widget->setProperty(kShownFrame, frame);
-    widget->update();
+    updateEffect(widget, Views::presentationAlpha(widget), transform);
 }
 
 Color& defaultTint()
@@ -330,14 +401,6 @@ void View::paintEvent(QPaintEvent*)
     const double outset = Views::touchOutset(this);
     painter.translate(outset, outset);
     const QRectF b = bounds();
-
-    const Transform t = Views::presentationTransform(this);
-    if (t.scaleX != 1.0 || t.scaleY != 1.0 || t.rotation != 0.0) {
-        painter.translate(b.center());
-        painter.rotate(t.rotation * 180.0 / std::numbers::pi);
-        painter.scale(t.scaleX, t.scaleY);
-        painter.translate(-b.center());
-    }
 
     QPainterPath shape;
     shape.addRoundedRect(b, m_cornerRadius, m_cornerRadius);

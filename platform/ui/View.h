@@ -18,7 +18,8 @@
 #include <optional>
 
 // A 2-D transform as the screens use it: scale and rotation about the view's centre,
-// then a translation. Scale and rotation are painted; the translation moves the widget.
+// then a translation. Scale and rotation are painted over the widget and everything
+// inside it; the translation moves the widget. Hit areas stay untransformed.
 struct Transform {
     double scaleX = 1.0;
     double scaleY = 1.0;
@@ -130,7 +131,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
     // Draws the view's own content into its bounds (the painter already carries the
-    // outset, the painted transform and the clip of masksToBounds).
+    // outset and the clip of masksToBounds).
     virtual void paintContent(QPainter& painter, const QRectF& bounds);
     // Lays out the children after a size change.
     virtual void layoutSubviews() {}
