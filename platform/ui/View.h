@@ -95,7 +95,8 @@ public:
     bool masksToBounds() const { return m_masksToBounds; }
     void setMasksToBounds(bool masks);
 
-    // The shadow is kept for the screens to read; the desktop draws it as a soft outline.
+    // The layer shadow: drawn by the parent View under this view, as a soft copy of its
+    // rounded background (a view without a background casts none).
     struct Shadow {
         QColor color = Qt::black;
         double opacity = 0.0;
@@ -139,6 +140,8 @@ protected:
     virtual void appearanceChanged() {}
 
 private:
+    void paintChildShadows(QPainter& painter);
+
     std::optional<Color> m_backgroundColor;
     double m_cornerRadius = 0.0;
     int m_maskedCorners = AllCorners;

@@ -110,3 +110,23 @@ TEST(ViewTest, ScaleIsPaintedOverTheViewAndItsChildren)
     EXPECT_EQ(disc.graphicsEffect(), nullptr);
     EXPECT_EQ(window.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
 }
+
+TEST(ViewTest, ParentDrawsAChildsShadowBelowIt)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 200, 200));
+    window.setBackgroundColor(Color::fixed(Qt::white));
+    View button(&window);
+    button.setFrame(QRectF(55, 30, 90, 90));
+    button.setCornerRadius(45);
+    button.setBackgroundColor(Color::fixed(Qt::white));
+    window.show();
+    const QColor before = window.grab().toImage().pixelColor(100, 135);
+    EXPECT_EQ(before, QColor(Qt::white));
+
+    button.setShadow({Qt::black, 0.5, QPointF(0, 24), 10});
+    const QImage shadowed = window.grab().toImage();
+    EXPECT_LT(shadowed.pixelColor(100, 135).lightness(), 230); // below the button: shadow
+    EXPECT_EQ(shadowed.pixelColor(100, 20), QColor(Qt::white)); // above it: none
+    EXPECT_EQ(shadowed.pixelColor(100, 75), QColor(Qt::white)); // the button covers its own shadow
+}
