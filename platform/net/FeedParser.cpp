@@ -1,0 +1,378 @@
+#include "platform/net/FeedParser.h"
+
+#include "platform/foundation/Json.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/XmlText.h"
+
+#include <QJsonObject>
+#include <QThreadPool>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
+
+namespace {
+
+constexpr std::string_view iTunesNamespace = "http://www.itunes.com/dtds/podcast-1.0.dtd";
+constexpr std::string_view jsonFeedVersionPrefix = "https://jsonfeed.org/version/";
+
+// pugixml reads the tree without decoding references (we decode the few texts we keep,
+// and only outside CDATA); it never looks at a DTD.
+constexpr unsigned parseOptions = pugi::parse_cdata | pugi::parse_eol;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uchar(x)) == std::tolower(uchar(y)); });
+}
+
+std::string_view localName(const char* qualifiedName)
+{
+    const std::string_view name(qualifiedName);
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// Whatever prefix the document binds to the iTunes namespace (on <rss> or <channel>),
+// else the usual "itunes".
+std::string iTunesPrefix(pugi::xml_node rss, pugi::xml_node channel)
+{
+    for (const pugi::xml_node node : {rss, channel}) {
+        for (const pugi::xml_attribute attribute : node.attributes()) {
+            const std::string_view name(attribute.name());
+            if (name.starts_with("xmlns:") && equalsIgnoringCase(attribute.value(), iTunesNamespace)) {
+                return std::string(name.substr(6));
+            }
+        }
+    }
+    return "itunes";
+}
+
+// Element names are compared often (every child of every item), so the iTunes prefix is
+// matched once per name and the rest compared as views.
+class ElementNames {
+public:
+    explicit ElementNames(std::string prefix)
+        : m_prefix(std::move(prefix) + ':')
+    {
+    }
+
+    // The local part after "<prefix>:" for an iTunes element, else empty.
+    std::string_view iTunesLocalName(std::string_view name) const
+    {
+        return name.size() > m_prefix.size() && name.starts_with(m_prefix) ? name.substr(m_prefix.size()) : std::string_view();
+    }
+
+private:
+    std::string m_prefix;
+};
+
+bool isAsciiSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+
+// The text without surrounding white space; absent when nothing is left. ASCII white space
+// is cut from the bytes before they are converted (no second copy of long descriptions);
+// other white space (a no-break space from "&nbsp;") is trimmed after conversion.
+std::optional<QString> trimmedText(std::string_view utf8)
+{
+    while (!utf8.empty() && isAsciiSpace(utf8.front())) {
+        utf8.remove_prefix(1);
+    }
+    while (!utf8.empty() && isAsciiSpace(utf8.back())) {
+        utf8.remove_suffix(1);
+    }
+    if (utf8.empty()) {
+        return std::nullopt;
+    }
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (uchar(utf8.front()) >= 0x80 || uchar(utf8.back()) >= 0x80) {
+        text = text.trimmed();
+        if (text.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+// A text as written in the document (not CDATA): references decoded, then trimmed.
+std::optional<QString> decodedText(std::string_view raw)
+{
+    if (raw.find('&') == std::string_view::npos) {
+        return trimmedText(raw);
+    }
+    std::string text;
+    XmlText::appendDecoded(raw, text);
+    return trimmedText(text);
+}
+
+void appendNodeText(pugi::xml_node node, std::string& out)
+{
+    if (node.type() == pugi::node_cdata) {
+        out.append(node.value());
+    } else {
+        XmlText::appendDecoded(node.value(), out);
+    }
+}
+
+// The element's own text (its text and CDATA children), references decoded, trimmed.
+std::optional<QString> textOf(pugi::xml_node element)
+{
+    pugi::xml_node child = element.first_child();
+    while (child && child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) {
+        child = child.next_sibling();
+    }
+    if (!child) {
+        return std::nullopt;
+    }
+    if (!child.next_sibling()) {
+        return child.type() == pugi::node_cdata ? trimmedText(child.value()) : decodedText(child.value());
+    }
+    std::string text;
+    for (; child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            appendNodeText(child, text);
+        }
+    }
+    return trimmedText(text);
+}
+
+std::optional<QString> attributeOf(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute) {
+        return std::nullopt;
+    }
+    return decodedText(attribute.value()).value_or(QString());
+}
+
+std::optional<qint64> wholeNumberOf(pugi::xml_node element)
+{
+    const std::optional<QString> text = textOf(element);
+    if (!text) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+template<typename T, typename Read>
+void setOnce(std::optional<T>& field, Read read)
+{
+    if (!field) {
+        field = read();
+    }
+}
+
+RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names)
+{
+    RSSFeedItem result;
+    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const std::string_view name(child.name());
+        if (const std::string_view iTunes = names.iTunesLocalName(name); !iTunes.empty()) {
+            if (iTunes == "author") {
+                setOnce(result.iTunesAuthor, [&] { return textOf(child); });
+            } else if (iTunes == "image") {
+                setOnce(result.iTunesImage, [&] { return attributeOf(child, "href"); });
+            } else if (iTunes == "duration") {
+                setOnce(result.iTunesDuration, [&] { return textOf(child); });
+            } else if (iTunes == "season") {
+                setOnce(result.iTunesSeason, [&] { return wholeNumberOf(child); });
+            }
+        } else if (name == "title") {
+            setOnce(result.title, [&] { return textOf(child); });
+        } else if (name == "description") {
+            setOnce(result.description, [&] { return textOf(child); });
+        } else if (name == "pubDate") {
+            setOnce(result.pubDate, [&] { return textOf(child); });
+        } else if (name == "enclosure") {
+            setOnce(result.enclosureUrl, [&] { return attributeOf(child, "url"); });
+        }
+    }
+    return result;
+}
+
+RSSFeed readChannel(pugi::xml_node channel, const ElementNames& names)
+{
+    RSSFeed feed;
+    QList<RSSFeedItem> items;
+    items.reserve(std::distance(channel.children("item").begin(), channel.children("item").end()));
+    for (pugi::xml_node child = channel.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const std::string_view name(child.name());
+        const std::string_view iTunes = names.iTunesLocalName(name);
+        if (name == "item") {
+            items.append(readItem(child, names));
+        } else if (!iTunes.empty()) {
+            if (iTunes == "author") {
+                setOnce(feed.iTunesAuthor, [&] { return textOf(child); });
+            } else if (iTunes == "image") {
+                setOnce(feed.iTunesImage, [&] { return attributeOf(child, "href"); });
+            } else if (iTunes == "category") {
+                setOnce(feed.iTunesCategory, [&] { return attributeOf(child, "text"); });
+            } else if (iTunes == "explicit") {
+                setOnce(feed.iTunesExplicit, [&] { return textOf(child); });
+            }
+        } else if (name == "title") {
+            setOnce(feed.title, [&] { return textOf(child); });
+        } else if (name == "description") {
+            setOnce(feed.description, [&] { return textOf(child); });
+        } else if (name == "link") {
+            setOnce(feed.link, [&] { return textOf(child); });
+        } else if (name == "copyright") {
+            setOnce(feed.copyright, [&] { return textOf(child); });
+        } else if (name == "image") {
+            setOnce(feed.imageUrl, [&] { return textOf(child.child("url")); });
+        }
+    }
+    if (!items.isEmpty()) {
+        feed.items = std::move(items);
+    }
+    return feed;
+}
+
+FeedParseResult failure(const QString& error)
+{
+    FeedParseResult result;
+    result.error = error;
+    return result;
+}
+
+FeedParseResult success(FeedFormat format)
+{
+    FeedParseResult result;
+    result.format = format;
+    return result;
+}
+
+FeedParseResult parseJson(const QByteArray& bytes)
+{
+    QString error;
+    const std::optional<QJsonValue> value = Json::parse(bytes, &error);
+    if (!value) {
+        return failure(QStringLiteral("JSON parse error: %1").arg(error));
+    }
+    if (value->toObject().value(QStringLiteral("version")).toString().startsWith(QLatin1StringView(jsonFeedVersionPrefix))) {
+        return success(FeedFormat::json);
+    }
+    return failure(QStringLiteral("not an RSS, Atom or JSON feed (a JSON document without a JSON Feed version)"));
+}
+
+// A document that stops inside a CDATA section (a cut-off download, a careless
+// generator) gets the section closed, so the text up to the end is kept. Looking backwards
+// for the last "<![CDATA[" or "]]>" visits only "[" and "]", which are rare in feeds.
+void closeUnfinishedCdata(QByteArray& document)
+{
+    const std::string_view text(document.constData(), size_t(document.size()));
+    constexpr std::string_view opener = "<![CDATA[";
+    // Position of the last ch before `end`, or -1.
+    const auto findBefore = [&](char ch, qsizetype end) -> qsizetype {
+        const void* found = memrchr(text.data(), ch, size_t(end));
+        return found ? static_cast<const char*>(found) - text.data() : -1;
+    };
+    qsizetype open = findBefore('[', qsizetype(text.size()));
+    qsizetype close = findBefore(']', qsizetype(text.size()));
+    while (open >= 0 || close >= 0) {
+        if (open > close) {
+            const qsizetype start = open + 1 - qsizetype(opener.size());
+            if (start >= 0 && text.substr(size_t(start), opener.size()) == opener) {
+                document.append("]]>");
+                return;
+            }
+            open = findBefore('[', open);
+        } else {
+            if (text.substr(size_t(close), 3) == "]]>") {
+                return;
+            }
+            close = findBefore(']', close);
+        }
+    }
+}
+
+bool startsLikeJson(const QByteArray& bytes)
+{
+    for (const char ch : bytes) {
+        if (ch == '{') {
+            return true;
+        }
+        if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString FeedParseResult::description() const
+{
+    if (!format) {
+        return QStringLiteral("failure(%1)").arg(error);
+    }
+    switch (*format) {
+    case FeedFormat::atom:
+        return QStringLiteral("success(atom feed)");
+    case FeedFormat::json:
+        return QStringLiteral("success(JSON feed)");
+    case FeedFormat::rss:
+        break;
+    }
+    return QStringLiteral("success(RSS feed \"%1\", %2 items)")
+        .arg(rss.title.value_or(QString()))
+        .arg(rss.items ? rss.items->size() : 0);
+}
+
+FeedParser::FeedParser(QUrl url)
+    : m_url(std::move(url))
+{
+}
+
+void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion) const
+{
+    HttpClient::shared().get(m_url, [completion = std::move(completion)](HttpClient::Response response) {
+        // The body moves on to the parse, which reads it in place without a copy.
+        QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
+            if (response.failed()) {
+                completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
+                return;
+            }
+            completion(parse(std::move(response.body), response.contentType));
+        });
+    });
+}
+
+FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
+{
+    if (const QByteArray json = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes; startsLikeJson(json)) {
+        return parseJson(json);
+    }
+    QByteArray document = XmlText::toUtf8Document(std::move(bytes), XmlText::charsetOfContentType(contentType));
+    closeUnfinishedCdata(document);
+
+    pugi::xml_document xml;
+    const pugi::xml_parse_result parsed = xml.load_buffer_inplace(document.data(), size_t(document.size()), parseOptions, pugi::encoding_utf8);
+    const QString xmlError = QStringLiteral("XML error: %1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
+
+    // A document that breaks off somewhere is used up to the break when its start is a feed.
+    const pugi::xml_node root = xml.document_element();
+    const std::string_view rootName = root ? localName(root.name()) : std::string_view();
+    if (rootName == "feed") {
+        return success(FeedFormat::atom);
+    }
+    if (rootName != "rss") {
+        return failure(parsed ? QStringLiteral("not an RSS, Atom or JSON feed (root element <%1>)").arg(QString::fromUtf8(root.name()))
+                              : xmlError);
+    }
+    const pugi::xml_node channel = root.child("channel");
+    if (!channel) {
+        return failure(parsed ? QStringLiteral("RSS document without a channel") : xmlError);
+    }
+    FeedParseResult result = success(FeedFormat::rss);
+    result.rss = readChannel(channel, ElementNames(iTunesPrefix(root, channel)));
+    return result;
+}

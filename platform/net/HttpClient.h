@@ -1,0 +1,58 @@
+#pragma once
+// HTTP GET over Qt's network access manager, shared by the whole program. Redirects are
+// followed (up to 10, also from https to http, which podcast hosts use), every request names
+// the program in its User-Agent, and a transfer that stalls is ended after a timeout.
+// Requests may be started from any thread; completions always run on the GUI thread.
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    struct Response {
+        QString error;           // set when no HTTP answer arrived (no connection, timeout, ...)
+        int status = 0;          // the HTTP status of the answer
+        QByteArray body;
+        QByteArray contentType;  // the Content-Type header, as sent
+        QUrl url;                // the address that answered, after redirects
+        bool failed() const { return !error.isEmpty(); }
+    };
+    struct DownloadResult {
+        QString error;  // transport failure, an HTTP error status or a failed write
+        int status = 0;
+        bool succeeded() const { return error.isEmpty(); }
+    };
+    using Completion = std::function<void(Response)>;
+    using DownloadCompletion = std::function<void(const DownloadResult&)>;
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    static HttpClient& shared();
+    static QByteArray userAgent();
+
+    // Reads the whole body into memory (directory answers, feeds, artwork).
+    void get(const QUrl& url, Completion completion);
+
+    // Streams the body into a temporary file next to filePath and puts it in place only when
+    // the whole body arrived with a 2xx status; otherwise filePath is left as it was.
+    // progress (optional) runs on the GUI thread as data arrives (total -1 when unknown).
+    void download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress = {});
+
+    // Milliseconds without any data after which a transfer is ended (default 30 s).
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+private:
+    HttpClient();
+    QNetworkRequest makeRequest(const QUrl& url) const;
+    using ReplyHandler = std::function<void(QNetworkReply*)>;
+    using FinishHandler = std::function<void(QNetworkReply*, const QString& transportError)>;
+    // GET that follows redirects; onData sees the final answer's data as it arrives,
+    // onFinished the final reply (deleted after it returns).
+    void start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished);
+
+    QNetworkAccessManager* m_manager = nullptr;
+    int m_timeoutMs = 30000;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Artwork by address, with a memory cache and a disk cache (under the program's cache
+// folder). A request belongs to a receiver (the view that shows the image): a newer
+// request for the same receiver replaces the older one, and a result arrives only while
+// its request is still the receiver's latest and the receiver exists, so a late image
+// never lands on a view that has moved on. Use from the GUI thread.
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const QImage& image)>; // a null image when loading failed
+
+    static ImageLoader& shared();
+
+    // From memory the completion runs at once; from disk or the network it runs later on
+    // the GUI thread.
+    void load(const QUrl& url, QObject* receiver, Completion completion);
+    // Forgets the receiver's pending request: its completion will not run.
+    void cancel(QObject* receiver);
+
+    bool clearMemory();
+    bool clearDisk();
+    QString diskCacheDir() const;
+
+private:
+    ImageLoader();
+    QString diskPath(const QUrl& url) const;
+    void fetch(const QUrl& url, QObject* receiver, quint64 ticket, Completion completion);
+    void finish(QObject* receiver, quint64 ticket, const Completion& completion, const QImage& image);
+
+    QCache<QString, QImage> m_memory; // cost: KiB of pixels
+    QHash<QObject*, quint64> m_latestTicket; // per receiver; 0 when nothing is pending
+    quint64 m_nextTicket = 1;
+};

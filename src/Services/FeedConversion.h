@@ -1,0 +1,29 @@
+#pragma once
+// A parsed RSS channel turned into the program's episodes, with the readers of the two
+// item values that need more than copying: the publication date and the iTunes duration.
+#include "Model/Episode.h"
+#include "platform/net/FeedParser.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringView>
+#include <optional>
+
+// One episode per item of the channel, in document order; an item without an image of its
+// own takes the channel's iTunes image. No item is skipped. Any thread; no side effects.
+QList<EpisodePtr> makeEpisodes(const RSSFeed& feed);
+
+// The episode of one item, from the item alone: a missing title, description, author or
+// enclosure gives "", a missing or unreadable date the current date and time, a missing or
+// unreadable duration none.
+EpisodePtr makeEpisode(const RSSFeedItem& item);
+
+// <pubDate>: RFC 822/1123 (weekday and seconds optional, zone required: +hhmm/-hhmm, GMT,
+// UT, UTC, Z or a US zone name), else RFC 3339 / ISO 8601. Surrounding white space is
+// ignored. nullopt when the text is in none of these forms or names no real date.
+std::optional<QDateTime> readFeedDate(QStringView text);
+
+// <itunes:duration>: the text split at ":" into whole numbers (a sign allowed, none
+// negative), the last counting seconds, each earlier one 60 times the next; pieces are not
+// limited to 59. nullopt for anything else ("12.5", "45 min", an empty piece).
+std::optional<double> readFeedDuration(QStringView text);

@@ -1,0 +1,96 @@
+#include "Services/FetchContent.h"
+
+#include "Model/SearchResults.h"
+#include "Services/SettingsKeys.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/UrlText.h"
+
+#include <QThreadPool>
+#include <algorithm>
+
+FetchContent& FetchContent::shared()
+{
+    static FetchContent instance;
+    return instance;
+}
+
+QUrl FetchContent::directoryUrl(QList<QPair<QString, QString>> query)
+{
+    std::stable_sort(query.begin(), query.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QByteArrayList pairs;
+    for (const auto& [key, value] : query) {
+        // Only unreserved characters, "/" and "?" stay as they are.
+        pairs.append(QUrl::toPercentEncoding(key, "/?") + '=' + QUrl::toPercentEncoding(value, "/?"));
+    }
+    QByteArray base = SettingsKeys::directoryBaseUrl().toUtf8();
+    while (base.endsWith('/')) {
+        base.chop(1);
+    }
+    return QUrl::fromEncoded(base + "/search?" + pairs.join('&'));
+}
+
+void FetchContent::searchPodcasts(const QString& term, PodcastsCompletion completion)
+{
+    requestDirectory(directoryUrl({{QStringLiteral("term"), term}, {QStringLiteral("media"), QStringLiteral("podcast")}}),
+                     std::move(completion));
+}
+
+void FetchContent::fetchTopPodcasts(const QString& genreId, const std::optional<QString>& limit, const QString& country,
+                                    PodcastsCompletion completion)
+{
+    requestDirectory(directoryUrl({{QStringLiteral("term"), QStringLiteral("podcast")},
+                                   {QStringLiteral("genreId"), genreId},
+                                   {QStringLiteral("limit"), limit.value_or(QStringLiteral("200"))},
+                                   {QStringLiteral("country"), country}}),
+                     std::move(completion));
+}
+
+void FetchContent::requestDirectory(const QUrl& url, PodcastsCompletion completion)
+{
+    // The status is not examined: an error page simply fails to decode.
+    HttpClient::shared().get(url, [completion = std::move(completion)](const HttpClient::Response& response) {
+        if (response.failed()) {
+            Console::print(QStringLiteral("iTunes search failed ") + response.error);
+            return;
+        }
+        if (response.body.isEmpty()) {
+            return;
+        }
+        QString error;
+        const std::optional<QJsonValue> json = Json::parse(response.body, &error);
+        const std::optional<SearchResults> results = json ? SearchResults::fromJson(*json, &error) : std::nullopt;
+        if (!results) {
+            Console::print(QStringLiteral("Failed to decode: ") + error);
+            return;
+        }
+        completion(results->results);
+    });
+}
+
+void FetchContent::fetchFeed(const QString& urlString, FeedCompletion completion)
+{
+    const std::optional<QUrl> url = urlFromString(urlString);
+    if (!url) {
+        return;
+    }
+    QThreadPool::globalInstance()->start([this, url = *url, completion = std::move(completion)]() mutable {
+        parseFeed(url, std::move(completion));
+    });
+}
+
+void FetchContent::parseFeed(const QUrl& url, FeedCompletion completion)
+{
+    FeedParser(url).parseAsync([completion = std::move(completion)](const FeedParseResult& result) {
+        Console::print(result.description());
+        if (result.isFailure()) {
+            Console::print(result.error);
+            return;
+        }
+        if (result.format == FeedFormat::rss) {
+            MainQueue::async([completion, feed = result.rss] { completion({feed}); });
+        }
+    });
+}

@@ -1,0 +1,39 @@
+#include "Services/OpmlReader.h"
+
+#include "platform/foundation/Console.h"
+#include "platform/net/UrlText.h"
+
+#include <pugixml.hpp>
+
+std::optional<QList<QUrl>> opmlFeedURLs(const QByteArray& data)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(data.constData(), size_t(data.size()));
+    if (!parsed) {
+        Console::print(QStringLiteral("The OPML file is no well-formed XML: %1 (at byte %2)")
+                           .arg(QString::fromUtf8(parsed.description()))
+                           .arg(parsed.offset));
+        return std::nullopt;
+    }
+    QList<QUrl> urls;
+    const pugi::xml_node body = document.document_element().child("body");
+    // Walk the elements under <body> in document order without recursion, so that no
+    // nesting depth can exhaust the stack.
+    pugi::xml_node node = body.first_child();
+    while (node) {
+        if (const pugi::xml_attribute xmlUrl = node.attribute("xmlUrl")) {
+            if (const std::optional<QUrl> url = urlFromString(QString::fromUtf8(xmlUrl.value()))) {
+                urls.append(*url);
+            }
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != body && !node.next_sibling()) {
+            node = node.parent();
+        }
+        node = node && node != body ? node.next_sibling() : pugi::xml_node();
+    }
+    return urls;
+}

@@ -1,0 +1,183 @@
+#include "platform/net/FeedParser.h"
+#include "support/HttpTestServer.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <atomic>
+
+namespace {
+
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile file(QStringLiteral(VELLORAPH_FIXTURES_DIR "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+FeedParseResult parseFixture(const QString& name)
+{
+    return FeedParser::parse(fixtureBytes(name));
+}
+
+QString str(const char* utf8) { return QString::fromUtf8(utf8); }
+
+} // namespace
+
+TEST(FeedParser, DecodesKnownHtmlEntitiesAndKeepsUnknownOnesAndBareAmpersands)
+{
+    const FeedParseResult result = parseFixture(QStringLiteral("feed-html-entities.xml"));
+    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+    EXPECT_EQ(result.rss.title, str("Caf\u00e9\u00a0Talk & Friends"));
+    // "&amp;nbsp;" is an escaped ampersand followed by text: decoded once, never twice.
+    EXPECT_EQ(result.rss.description, str("Rock & roll &gtgt; more &nbsp; stays \u00e9\u20ac"));
+    ASSERT_TRUE(result.rss.items);
+    const RSSFeedItem& item = result.rss.items->at(0);
+    EXPECT_EQ(item.title, QStringLiteral("Fish & Chips"));
+    EXPECT_EQ(item.description, QStringLiteral("<p>Keep &nbsp; as written</p>")); // CDATA is literal
+    EXPECT_EQ(item.enclosureUrl, QStringLiteral("https://example.com/a.mp3?x=1&y=2&z=3"));
+}
+
+TEST(FeedParser, ReadsDeclaredEncodingsAsUtf8)
+{
+    const struct {
+        const char* fixture;
+        const char* title;
+    } cases[] = {
+        {"feed-encoding-iso-8859-1.xml", "Caf\u00e9 M\u00fcller"},
+        {"feed-encoding-windows-1252.xml", "Price \u20ac5 \u2013 \u201cquoted\u201d"},
+        {"feed-encoding-gb2312.xml", "\u4e2d\u6587\u64ad\u5ba2"},
+        {"feed-encoding-utf-16.xml", "\u00dcn\u00efc\u00f6d\u00e9 \u64ad\u5ba2"},
+    };
+    for (const auto& c : cases) {
+        const FeedParseResult result = parseFixture(QString::fromUtf8(c.fixture));
+        ASSERT_EQ(result.format, FeedFormat::rss) << c.fixture << ": " << result.error.toStdString();
+        EXPECT_EQ(result.rss.title, str(c.title)) << c.fixture;
+        ASSERT_TRUE(result.rss.items) << c.fixture;
+        EXPECT_EQ(result.rss.items->at(0).title, str(c.title)) << c.fixture;
+    }
+}
+
+TEST(FeedParser, UsesTheServedCharsetWhenTheDocumentDeclaresNone)
+{
+    const QByteArray latin1 = "<rss><channel><title>Caf\xe9</title></channel></rss>";
+    EXPECT_EQ(FeedParser::parse(latin1, "application/rss+xml; charset=ISO-8859-1").rss.title, str("Caf\u00e9"));
+}
+
+TEST(FeedParser, RecoversFromBrokenDocumentsUpToTheBreak)
+{
+    const FeedParseResult leading = parseFixture(QStringLiteral("feed-whitespace-before-declaration.xml"));
+    ASSERT_EQ(leading.format, FeedFormat::rss) << leading.error.toStdString();
+    EXPECT_EQ(leading.rss.title, QStringLiteral("Leading Junk"));
+
+    const FeedParseResult unclosed = parseFixture(QStringLiteral("feed-unclosed-cdata.xml"));
+    ASSERT_EQ(unclosed.format, FeedFormat::rss) << unclosed.error.toStdString();
+    ASSERT_TRUE(unclosed.rss.items);
+    ASSERT_EQ(unclosed.rss.items->size(), 2);
+    EXPECT_EQ(unclosed.rss.items->at(1).description, QStringLiteral("<p>the text runs to the end"));
+
+    const FeedParseResult truncated = parseFixture(QStringLiteral("feed-truncated-mid-item.xml"));
+    ASSERT_EQ(truncated.format, FeedFormat::rss) << truncated.error.toStdString();
+    EXPECT_EQ(truncated.rss.title, QStringLiteral("Broken Host"));
+    ASSERT_TRUE(truncated.rss.items);
+    EXPECT_EQ(truncated.rss.items->at(0).enclosureUrl, QStringLiteral("https://example.com/1.mp3"));
+}
+
+TEST(FeedParser, MatchesTheITunesPrefixTheDocumentBindsCaseInsensitively)
+{
+    const FeedParseResult result = parseFixture(QStringLiteral("feed-itunes-namespace-case.xml"));
+    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+    EXPECT_EQ(result.rss.iTunesAuthor, QStringLiteral("Prefixed Author"));
+    EXPECT_EQ(result.rss.iTunesImage, QStringLiteral("https://example.com/channel.jpg"));
+    ASSERT_TRUE(result.rss.items);
+    EXPECT_EQ(result.rss.items->at(0).iTunesDuration, QStringLiteral("1:02:03"));
+    EXPECT_EQ(result.rss.items->at(0).iTunesSeason, 4);
+
+    // Without any binding the usual "itunes" prefix is read.
+    const FeedParseResult unbound = FeedParser::parse("<rss><channel><itunes:author>A</itunes:author></channel></rss>");
+    EXPECT_EQ(unbound.rss.iTunesAuthor, QStringLiteral("A"));
+}
+
+TEST(FeedParser, TakesChannelValuesOnlyFromDirectChildrenAndTrimsThem)
+{
+    const FeedParseResult result = parseFixture(QStringLiteral("feed-nested-titles.xml"));
+    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+    const RSSFeed& feed = result.rss;
+    EXPECT_EQ(feed.title, QStringLiteral("Channel Title"));
+    EXPECT_EQ(feed.link, QStringLiteral("https://example.com/"));
+    EXPECT_EQ(feed.copyright, QStringLiteral("2020 Someone"));
+    EXPECT_EQ(feed.imageUrl, QStringLiteral("https://example.com/rss-image.png"));
+    EXPECT_EQ(feed.iTunesAuthor, QStringLiteral("Channel Author"));
+    EXPECT_EQ(feed.iTunesImage, QStringLiteral("https://example.com/itunes.jpg"));
+    EXPECT_EQ(feed.iTunesCategory, QStringLiteral("Arts"));
+    EXPECT_EQ(feed.iTunesExplicit, QStringLiteral("yes"));
+    EXPECT_FALSE(feed.description);
+    ASSERT_TRUE(feed.items);
+    EXPECT_EQ(feed.items->at(0).title, QStringLiteral("Item Title"));
+    EXPECT_EQ(feed.items->at(0).iTunesAuthor, QStringLiteral("Item Author"));
+    EXPECT_FALSE(feed.items->at(0).iTunesSeason);
+
+    EXPECT_FALSE(FeedParser::parse("<rss><channel><title>T</title></channel></rss>").rss.items);
+}
+
+TEST(FeedParser, ProcessesNoDtdAndResolvesNoExternalEntity)
+{
+    const FeedParseResult result = parseFixture(QStringLiteral("feed-entity-expansion.xml"));
+    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+    EXPECT_EQ(result.rss.title, QStringLiteral("&lol3;"));
+    EXPECT_EQ(result.rss.description, QStringLiteral("&xxe;"));
+}
+
+TEST(FeedParser, SurvivesDeeplyNestedInput)
+{
+    QByteArray deep = "<rss><channel><title>Deep</title><item><description>";
+    for (int i = 0; i < 200000; ++i) {
+        deep += "<b>";
+    }
+    const FeedParseResult result = FeedParser::parse(deep);
+    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+    EXPECT_EQ(result.rss.title, QStringLiteral("Deep"));
+}
+
+TEST(FeedParser, TellsFormatsApartAndFailsOnlyWhenNothingUsableIsLeft)
+{
+    EXPECT_EQ(parseFixture(QStringLiteral("feed-atom.xml")).format, FeedFormat::atom);
+    EXPECT_EQ(parseFixture(QStringLiteral("feed-json.json")).format, FeedFormat::json);
+
+    for (const QByteArray& bad : {fixtureBytes(QStringLiteral("not-a-feed.html")), QByteArray("{\"version\": \"1\"}"),
+                                  QByteArray(), QByteArray("garbage < & >"), QByteArray("<rss><title>no channel</title></rss>")}) {
+        const FeedParseResult result = FeedParser::parse(bad);
+        EXPECT_TRUE(result.isFailure()) << bad.toStdString();
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_TRUE(result.description().contains(result.error));
+    }
+}
+
+TEST(FeedParser, ParseAsyncReadsTheAddressFollowsRedirectsAndCompletesOffTheGuiThread)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/feed"), HttpTestServer::fixture(QStringLiteral("feed-encoding-iso-8859-1.xml"), "text/xml"));
+    server.redirect(QStringLiteral("/old"), server.url(QStringLiteral("/feed")).toString(), 301);
+
+    std::atomic<int> calls = 0;
+    std::atomic<bool> onGuiThread = true;
+    FeedParseResult received;
+    FeedParser(server.url(QStringLiteral("/old"))).parseAsync([&](const FeedParseResult& result) {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        received = result;
+        ++calls;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, 5000));
+    EXPECT_FALSE(onGuiThread.load());
+    EXPECT_EQ(received.rss.title, str("Caf\u00e9 M\u00fcller"));
+    EXPECT_EQ(server.requests().value(0).headers.value("user-agent").left(14), QByteArray("Velloraph/0.1 "));
+
+    std::atomic<bool> failed = false;
+    FeedParser(HttpTestServer::refusedUrl(QStringLiteral("/feed"))).parseAsync([&](const FeedParseResult& result) {
+        failed = result.isFailure() && !result.error.isEmpty();
+        ++calls;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 2; }, 5000));
+    EXPECT_TRUE(failed.load());
+}

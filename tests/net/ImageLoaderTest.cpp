@@ -1,0 +1,131 @@
+#include "platform/net/ImageLoader.h"
+#include "support/ConsoleCapture.h"
+#include "support/HttpTestServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray pngOfSize(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+HttpTestServer::Response png(int width, int height, int delayMs = 0)
+{
+    HttpTestServer::Response response;
+    response.body = pngOfSize(width, height);
+    response.contentType = "image/png";
+    response.delayMs = delayMs;
+    return response;
+}
+
+int requestsFor(const HttpTestServer& server, const QString& path)
+{
+    int count = 0;
+    for (const HttpTestServer::Request& request : server.requests()) {
+        count += request.path == path ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ImageLoader, CachesInMemoryAndOnDiskAndClearsBoth)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/art.png"), png(40, 30));
+    const QUrl url = server.url(QStringLiteral("/art.png"));
+    ImageLoader& loader = ImageLoader::shared();
+    QObject view;
+    QList<QSize> sizes;
+    auto record = [&](const QImage& image) { sizes.append(image.size()); };
+
+    loader.load(url, &view, record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }, 5000));
+    EXPECT_EQ(sizes[0], QSize(40, 30));
+    EXPECT_EQ(QDir(loader.diskCacheDir()).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(loader.diskCacheDir().startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
+
+    loader.load(url, &view, record); // from memory, at once
+    EXPECT_EQ(sizes.size(), 2);
+
+    ASSERT_TRUE(loader.clearMemory());
+    loader.load(url, &view, record); // from disk
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 3; }, 5000));
+    EXPECT_EQ(requestsFor(server, QStringLiteral("/art.png")), 1);
+
+    ASSERT_TRUE(loader.clearMemory());
+    ASSERT_TRUE(loader.clearDisk());
+    EXPECT_FALSE(QDir(loader.diskCacheDir()).exists());
+    loader.load(url, &view, record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 4; }, 5000));
+    EXPECT_EQ(requestsFor(server, QStringLiteral("/art.png")), 2);
+    EXPECT_EQ(sizes.last(), QSize(40, 30));
+}
+
+TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/slow.png"), png(10, 10, 300));
+    server.route(QStringLiteral("/fast.png"), png(20, 20));
+    ImageLoader& loader = ImageLoader::shared();
+
+    QObject view;
+    QList<QSize> shown;
+    loader.load(server.url(QStringLiteral("/slow.png")), &view, [&](const QImage& image) { shown.append(image.size()); });
+    loader.load(server.url(QStringLiteral("/fast.png")), &view, [&](const QImage& image) { shown.append(image.size()); });
+
+    QObject cancelled;
+    bool cancelledCalled = false;
+    loader.load(server.url(QStringLiteral("/slow.png")), &cancelled, [&](const QImage&) { cancelledCalled = true; });
+    loader.cancel(&cancelled);
+
+    auto gone = std::make_unique<QObject>();
+    bool goneCalled = false;
+    loader.load(server.url(QStringLiteral("/slow.png")), gone.get(), [&](const QImage&) { goneCalled = true; });
+    gone.reset();
+
+    // A third receiver asks for the slow image too; once it has it, the slow answer is in.
+    QObject witness;
+    bool witnessed = false;
+    loader.load(server.url(QStringLiteral("/slow.png")), &witness, [&](const QImage&) { witnessed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed; }, 5000));
+    QTest::qWait(100); // the other slow answers, had they been delivered, would be in by now
+    EXPECT_EQ(shown, QList<QSize>{QSize(20, 20)});
+    EXPECT_FALSE(goneCalled);
+    EXPECT_FALSE(cancelledCalled);
+}
+
+TEST(ImageLoader, FailedLoadsGiveANullImageAndAConsoleLine)
+{
+    HttpTestServer server;
+    HttpTestServer::Response notImage;
+    notImage.body = "<html>oops</html>";
+    server.route(QStringLiteral("/page"), notImage);
+    QObject view;
+    ConsoleCapture console;
+    for (const QUrl& url : {server.url(QStringLiteral("/page")), server.url(QStringLiteral("/missing.png")),
+                            HttpTestServer::refusedUrl(QStringLiteral("/x.png"))}) {
+        bool called = false;
+        bool null = false;
+        ImageLoader::shared().load(url, &view, [&](const QImage& image) {
+            called = true;
+            null = image.isNull();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000)) << url.toString().toStdString();
+        EXPECT_TRUE(null);
+    }
+    EXPECT_EQ(console.lines().size(), 3);
+    EXPECT_TRUE(QDir(ImageLoader::shared().diskCacheDir()).entryList(QDir::Files).isEmpty());
+}
