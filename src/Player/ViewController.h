@@ -16,6 +16,7 @@
 #include <memory>
 
 class Button;
+class DiscStackView;
 class DismissRefreshControl;
 class ExpandedTouchAreaButton;
 class FloatSlider;
@@ -59,7 +60,7 @@ public:
     ExpandedTouchAreaButton* const btn2;
     ImageView* playingArtwork;
     ImageView* discLayer;
-    ImageView* playingArtworkShadow;
+    DiscStackView* playingArtworkShadow; // paints the whole record, see DiscStackView
     ImageView* playingArtworkHighlight;
     ImageView* playingArtworkImage;
     GradientLayer* gradient123;
@@ -101,6 +102,8 @@ public:
 
     // The notification names that have no handler of the same name.
     static inline const QString keyboardWillShowNotification = QStringLiteral("KeyboardWillShow");
+    // Its user information: the keyboard's end frame, a rectangle.
+    static inline const QString keyboardFrameEndUserInfoKey = QStringLiteral("KeyboardFrameEnd");
 
     // The key commands while this screen is in front.
     QList<KeyCommand> keyCommands() const override;
@@ -141,6 +144,7 @@ public:
     // --- Pull-down chevron ---
     void chevronChange();
     void chevronChange2();
+    std::pair<ExpandedTouchAreaButton*, Image> pullDownTarget() const;
     void scrollViewDidScroll();
     void didScroll(TableView& table) override; // the list table's scrolls: scrollViewDidScroll
     void scrollViewDidEndDragging(bool willDecelerate);
@@ -151,6 +155,9 @@ public:
 
     // --- Player screen construction ---
     void setupPlayerView();
+    void setDiscDiameter(double diameter);
+    void setupToneArms(double width, double height, bool fullTablet);
+    static double firstWindowScreenWidth(); // 0 without an application window
 
     // --- Speed and skip-interval menus ---
     void speedTap();
@@ -162,6 +169,7 @@ public:
     void draggedView(PanGestureRecognizer* sender);
     void setupRotation();
     void resumeRotation();
+    void pauseRotation(); // stands the label still where it is
 
     // --- Sleep timer ---
     void showSleepTimerOptions();
