@@ -4,8 +4,6 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/Image.h"
 
-#include <optional>
-
 namespace PlayerSymbols {
 
 inline constexpr SymbolConfiguration playConfiguration{34, SymbolWeight::Regular};
@@ -16,15 +14,6 @@ inline Image labelSymbol(const QString& name, SymbolConfiguration configuration,
 {
     const Image symbol = Image::systemSymbol(name, configuration);
     return symbol.isNull() ? Image() : symbol.tinted(Colors::label().withAlphaComponent(alpha));
-}
-
-// "gobackward.N" or "goforward.N"; only the intervals 15, 30, 45 and 60 have a symbol.
-inline std::optional<QString> skipSymbolName(bool forward, int seconds)
-{
-    if (seconds != 15 && seconds != 30 && seconds != 45 && seconds != 60) {
-        return std::nullopt;
-    }
-    return (forward ? QStringLiteral("goforward.") : QStringLiteral("gobackward.")) + QString::number(seconds);
 }
 
 } // namespace PlayerSymbols

@@ -3,6 +3,7 @@
 
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
+#include "Player/PlayerLooks.h"
 #include "Player/PlayerSymbols.h"
 #include "Services/SettingsKeys.h"
 #include "platform/foundation/Localization.h"
@@ -58,11 +59,11 @@ std::optional<Menu> ViewController::contextMenuForInteraction(ContextMenuInterac
 namespace {
 
 // The four interval entries of a skip button's menu.
-Menu skipMenu(Button* button, bool forward, int& interval, const SettingsKeys::Key<int>& key)
+Menu skipMenu(Button* button, bool backward, int& interval, const SettingsKeys::Key<int>& key)
 {
     Menu menu;
     for (const int seconds : skipIntervals) {
-        const QString symbol = *PlayerSymbols::skipSymbolName(forward, seconds);
+        const QString symbol = *PlayerLooks::skipSymbol(backward, seconds);
         menu.children.append(MenuAction{
             QString::number(seconds) + u' ' + Localization::tr("Seconds"),
             Image::systemSymbol(symbol),
@@ -82,10 +83,10 @@ Menu skipMenu(Button* button, bool forward, int& interval, const SettingsKeys::K
 
 Menu ViewController::skipBackwardMenu()
 {
-    return skipMenu(backButton, false, GlobalStruct::backwardsSeconds, SettingsKeys::backwardsSeconds);
+    return skipMenu(backButton, true, GlobalStruct::backwardsSeconds, SettingsKeys::backwardsSeconds);
 }
 
 Menu ViewController::skipForwardMenu()
 {
-    return skipMenu(forwardButton, true, GlobalStruct::forwardsSeconds, SettingsKeys::forwardsSeconds);
+    return skipMenu(forwardButton, false, GlobalStruct::forwardsSeconds, SettingsKeys::forwardsSeconds);
 }

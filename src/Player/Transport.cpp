@@ -3,6 +3,7 @@
 
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
+#include "Player/PlayerLooks.h"
 #include "Player/PlayerSymbols.h"
 #include "Player/PlayerViews.h"
 #include "Services/CloudDataManager.h"
@@ -28,9 +29,9 @@ double currentSeconds(const AudioPlayer& player)
 }
 
 // Sets the skip symbol for the interval; an interval without a symbol keeps the image.
-void setSkipImage(Button* button, bool forward, int seconds, double alpha)
+void setSkipImage(Button* button, bool backward, int seconds, double alpha)
 {
-    if (const std::optional<QString> name = PlayerSymbols::skipSymbolName(forward, seconds)) {
+    if (const std::optional<QString> name = PlayerLooks::skipSymbol(backward, seconds)) {
         button->setImage(PlayerSymbols::labelSymbol(*name, PlayerSymbols::skipConfiguration, alpha));
     }
 }
@@ -121,8 +122,8 @@ void ViewController::applyPlayerLook(bool playing)
     playButton->setTransform(playing ? Transform::scale(1.18, 1.18) : Transform::identity());
 
     const double alpha = playing ? 0.5 : 0.35;
-    setSkipImage(backButton, false, GlobalStruct::backwardsSeconds, alpha);
-    setSkipImage(forwardButton, true, GlobalStruct::forwardsSeconds, alpha);
+    setSkipImage(backButton, true, GlobalStruct::backwardsSeconds, alpha);
+    setSkipImage(forwardButton, false, GlobalStruct::forwardsSeconds, alpha);
 
     View::Shadow shadow = playButton->shadow();
     shadow.opacity = playing ? 0.14 : 0.12;

@@ -4,6 +4,7 @@
 #include "Player/ViewController.h"
 
 #include "Other/SmallControls.h"
+#include "Player/DiscStackView.h"
 #include "Player/PlayerViews.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "platform/ui/FloatSlider.h"
@@ -32,7 +33,7 @@ ViewController::ViewController(AudioPlayer* givenPlayer, QObject* parent)
     , btn2(new ExpandedTouchAreaButton(m_unplaced.get()))
     , playingArtwork(new ImageView(m_unplaced.get()))
     , discLayer(new ImageView(m_unplaced.get()))
-    , playingArtworkShadow(new ImageView(m_unplaced.get()))
+    , playingArtworkShadow(new DiscStackView(m_unplaced.get()))
     , playingArtworkHighlight(new ImageView(m_unplaced.get()))
     , playingArtworkImage(new ImageView(m_unplaced.get()))
     , gradient123(new GradientLayer(m_unplaced.get()))

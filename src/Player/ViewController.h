@@ -20,6 +20,7 @@
 #include <optional>
 
 class Button;
+class DiscStackView;
 class DismissRefreshControl;
 class ExpandedTouchAreaButton;
 class FloatSlider;
@@ -63,7 +64,7 @@ public:
     ExpandedTouchAreaButton* const btn2;
     ImageView* playingArtwork;
     ImageView* discLayer;
-    ImageView* playingArtworkShadow;
+    DiscStackView* playingArtworkShadow; // paints the whole record, see DiscStackView
     ImageView* playingArtworkHighlight;
     ImageView* playingArtworkImage;
     GradientLayer* gradient123;
@@ -111,6 +112,8 @@ public:
     };
     static const QList<NotificationRoute>& notificationTable();
     static inline const QString keyboardWillShowNotification = QStringLiteral("KeyboardWillShow");
+    // Its user information: the keyboard's end frame, a rectangle.
+    static inline const QString keyboardFrameEndUserInfoKey = QStringLiteral("KeyboardFrameEnd");
 
     // The key commands while this screen is in front.
     QList<KeyCommand> keyCommands() const override;
@@ -156,6 +159,7 @@ public:
     // --- Pull-down chevron ---
     void chevronChange();
     void chevronChange2();
+    std::pair<ExpandedTouchAreaButton*, Image> pullDownTarget() const;
     void scrollViewDidScroll();
     void didScroll(TableView& table) override; // the list table's scrolls: scrollViewDidScroll
     void scrollViewDidEndDragging(bool willDecelerate);
@@ -166,6 +170,9 @@ public:
 
     // --- Player screen construction ---
     void setupPlayerView();
+    void setDiscDiameter(double diameter);
+    void setupToneArms(double width, double height, bool fullTablet);
+    static double firstWindowScreenWidth(); // 0 without an application window
 
     // --- Speed and skip-interval menus ---
     void speedTap();
@@ -177,7 +184,7 @@ public:
     void draggedView(PanGestureRecognizer* sender);
     void setupRotation();
     void resumeRotation();
-    void pauseRotation(); // stands the label still at its angle
+    void pauseRotation(); // stands the label still where it is
 
     // --- Sleep timer ---
     void showSleepTimerOptions();

@@ -66,8 +66,6 @@ TEST(MenusTest, SpeedSheetStoresTheSpeedAndAppliesItOnlyWhilePlaying)
 TEST(MenusTest, SkipMenusSetTheIntervalSymbolAndSetting)
 {
     Screen screen;
-    screen->interactionB = new ContextMenuInteraction(screen->backButton, [](const QPointF&) { return std::nullopt; });
-    screen->interactionF = new ContextMenuInteraction(screen->forwardButton, [](const QPointF&) { return std::nullopt; });
 
     const std::optional<Menu> back = screen->contextMenuForInteraction(screen->interactionB);
     const std::optional<Menu> forward = screen->contextMenuForInteraction(screen->interactionF);

@@ -3,6 +3,7 @@
 #include "Other/SmallControls.h"
 #include "Services/SettingsKeys.h"
 #include "Player/PlayerViews.h"
+#include "Player/DiscStackView.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/FloatSlider.h"
@@ -87,7 +88,7 @@ TEST(TransportTest, ToggleSwitchesPlayerAndLookBothWays)
     EXPECT_EQ(screen->speedButton->titleColor(), Colors::label().withAlphaComponent(0.35));
     EXPECT_EQ(console.count(QStringLiteral("iCloud not enabled")), 1); // the pause copies to the cloud folder
     ASSERT_TRUE(waitForAnimations());
-    EXPECT_EQ(screen->playingArtworkImage->layer().speed(), 0.0); // the disc stands
+    EXPECT_EQ(screen->playingArtworkShadow->labelLayer().speed(), 0.0); // the disc stands
 }
 
 TEST(TransportTest, DiscKeepsTurningWhenPlaybackRestartsDuringThePauseAnimation)
@@ -98,7 +99,7 @@ TEST(TransportTest, DiscKeepsTurningWhenPlaybackRestartsDuringThePauseAnimation)
     screen->playTap(); // within the 0.3 s of the pausing animation
     ASSERT_TRUE(waitForAnimations());
     EXPECT_TRUE(GlobalStruct::isPlaying);
-    EXPECT_NE(screen->playingArtworkImage->layer().speed(), 0.0);
+    EXPECT_NE(screen->playingArtworkShadow->labelLayer().speed(), 0.0);
 }
 
 TEST(TransportTest, SkipSymbolsFollowTheIntervalsThatHaveOne)
@@ -259,6 +260,7 @@ TEST(TransportTest, PlayCommandAfterPauseActivityRunsThePausingDirectionFirst)
 TEST(TransportTest, NowPlayingDescribesTheCurrentEpisode)
 {
     Screen screen;
+    screen->playingArtworkImage->setImage(Image()); // a label without artwork
     screen->updateNowPlayingInfo();
     NowPlayingInfo info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
     EXPECT_EQ(info.title, QString());
