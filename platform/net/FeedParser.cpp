@@ -6,6 +6,8 @@
 
 #include <QJsonObject>
 #include <QThreadPool>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -47,29 +49,60 @@ std::string iTunesPrefix(pugi::xml_node rss, pugi::xml_node channel)
     return "itunes";
 }
 
-struct ITunesNames {
-    explicit ITunesNames(const std::string& prefix)
-        : author(prefix + ":author")
-        , image(prefix + ":image")
-        , duration(prefix + ":duration")
-        , season(prefix + ":season")
-        , category(prefix + ":category")
-        , explicitFlag(prefix + ":explicit")
+// Element names are compared often (every child of every item), so the iTunes prefix is
+// matched once per name and the rest compared as views.
+class ElementNames {
+public:
+    explicit ElementNames(std::string prefix)
+        : m_prefix(std::move(prefix) + ':')
     {
     }
-    std::string author, image, duration, season, category, explicitFlag;
+
+    // The local part after "<prefix>:" for an iTunes element, else empty.
+    std::string_view iTunesLocalName(std::string_view name) const
+    {
+        return name.size() > m_prefix.size() && name.starts_with(m_prefix) ? name.substr(m_prefix.size()) : std::string_view();
+    }
+
+private:
+    std::string m_prefix;
 };
 
-bool is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
-bool is(const char* name, const std::string& wanted) { return std::strcmp(name, wanted.c_str()) == 0; }
+bool isAsciiSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
-std::optional<QString> nonEmpty(QString text)
+// The text without surrounding white space; absent when nothing is left. ASCII white space
+// is cut from the bytes before they are converted (no second copy of long descriptions);
+// other white space (a no-break space from "&nbsp;") is trimmed after conversion.
+std::optional<QString> trimmedText(std::string_view utf8)
 {
-    text = text.trimmed();
-    if (text.isEmpty()) {
+    while (!utf8.empty() && isAsciiSpace(utf8.front())) {
+        utf8.remove_prefix(1);
+    }
+    while (!utf8.empty() && isAsciiSpace(utf8.back())) {
+        utf8.remove_suffix(1);
+    }
+    if (utf8.empty()) {
         return std::nullopt;
     }
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (uchar(utf8.front()) >= 0x80 || uchar(utf8.back()) >= 0x80) {
+        text = text.trimmed();
+        if (text.isEmpty()) {
+            return std::nullopt;
+        }
+    }
     return text;
+}
+
+// A text as written in the document (not CDATA): references decoded, then trimmed.
+std::optional<QString> decodedText(std::string_view raw)
+{
+    if (raw.find('&') == std::string_view::npos) {
+        return trimmedText(raw);
+    }
+    std::string text;
+    XmlText::appendDecoded(raw, text);
+    return trimmedText(text);
 }
 
 void appendNodeText(pugi::xml_node node, std::string& out)
@@ -91,10 +124,8 @@ std::optional<QString> textOf(pugi::xml_node element)
     if (!child) {
         return std::nullopt;
     }
-    const pugi::xml_node next = child.next_sibling();
-    const char* value = child.value();
-    if (!next && (child.type() == pugi::node_cdata || !std::strchr(value, '&'))) {
-        return nonEmpty(QString::fromUtf8(value));
+    if (!child.next_sibling()) {
+        return child.type() == pugi::node_cdata ? trimmedText(child.value()) : decodedText(child.value());
     }
     std::string text;
     for (; child; child = child.next_sibling()) {
@@ -102,7 +133,7 @@ std::optional<QString> textOf(pugi::xml_node element)
             appendNodeText(child, text);
         }
     }
-    return nonEmpty(QString::fromStdString(text));
+    return trimmedText(text);
 }
 
 std::optional<QString> attributeOf(pugi::xml_node element, const char* name)
@@ -111,9 +142,7 @@ std::optional<QString> attributeOf(pugi::xml_node element, const char* name)
     if (!attribute) {
         return std::nullopt;
     }
-    std::string text;
-    XmlText::appendDecoded(attribute.value(), text);
-    return QString::fromStdString(text).trimmed();
+    return decodedText(attribute.value()).value_or(QString());
 }
 
 std::optional<qint64> wholeNumberOf(pugi::xml_node element)
@@ -135,64 +164,70 @@ void setOnce(std::optional<T>& field, Read read)
     }
 }
 
-RSSFeedItem readItem(pugi::xml_node item, const ITunesNames& itunes)
+RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names)
 {
     RSSFeedItem result;
     for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
             continue;
         }
-        const char* name = child.name();
-        if (is(name, "title")) {
+        const std::string_view name(child.name());
+        if (const std::string_view iTunes = names.iTunesLocalName(name); !iTunes.empty()) {
+            if (iTunes == "author") {
+                setOnce(result.iTunesAuthor, [&] { return textOf(child); });
+            } else if (iTunes == "image") {
+                setOnce(result.iTunesImage, [&] { return attributeOf(child, "href"); });
+            } else if (iTunes == "duration") {
+                setOnce(result.iTunesDuration, [&] { return textOf(child); });
+            } else if (iTunes == "season") {
+                setOnce(result.iTunesSeason, [&] { return wholeNumberOf(child); });
+            }
+        } else if (name == "title") {
             setOnce(result.title, [&] { return textOf(child); });
-        } else if (is(name, "description")) {
+        } else if (name == "description") {
             setOnce(result.description, [&] { return textOf(child); });
-        } else if (is(name, "pubDate")) {
+        } else if (name == "pubDate") {
             setOnce(result.pubDate, [&] { return textOf(child); });
-        } else if (is(name, "enclosure")) {
+        } else if (name == "enclosure") {
             setOnce(result.enclosureUrl, [&] { return attributeOf(child, "url"); });
-        } else if (is(name, itunes.author)) {
-            setOnce(result.iTunesAuthor, [&] { return textOf(child); });
-        } else if (is(name, itunes.image)) {
-            setOnce(result.iTunesImage, [&] { return attributeOf(child, "href"); });
-        } else if (is(name, itunes.duration)) {
-            setOnce(result.iTunesDuration, [&] { return textOf(child); });
-        } else if (is(name, itunes.season)) {
-            setOnce(result.iTunesSeason, [&] { return wholeNumberOf(child); });
         }
     }
     return result;
 }
 
-RSSFeed readChannel(pugi::xml_node channel, const ITunesNames& itunes)
+RSSFeed readChannel(pugi::xml_node channel, const ElementNames& names)
 {
     RSSFeed feed;
     QList<RSSFeedItem> items;
+    items.reserve(std::distance(channel.children("item").begin(), channel.children("item").end()));
     for (pugi::xml_node child = channel.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
             continue;
         }
-        const char* name = child.name();
-        if (is(name, "item")) {
-            items.append(readItem(child, itunes));
-        } else if (is(name, "title")) {
+        const std::string_view name(child.name());
+        const std::string_view iTunes = names.iTunesLocalName(name);
+        if (name == "item") {
+            items.append(readItem(child, names));
+        } else if (!iTunes.empty()) {
+            if (iTunes == "author") {
+                setOnce(feed.iTunesAuthor, [&] { return textOf(child); });
+            } else if (iTunes == "image") {
+                setOnce(feed.iTunesImage, [&] { return attributeOf(child, "href"); });
+            } else if (iTunes == "category") {
+                setOnce(feed.iTunesCategory, [&] { return attributeOf(child, "text"); });
+            } else if (iTunes == "explicit") {
+                setOnce(feed.iTunesExplicit, [&] { return textOf(child); });
+            }
+        } else if (name == "title") {
             setOnce(feed.title, [&] { return textOf(child); });
-        } else if (is(name, "description")) {
+        } else if (name == "description") {
             setOnce(feed.description, [&] { return textOf(child); });
-        } else if (is(name, "link")) {
+        } else if (name == "link") {
             setOnce(feed.link, [&] { return textOf(child); });
-        } else if (is(name, "copyright")) {
+        } else if (name == "copyright") {
             setOnce(feed.copyright, [&] { return textOf(child); });
-        } else if (is(name, "image")) {
+        } else if (name == "image") {
             setOnce(feed.imageUrl, [&] { return textOf(child.child("url")); });
-        } else if (is(name, itunes.author)) {
-            setOnce(feed.iTunesAuthor, [&] { return textOf(child); });
-        } else if (is(name, itunes.image)) {
-            setOnce(feed.iTunesImage, [&] { return attributeOf(child, "href"); });
-        } else if (is(name, itunes.category)) {
-            setOnce(feed.iTunesCategory, [&] { return attributeOf(child, "text"); });
-        } else if (is(name, itunes.explicitFlag)) {
-            setOnce(feed.iTunesExplicit, [&] { return textOf(child); });
         }
     }
     if (!items.isEmpty()) {
@@ -229,12 +264,33 @@ FeedParseResult parseJson(const QByteArray& bytes)
 }
 
 // A document that stops inside a CDATA section (a cut-off download, a careless
-// generator) gets the section closed, so the text up to the end is kept.
+// generator) gets the section closed, so the text up to the end is kept. Looking backwards
+// for the last "<![CDATA[" or "]]>" visits only "[" and "]", which are rare in feeds.
 void closeUnfinishedCdata(QByteArray& document)
 {
-    const qsizetype open = document.lastIndexOf("<![CDATA[");
-    if (open >= 0 && document.indexOf("]]>", open) < 0) {
-        document.append("]]>");
+    const std::string_view text(document.constData(), size_t(document.size()));
+    constexpr std::string_view opener = "<![CDATA[";
+    // Position of the last ch before `end`, or -1.
+    const auto findBefore = [&](char ch, qsizetype end) -> qsizetype {
+        const void* found = memrchr(text.data(), ch, size_t(end));
+        return found ? static_cast<const char*>(found) - text.data() : -1;
+    };
+    qsizetype open = findBefore('[', qsizetype(text.size()));
+    qsizetype close = findBefore(']', qsizetype(text.size()));
+    while (open >= 0 || close >= 0) {
+        if (open > close) {
+            const qsizetype start = open + 1 - qsizetype(opener.size());
+            if (start >= 0 && text.substr(size_t(start), opener.size()) == opener) {
+                document.append("]]>");
+                return;
+            }
+            open = findBefore('[', open);
+        } else {
+            if (text.substr(size_t(close), 3) == "]]>") {
+                return;
+            }
+            close = findBefore(']', close);
+        }
     }
 }
 
@@ -278,8 +334,9 @@ FeedParser::FeedParser(QUrl url)
 
 void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion) const
 {
-    HttpClient::shared().get(m_url, [completion = std::move(completion)](const HttpClient::Response& response) {
-        QThreadPool::globalInstance()->start([response, completion]() mutable {
+    HttpClient::shared().get(m_url, [completion = std::move(completion)](HttpClient::Response response) {
+        // The body moves on to the parse, which reads it in place without a copy.
+        QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
             if (response.failed()) {
                 completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
                 return;
@@ -291,8 +348,8 @@ void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completi
 
 FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
 {
-    if (startsLikeJson(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)) {
-        return parseJson(bytes);
+    if (const QByteArray json = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes; startsLikeJson(json)) {
+        return parseJson(json);
     }
     QByteArray document = XmlText::toUtf8Document(std::move(bytes), XmlText::charsetOfContentType(contentType));
     closeUnfinishedCdata(document);
@@ -316,6 +373,6 @@ FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
         return failure(parsed ? QStringLiteral("RSS document without a channel") : xmlError);
     }
     FeedParseResult result = success(FeedFormat::rss);
-    result.rss = readChannel(channel, ITunesNames(iTunesPrefix(root, channel)));
+    result.rss = readChannel(channel, ElementNames(iTunesPrefix(root, channel)));
     return result;
 }

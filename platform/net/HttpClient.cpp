@@ -95,6 +95,9 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
         const QUrl target = redirectTarget(reply);
         if (target.isEmpty()) {
             onFinished(reply, transportError(reply));
+        } else if (target.scheme() != QLatin1StringView("http") && target.scheme() != QLatin1StringView("https")) {
+            // A web answer never leads to a local file or another protocol.
+            onFinished(reply, QStringLiteral("refused redirect to %1").arg(target.toDisplayString()));
         } else if (redirectsLeft == 0) {
             onFinished(reply, QStringLiteral("too many redirects (more than %1)").arg(maximumRedirects));
         } else {
@@ -116,7 +119,7 @@ void HttpClient::get(const QUrl& url, Completion completion)
         response.body = reply->readAll();
         response.contentType = reply->rawHeader("Content-Type");
         response.url = reply->url();
-        completion(response);
+        completion(std::move(response));
     });
 }
 

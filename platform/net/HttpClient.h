@@ -26,7 +26,7 @@ public:
         int status = 0;
         bool succeeded() const { return error.isEmpty(); }
     };
-    using Completion = std::function<void(const Response&)>;
+    using Completion = std::function<void(Response)>;
     using DownloadCompletion = std::function<void(const DownloadResult&)>;
     using Progress = std::function<void(qint64 received, qint64 total)>;
 

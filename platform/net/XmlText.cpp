@@ -2,8 +2,6 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace {
 
@@ -220,10 +218,12 @@ QByteArray XmlText::toUtf8Document(QByteArray bytes, QByteArrayView servedCharse
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         return transcoded(bytes, "UTF-16"); // the decoder reads and drops the mark
     }
-    if (bytes.size() >= 4 && bytes[1] == '\0' && bytes[0] != '\0' && bytes[3] == '\0') {
+    // Without a mark, UTF-16 shows as "<" next to a zero byte.
+    const char* head = bytes.constData();
+    if (bytes.size() >= 4 && head[0] != '\0' && head[1] == '\0' && head[3] == '\0') {
         return transcoded(bytes, "UTF-16LE");
     }
-    if (bytes.size() >= 4 && bytes[0] == '\0' && bytes[1] != '\0' && bytes[2] == '\0') {
+    if (bytes.size() >= 4 && head[0] == '\0' && head[1] != '\0' && head[2] == '\0') {
         return transcoded(bytes, "UTF-16BE");
     }
     QByteArray encoding = declaredEncoding(bytes);

@@ -12,6 +12,16 @@
 struct AlertAction {
     enum class Style { Default, Cancel, Destructive };
 
+    AlertAction(QString title, Style style, std::function<void()> handler, Image image = {},
+                Qt::Alignment titleAlignment = Qt::AlignHCenter)
+        : title(std::move(title))
+        , style(style)
+        , handler(std::move(handler))
+        , image(std::move(image))
+        , titleAlignment(titleAlignment)
+    {
+    }
+
     QString title;
     Style style = Style::Default;
     std::function<void()> handler;

@@ -55,7 +55,7 @@ void CollectionView::computeFrames()
     const int count = m_dataSource ? std::max(0, m_dataSource->numberOfItems(*this, 0)) : 0;
     const QMarginsF inset = m_layout->sectionInset;
     const double left = inset.left();
-    const double right = m_viewport->width() - inset.right();
+    const double right = viewportSize().width() - inset.right();
     double x = left;
     double y = inset.top();
     double lineHeight = 0.0;
@@ -75,8 +75,8 @@ void CollectionView::computeFrames()
         lineHeight = std::max(lineHeight, size.height());
     }
     m_contentHeight = count > 0 ? y + lineHeight + inset.bottom() : 0.0;
-    verticalScrollBar()->setPageStep(std::max(1, m_viewport->height()));
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_contentHeight - m_viewport->height()))));
+    verticalScrollBar()->setPageStep(std::max(1, viewportSize().height()));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_contentHeight - viewportSize().height()))));
 }
 
 void CollectionView::reloadData()

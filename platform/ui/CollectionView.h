@@ -80,6 +80,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The viewport's size, also before the first showing has laid the viewport out.
+    QSize viewportSize() const { return m_viewport->isVisible() ? m_viewport->size() : maximumViewportSize(); }
     void computeFrames();
     void placeCells();
 

@@ -21,6 +21,12 @@ struct KeyCommand {
     std::function<void()> action;
 };
 
+// The Escape command with the discoverability title "Dismiss" that modal screens offer.
+inline KeyCommand dismissKeyCommand(std::function<void()> action)
+{
+    return KeyCommand{QKeySequence(Qt::Key_Escape), QStringLiteral("Dismiss"), std::move(action)};
+}
+
 class KeyCommandDispatcher : public QObject {
     Q_OBJECT
 public:

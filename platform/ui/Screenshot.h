@@ -13,5 +13,7 @@ QImage render(QWidget* widget, double devicePixelRatio = 1.0);
 // program, i.e. in the build folder) and returns the file's path, or an empty text when
 // it could not be written.
 QString save(QWidget* widget, const QString& name, const QString& folder = {});
+// The same for an image already rendered (several windows put together).
+QString saveImage(const QImage& image, const QString& name, const QString& folder = {});
 
 } // namespace Screenshot

@@ -131,7 +131,7 @@ double TableView::sectionGap() const
 
 double TableView::rowWidth() const
 {
-    return std::max(0.0, double(m_viewport->width()) - 2.0 * sideInset());
+    return std::max(0.0, double(viewportSize().width()) - 2.0 * sideInset());
 }
 
 int TableView::numberOfRows(int section) const
@@ -199,8 +199,8 @@ double TableView::contentHeight() const
 
 void TableView::updateScrollRange()
 {
-    const int range = std::max(0, int(std::ceil(contentHeight() - m_viewport->height())));
-    verticalScrollBar()->setPageStep(std::max(1, m_viewport->height()));
+    const int range = std::max(0, int(std::ceil(contentHeight() - viewportSize().height())));
+    verticalScrollBar()->setPageStep(std::max(1, viewportSize().height()));
     verticalScrollBar()->setRange(0, range);
 }
 
@@ -221,7 +221,7 @@ QRectF TableView::rectForHeader(int section) const
         return {};
     }
     const Section& s = m_sections[size_t(section)];
-    return {0.0, s.top, double(m_viewport->width()), s.headerHeight};
+    return {0.0, s.top, double(viewportSize().width()), s.headerHeight};
 }
 
 QList<IndexPath> TableView::rowsIn(double top, double bottom) const
@@ -294,7 +294,7 @@ void TableView::layoutVisible()
         m_measuredWidth = rowWidth();
     }
 
-    const double viewHeight = m_viewport->height();
+    const double viewHeight = viewportSize().height();
     std::map<IndexPath, TableViewCell*> shown;
     QList<IndexPath> rows;
     // Measuring a row may change the offsets; a few passes settle it.
@@ -478,18 +478,43 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
     if (m_dirty) {
         layoutVisible();
     }
-    const QRectF rect = rectForRow(indexPath);
-    if (rect.isNull()) {
+    auto targetOffset = [&]() -> std::optional<double> {
+        const QRectF rect = rectForRow(indexPath);
+        if (rect.isNull()) {
+            return std::nullopt;
+        }
+        const double viewHeight = viewportSize().height();
+        if (position == ScrollPosition::Middle) {
+            return rect.center().y() - viewHeight / 2.0;
+        }
+        if (position == ScrollPosition::Bottom) {
+            return rect.bottom() - viewHeight;
+        }
+        return rect.top();
+    };
+    if (animated) {
+        const auto y = targetOffset();
+        if (!y) {
+            return;
+        }
+        setContentOffset(QPointF(0.0, *y), true);
+        // Rows measured on the way may move the target: settle on it at the end.
+        connect(m_scrollAnimation, &QVariantAnimation::finished, this,
+                [this, indexPath, position] { scrollToRow(indexPath, position, false); });
         return;
     }
-    const double viewHeight = m_viewport->height();
-    double y = rect.top();
-    if (position == ScrollPosition::Middle) {
-        y = rect.center().y() - viewHeight / 2.0;
-    } else if (position == ScrollPosition::Bottom) {
-        y = rect.bottom() - viewHeight;
+    // Showing rows measures them, which may move the target; a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const auto y = targetOffset();
+        if (!y) {
+            return;
+        }
+        const int before = verticalScrollBar()->value();
+        setContentOffset(QPointF(0.0, *y), false);
+        if (verticalScrollBar()->value() == before) {
+            break;
+        }
     }
-    setContentOffset(QPointF(0.0, y), animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForRow(const QPointF& viewportPoint) const

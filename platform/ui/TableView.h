@@ -182,6 +182,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The viewport's size, also before the first showing has laid the viewport out.
+    QSize viewportSize() const { return m_viewport->isVisible() ? m_viewport->size() : maximumViewportSize(); }
     struct Section {
         double headerHeight = 0.0;
         std::vector<double> heights;   // row heights (estimated until measured)

@@ -1,9 +1,11 @@
 #include "Services/FeedConversion.h"
 
-#include <array>
 #include "platform/foundation/Clock.h"
 
 #include <QList>
+#include <array>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -105,20 +107,33 @@ std::optional<QDateTime> toDateTime(const DateParts& p)
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + p.millisecond, Qt::UTC);
 }
 
+// The letters in ASCII lower case, when there are at most 15 of them (names in dates are
+// short); empty otherwise. Plain byte compares keep date reading cheap for long feeds.
+std::string asciiLower(QStringView letters)
+{
+    std::string lower;
+    if (letters.size() > 15) {
+        return lower;
+    }
+    for (const QChar ch : letters) {
+        lower += char(ch.unicode() | 0x20); // only ASCII letters reach here
+    }
+    return lower;
+}
+
 std::optional<int> monthNumber(QStringView name)
 {
-    static constexpr std::array<const char16_t*, 12> months = {
-        u"jan", u"feb", u"mar", u"apr", u"may", u"jun", u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
-    static constexpr std::array<const char16_t*, 12> fullNames = {u"january", u"february", u"march", u"april",
-        u"may", u"june", u"july", u"august", u"september", u"october", u"november", u"december"};
+    static constexpr std::array<std::string_view, 12> months = {"january", "february", "march", "april", "may", "june",
+        "july", "august", "september", "october", "november", "december"};
+    const std::string lower = asciiLower(name);
+    if (lower.size() < 3) {
+        return std::nullopt;
+    }
     for (size_t i = 0; i < months.size(); ++i) {
-        if (name.compare(QStringView(months[i]), Qt::CaseInsensitive) == 0
-            || name.compare(QStringView(fullNames[i]), Qt::CaseInsensitive) == 0) {
+        // The three-letter abbreviation, the full name, or "sept".
+        if (months[i].starts_with(lower) && (lower.size() == 3 || lower.size() == months[i].size() || lower == "sept")) {
             return int(i) + 1;
         }
-    }
-    if (name.compare(u"sept", Qt::CaseInsensitive) == 0) {
-        return 9;
     }
     return std::nullopt;
 }
@@ -151,14 +166,14 @@ std::optional<int> rfc822Zone(Scanner& scanner)
         return numericZone(scanner, false);
     }
     struct NamedZone {
-        const char16_t* name;
+        std::string_view name;
         int hours;
     };
-    static constexpr std::array<NamedZone, 12> zones = {{{u"GMT", 0}, {u"UT", 0}, {u"UTC", 0}, {u"Z", 0},
-        {u"EST", -5}, {u"EDT", -4}, {u"CST", -6}, {u"CDT", -5}, {u"MST", -7}, {u"MDT", -6}, {u"PST", -8}, {u"PDT", -7}}};
-    const QStringView name = scanner.letters();
+    static constexpr std::array<NamedZone, 12> zones = {{{"gmt", 0}, {"ut", 0}, {"utc", 0}, {"z", 0}, {"est", -5},
+        {"edt", -4}, {"cst", -6}, {"cdt", -5}, {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}}};
+    const std::string name = asciiLower(scanner.letters());
     for (const NamedZone& zone : zones) {
-        if (name.compare(QStringView(zone.name), Qt::CaseInsensitive) == 0) {
+        if (name == zone.name) {
             return zone.hours * 3600;
         }
     }
@@ -313,17 +328,24 @@ std::optional<QDateTime> readFeedDate(QStringView text)
 
 std::optional<double> readFeedDuration(QStringView text)
 {
-    const QList<QStringView> pieces = text.split(u':');
+    // Pieces from the last one backwards, each worth 60 times the one after it.
     double seconds = 0;
     double factor = 1;
-    for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece, factor *= 60) {
-        const std::optional<qint64> value = wholeNumber(*piece);
-        if (!value || *value < 0) {
+    qsizetype end = text.size();
+    while (true) {
+        const qsizetype colon = end > 0 ? text.lastIndexOf(u':', end - 1) : -1;
+        const qsizetype start = colon + 1;
+        const std::optional<qint64> piece = wholeNumber(text.sliced(start, end - start));
+        if (!piece || *piece < 0) {
             return std::nullopt;
         }
-        seconds += double(*value) * factor;
+        seconds += double(*piece) * factor;
+        if (colon < 0) {
+            return seconds;
+        }
+        factor *= 60;
+        end = colon;
     }
-    return seconds;
 }
 
 EpisodePtr makeEpisode(const RSSFeedItem& item)

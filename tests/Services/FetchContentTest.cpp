@@ -129,8 +129,9 @@ TEST(FetchContent, OnlyRssFeedsReachTheCompletionOnceOnTheGuiThread)
     FetchContent::shared().fetchFeed(HttpTestServer::refusedUrl(QStringLiteral("/feed")).toString(), record);
     ASSERT_TRUE(waitForLine(console, QStringLiteral("success(atom")));
     ASSERT_TRUE(waitForLine(console, QStringLiteral("success(JSON")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().filter(QStringLiteral("failure(")).size() == 2; }, 5000));
-    EXPECT_EQ(console.lines().size(), 1 + 2 + 2 * 2); // the RSS result, two dropped formats, two failures with their errors
+    // The RSS result, two dropped formats, two failures each followed by the parser's error.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() == 1 + 2 + 2 * 2; }, 5000));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("failure(")).size(), 2);
 
     const int requestsBefore = int(server.requests().size());
     FetchContent::shared().fetchFeed(QString(), record);
@@ -138,4 +139,35 @@ TEST(FetchContent, OnlyRssFeedsReachTheCompletionOnceOnTheGuiThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(server.requests().size(), requestsBefore);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(FetchContent, MalformedFeedsServedOverHttpStillArriveReadable)
+{
+    HttpTestServer server;
+    const struct {
+        const char* fixture;
+        QByteArray contentType;
+        const char* title;
+    } cases[] = {
+        {"feed-html-entities.xml", "application/rss+xml", "Caf\u00e9\u00a0Talk & Friends"},
+        {"feed-whitespace-before-declaration.xml", "text/xml", "Leading Junk"},
+        {"feed-unclosed-cdata.xml", "text/xml", "Cut Off"},
+        {"feed-truncated-mid-item.xml", "text/xml", "Broken Host"},
+        {"feed-itunes-namespace-case.xml", "text/xml", "Odd Prefix"},
+        {"feed-encoding-windows-1252.xml", "text/xml; charset=utf-8", "Price \u20ac5 \u2013 \u201cquoted\u201d"},
+        {"feed-encoding-gb2312.xml", "text/xml", "\u4e2d\u6587\u64ad\u5ba2"},
+        {"feed-encoding-utf-16.xml", "text/xml", "\u00dcn\u00efc\u00f6d\u00e9 \u64ad\u5ba2"},
+    };
+    for (const auto& c : cases) {
+        const QString path = u'/' + QString::fromUtf8(c.fixture);
+        server.route(path, HttpTestServer::fixture(QString::fromUtf8(c.fixture), c.contentType));
+        std::optional<QString> title;
+        bool called = false;
+        FetchContent::shared().fetchFeed(server.url(path).toString(), [&](const QList<RSSFeed>& feeds) {
+            title = feeds.value(0).title;
+            called = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 5000)) << c.fixture;
+        EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.fixture;
+    }
 }

@@ -56,6 +56,23 @@ TEST(HttpClient, FollowsUpToTenRedirectsAndNamesTheProgram)
     EXPECT_TRUE(server.requests().value(0).headers.value("user-agent").startsWith("Velloraph/0.1"));
 
     EXPECT_TRUE(get(server.url(QStringLiteral("/hop11"))).failed());
+
+    // A hop to another host (here: another port) with a relative address after it.
+    HttpTestServer other;
+    other.redirect(QStringLiteral("/away"), server.url(QStringLiteral("/relative")).toString(), 307);
+    server.redirect(QStringLiteral("/relative"), QStringLiteral("hop0"), 308);
+    EXPECT_EQ(get(other.url(QStringLiteral("/away"))).body, QByteArray("the feed"));
+
+    // A web answer cannot send the client to a local file.
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("private");
+    secret.close();
+    server.redirect(QStringLiteral("/to-file"), QUrl::fromLocalFile(secret.fileName()).toString());
+    const HttpClient::Response refused = get(server.url(QStringLiteral("/to-file")));
+    EXPECT_TRUE(refused.failed());
+    EXPECT_FALSE(refused.body.contains("private"));
 }
 
 TEST(HttpClient, AnErrorStatusIsAnAnswerButNoConnectionOrATimeoutIsAFailure)

@@ -86,6 +86,11 @@ TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
     loader.load(server.url(QStringLiteral("/slow.png")), &view, [&](const QImage& image) { shown.append(image.size()); });
     loader.load(server.url(QStringLiteral("/fast.png")), &view, [&](const QImage& image) { shown.append(image.size()); });
 
+    QObject cancelled;
+    bool cancelledCalled = false;
+    loader.load(server.url(QStringLiteral("/slow.png")), &cancelled, [&](const QImage&) { cancelledCalled = true; });
+    loader.cancel(&cancelled);
+
     auto gone = std::make_unique<QObject>();
     bool goneCalled = false;
     loader.load(server.url(QStringLiteral("/slow.png")), gone.get(), [&](const QImage&) { goneCalled = true; });
@@ -99,6 +104,7 @@ TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
     QTest::qWait(100); // the other slow answers, had they been delivered, would be in by now
     EXPECT_EQ(shown, QList<QSize>{QSize(20, 20)});
     EXPECT_FALSE(goneCalled);
+    EXPECT_FALSE(cancelledCalled);
 }
 
 TEST(ImageLoader, FailedLoadsGiveANullImageAndAConsoleLine)

@@ -1,3 +1,4 @@
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/FloatSlider.h"
@@ -207,4 +208,23 @@ TEST(ImageViewTest, ContentModesPlaceTheImage)
     EXPECT_EQ(view.imageRect(bounds), QRectF(0, -50, 200, 200));
     view.setContentMode(ContentMode::ScaleToFill);
     EXPECT_EQ(view.imageRect(bounds), bounds);
+}
+
+TEST(ImageViewTest, LayerRotationTurnsTheContentWhileItRuns)
+{
+    double now = 10.0;
+    Clock::setNowSource([&] { return now; });
+    ImageView label;
+    label.setFrame(QRectF(0, 0, 100, 100));
+    BasicAnimation turn{QStringLiteral("transform.rotation"), 0.0, 6.2831855, 2.4,
+                        std::numeric_limits<double>::infinity(), 0.0};
+    label.layer().addAnimation(QStringLiteral("rotationanimationkey"), turn);
+    now += 1.2;
+    EXPECT_NEAR(label.contentRotation(), 6.2831855 / 2.0, 1e-6);
+    label.layer().pause();
+    now += 1.0;
+    EXPECT_NEAR(label.contentRotation(), 6.2831855 / 2.0, 1e-6);
+    label.layer().removeAllAnimations();
+    EXPECT_EQ(label.contentRotation(), 0.0);
+    Clock::setNowSource({});
 }

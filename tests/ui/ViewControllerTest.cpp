@@ -17,8 +17,7 @@ public:
     }
     QList<KeyCommand> keyCommands() const override
     {
-        return {KeyCommand{QKeySequence(Qt::Key_Escape), QStringLiteral("Dismiss"),
-                           [this] { const_cast<Probe*>(this)->dismiss(true); }}};
+        return {dismissKeyCommand([this] { const_cast<Probe*>(this)->dismiss(true); })};
     }
 
 protected:
