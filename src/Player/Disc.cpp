@@ -62,7 +62,7 @@ void ViewController::draggedView(PanGestureRecognizer* sender)
         LayerTiming& layer = playingArtworkShadow->labelLayer();
         layer.setTimeOffset(layer.currentTime());
         Animation::animate(0.4, 0.0, {}, [&] {
-            playingArtworkShadow->setTransform(Transform::scale(0.91, 0.91));
+            playingArtworkShadow->setRecordTransform(Transform::scale(0.91, 0.91));
             playerArm->setTransform(PlayerLooks::turnedAboutTopRight(armSize, kScratchArmAngle));
         });
         break;
@@ -81,7 +81,7 @@ void ViewController::draggedView(PanGestureRecognizer* sender)
         layer.setSpeed(1.0);
         layer.setTimeOffset(0.0);
         Animation::animate(0.4, 0.0, {}, [&] {
-            playingArtworkShadow->setTransform(Transform::identity());
+            playingArtworkShadow->setRecordTransform(Transform::identity());
             playerArm->setTransform(Transform::identity());
         });
         const double now = player->wrapper().currentTime();

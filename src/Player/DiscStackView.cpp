@@ -1,5 +1,7 @@
 #include "Player/DiscStackView.h"
 
+#include "platform/ui/Animation.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +12,7 @@
 namespace {
 
 const QString kRotationKeyPath = QStringLiteral("transform.rotation");
+constexpr int kRecordTransformProperty = 0x5245; // an animated property of its own
 
 QPainterPath roundedPath(const QRectF& rect, double radius)
 {
@@ -192,6 +195,33 @@ double DiscStackView::labelRotation() const
     return m_labelLayer.presentationValue(kRotationKeyPath).value_or(0.0);
 }
 
+void DiscStackView::setRecordTransform(const Transform& transform)
+{
+    const Transform from = m_shownRecordTransform;
+    m_recordTransform = transform;
+    QPointer<DiscStackView> guard(this);
+    const bool animated = Animation::record(this, kRecordTransformProperty, [guard, from, transform](double progress) {
+        if (guard) {
+            guard->showRecordTransform(progress >= 1.0 ? transform : Transform::interpolate(from, transform, progress));
+        }
+    });
+    if (!animated) {
+        showRecordTransform(transform);
+    }
+}
+
+void DiscStackView::showRecordTransform(const Transform& transform)
+{
+    m_shownRecordTransform = transform;
+    update();
+}
+
+void DiscStackView::setRecordShadow(const Shadow& shadow)
+{
+    m_recordShadow = shadow;
+    update();
+}
+
 void DiscStackView::setSheenColors(const QList<Color>& colors)
 {
     m_sheenColors = colors;
@@ -219,7 +249,7 @@ QRectF DiscStackView::labelDirtyRect() const
         return {};
     }
     const QRectF b = bounds();
-    const Transform t = Views::presentationTransform(this);
+    const Transform t = m_shownRecordTransform;
     QTransform shown;
     shown.translate(b.center().x(), b.center().y());
     shown.rotateRadians(t.rotation);
@@ -232,7 +262,7 @@ QRectF DiscStackView::labelDirtyRect() const
 DiscStackView::Keys DiscStackView::currentKeys(double ratio) const
 {
     Keys keys;
-    const Shadow s = shadow();
+    const Shadow s = m_recordShadow;
     keys.shadow = {bounds().size(), ratio, s.color.rgba(), s.opacity, s.offset, s.radius, cornerRadius()};
     keys.statics = {backgroundColor() ? backgroundColor()->resolved().rgba() : 0, ViewLook::of(m_vinyl), ViewLook::of(m_ring)};
     keys.label = ViewLook::of(m_label);
@@ -264,7 +294,7 @@ void DiscStackView::prepare(const Keys& keys, double ratio)
 
 QImage DiscStackView::renderShadow(double ratio) const
 {
-    const Shadow s = shadow();
+    const Shadow s = m_recordShadow;
     const QSizeF size = bounds().size();
     if (s.opacity <= 0.0 || size.isEmpty()) {
         return {};
@@ -386,7 +416,7 @@ void DiscStackView::paintEvent(QPaintEvent*)
     painter.translate(o, o);
 
     painter.save();
-    const Transform t = Views::presentationTransform(this);
+    const Transform t = m_shownRecordTransform;
     if (t.scaleX != 1.0 || t.scaleY != 1.0 || t.rotation != 0.0) {
         painter.translate(b.center());
         painter.rotate(t.rotation * 180.0 / std::numbers::pi);

@@ -38,6 +38,18 @@ public:
     // The angle at which the label is drawn now, in radians (0 without an animation).
     double labelRotation() const;
 
+    // The record's transform (the shrink while scratching), animated inside Animation blocks.
+    // The record paints it itself: the kit's view transform would draw the record through a
+    // graphics effect into an extra picture on every frame.
+    Transform recordTransform() const { return m_recordTransform; }
+    void setRecordTransform(const Transform& transform);
+    Transform shownRecordTransform() const { return m_shownRecordTransform; }
+
+    // The record's drop shadow. It is kept here rather than as the view's layer shadow, which
+    // the parent view would draw again under every frame; here it is blurred once per size.
+    Shadow recordShadow() const { return m_recordShadow; }
+    void setRecordShadow(const Shadow& shadow);
+
     // The sheen: gradient colours from top to bottom over the disc, at its full size (it does
     // not shrink with the record).
     void setSheenColors(const QList<Color>& colors);
@@ -65,6 +77,7 @@ private:
     Keys currentKeys(double ratio) const;
     bool isTurning() const;
     void frameTick();
+    void showRecordTransform(const Transform& transform);
     QRectF labelDirtyRect() const;
     void prepare(const Keys& keys, double ratio);
     QImage renderShadow(double ratio) const;
@@ -77,6 +90,9 @@ private:
     QPointer<ImageView> m_label;
     LayerTiming m_labelLayer;
     QList<Color> m_sheenColors;
+    Shadow m_recordShadow;
+    Transform m_recordTransform;
+    Transform m_shownRecordTransform;
     QTimer m_frameTimer;
 
     std::unique_ptr<Keys> m_keys; // the keys the pictures below were prepared for

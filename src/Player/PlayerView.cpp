@@ -76,7 +76,7 @@ void ViewController::setupPlayerView()
     playingArtworkShadow->setFrame(QRectF(0, 0, d, d));
     playingArtworkShadow->setCenter(QPointF(W / 2, 2 * H / 5));
     playingArtworkShadow->setBackgroundColor(Colors::systemBackground());
-    playingArtworkShadow->setShadow({Qt::black, 0.18, QPointF(0, PlayerLooks::kDiscShadowOffset), PlayerLooks::kDiscShadowRadius});
+    playingArtworkShadow->setRecordShadow({Qt::black, 0.18, QPointF(0, PlayerLooks::kDiscShadowOffset), PlayerLooks::kDiscShadowRadius});
     place(playingArtworkShadow, mainView);
 
     place(discLayer, playingArtworkShadow);
@@ -201,6 +201,9 @@ void ViewController::setupPlayerView()
     GlobalStruct::armNeedsSetup = false;
     playerArm->setAlpha(0);
     playerArmL->setAlpha(0);
+    // Never shown: kept out of painting too, so nothing is composed over the record.
+    playerArm->hide();
+    playerArmL->hide();
     setupRotation();
 }
 

@@ -31,7 +31,7 @@ protected:
         disc->setFrame(QRectF(200, 100, 400, 400));
         disc->setCornerRadius(200);
         disc->setBackgroundColor(Colors::white());
-        disc->setShadow({Qt::black, 0.5, QPointF(0, 40), 20});
+        disc->setRecordShadow({Qt::black, 0.5, QPointF(0, 40), 20});
         vinyl = new ImageView(disc);
         vinyl->setFrame(QRectF(0, 0, 400, 400));
         vinyl->setBackgroundColor(Colors::black());
@@ -143,7 +143,7 @@ TEST_F(DiscStackViewTest, NewArtworkShowsAlsoWhilePaused)
 TEST_F(DiscStackViewTest, ShrunkRecordKeepsTheSheenAtFullSize)
 {
     disc->setSheenColors({Color::fixed(QColor(255, 255, 255, 128))});
-    disc->setTransform(Transform::scale(0.5, 0.5));
+    disc->setRecordTransform(Transform::scale(0.5, 0.5));
     // The label shrinks with the record (radius 50): still red just left of the centre.
     const QColor nearCentre = pixel(370, 300);
     EXPECT_GT(nearCentre.red(), nearCentre.blue() + 60);
