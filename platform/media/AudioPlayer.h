@@ -95,4 +95,12 @@ public:
     virtual QList<AudioOutputDevice> audioDevices() const = 0;
     virtual QString audioDevice() const = 0;
     virtual void setAudioDevice(const QString& name) = 0;
+
+signals:
+    void stateChanged(AudioPlayerState state);
+    void currentItemChanged();
+    void timeChanged(double seconds);
+    void durationChanged(double seconds);
+    void failed(const QString& message);
+    void routeChanged(); // the device list or the chosen device changed
 };

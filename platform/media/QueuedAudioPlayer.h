@@ -106,14 +106,6 @@ public:
     QString audioDevice() const override { return m_device; }
     void setAudioDevice(const QString& name) override;
 
-signals:
-    void stateChanged(AudioPlayerState state);
-    void currentItemChanged();
-    void timeChanged(double seconds);
-    void durationChanged(double seconds);
-    void failed(const QString& message);
-    void routeChanged(); // the device list or the chosen device changed
-
 private:
     friend class SystemMediaPlayer;
     enum class Reply : quint64 { Load = 1, Seek, Meter, Other };
