@@ -1,0 +1,181 @@
+// How fast the queued player starts and how steady its position stays while the rate changes:
+//   - load to first position change, local WAV file and loopback HTTP stream (median of runs);
+//   - largest step between two position readings while the rate alternates between 1.5 and
+//     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
+// Runs with libmpv's null audio output.
+#include "platform/media/QueuedAudioPlayer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtEndian>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+class BenchItem : public AudioItem {
+public:
+    BenchItem(QString source, SourceType type) : m_source(std::move(source)), m_type(type) {}
+    QString getSourceUrl() const override { return m_source; }
+    std::optional<QString> getArtist() const override { return std::nullopt; }
+    std::optional<QString> getTitle() const override { return std::nullopt; }
+    std::optional<QString> getAlbumTitle() const override { return std::nullopt; }
+    SourceType getSourceType() const override { return m_type; }
+    void getArtwork(const std::function<void(std::optional<QImage>)>& completion) const override { completion(std::nullopt); }
+    double getInitialTime() const override { return 0; }
+
+private:
+    QString m_source;
+    SourceType m_type;
+};
+
+// A minute of 440 Hz tone, mono 16-bit at 22050 Hz.
+QByteArray toneWav()
+{
+    constexpr int rate = 22050;
+    constexpr int samples = rate * 60;
+    QByteArray bytes(44 + samples * 2, '\0');
+    char* p = bytes.data();
+    memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(36 + samples * 2, p + 4);
+    memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20);
+    qToLittleEndian<quint16>(1, p + 22);
+    qToLittleEndian<quint32>(rate, p + 24);
+    qToLittleEndian<quint32>(rate * 2, p + 28);
+    qToLittleEndian<quint16>(2, p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(samples * 2, p + 40);
+    for (int n = 0; n < samples; ++n) {
+        qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * std::numbers::pi * 440 * n / rate)), p + 44 + 2 * n);
+    }
+    return bytes;
+}
+
+// Answers every request on 127.0.0.1 with the whole body (no ranges).
+class LoopbackServer : public QTcpServer {
+public:
+    explicit LoopbackServer(QByteArray body) : m_body(std::move(body))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) {
+                        return;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " + QByteArray::number(m_body.size())
+                                  + "\r\nConnection: close\r\n\r\n");
+                    socket->write(m_body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+private:
+    QByteArray m_body;
+};
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Milliseconds from load to the first position reading past the start.
+double startupMs(QueuedAudioPlayer& player, const AudioItemPtr& item)
+{
+    player.stop();
+    bool moved = false;
+    const auto connection = QObject::connect(&player, &QueuedAudioPlayer::timeChanged, [&](double t) { moved = moved || t > 0; });
+    QElapsedTimer clock;
+    clock.start();
+    player.load(item, true);
+    const bool ok = waitUntil([&] { return moved; }, 10000);
+    QObject::disconnect(connection);
+    return ok ? double(clock.nsecsElapsed()) / 1e6 : NAN;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? NAN : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTemporaryDir dir;
+    const QByteArray wav = toneWav();
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size()) {
+        return 1;
+    }
+    file.close();
+    LoopbackServer server(wav);
+
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    QueuedAudioPlayer player(options);
+    const auto fileItem = std::make_shared<BenchItem>(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), SourceType::File);
+    const auto streamItem = std::make_shared<BenchItem>(QStringLiteral("http://127.0.0.1:%1/tone.wav").arg(server.serverPort()), SourceType::Stream);
+
+    QList<double> fileRuns;
+    QList<double> streamRuns;
+    for (int run = 0; run < 7; ++run) {
+        fileRuns.append(startupMs(player, fileItem));
+        streamRuns.append(startupMs(player, streamItem));
+    }
+    std::printf("load to first position change, file:   %s ms\n", qPrintable(QString::number(median(fileRuns), 'f', 1)));
+    std::printf("load to first position change, stream: %s ms\n", qPrintable(QString::number(median(streamRuns), 'f', 1)));
+
+    // Rate alternation on the file.
+    startupMs(player, fileItem);
+    QList<double> positions;
+    QObject::connect(&player, &QueuedAudioPlayer::timeChanged, [&](double t) { positions.append(t); });
+    int changes = 0;
+    QTimer alternate;
+    QObject::connect(&alternate, &QTimer::timeout, [&] { player.wrapper().setRate(changes++ % 2 ? 4.0 : 1.5); });
+    alternate.start(100);
+    waitUntil([&] { return changes >= 100; }, 30000);
+    alternate.stop();
+    double largestStep = 0;
+    double largestBackStep = 0;
+    for (qsizetype i = 1; i < positions.size(); ++i) {
+        largestStep = std::max(largestStep, positions[i] - positions[i - 1]);
+        largestBackStep = std::max(largestBackStep, positions[i - 1] - positions[i]);
+    }
+    std::printf("rate alternation: %lld readings from %.2f s to %.2f s\n", qlonglong(positions.size()),
+                positions.value(0), positions.isEmpty() ? 0.0 : positions.last());
+
+    std::printf("figure: player_start_file %.1f ms\n", median(fileRuns));
+    std::printf("figure: player_start_loopback_stream %.1f ms\n", median(streamRuns));
+    std::printf("figure: rate_alternation_largest_position_step %.3f s\n", largestStep);
+    std::printf("figure: rate_alternation_largest_backward_step %.3f s\n", largestBackStep);
+    return 0;
+}

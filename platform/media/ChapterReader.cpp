@@ -1,0 +1,156 @@
+#include "platform/media/ChapterReader.h"
+
+#include "platform/foundation/MainQueue.h"
+#include "platform/media/Id3Chapters.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavformat/avio.h>
+#include <libavutil/dict.h>
+}
+
+namespace {
+
+constexpr const char* readTimeoutMicroseconds = "20000000";
+constexpr qint64 maxTagSize = 64 << 20; // artwork makes tags large, but not this large
+
+bool isSupported(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QStringLiteral("file")) {
+        return !address.toLocalFile().isEmpty();
+    }
+    return (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !address.host().isEmpty();
+}
+
+QByteArray avAddress(const QUrl& address)
+{
+    // libavformat reads local files by path; "%20" in a file name must stay as it is.
+    return address.isLocalFile() ? address.toLocalFile().toUtf8() : address.toString(QUrl::FullyEncoded).toUtf8();
+}
+
+bool byStart(const AudioChapter& a, const AudioChapter& b)
+{
+    return a.start < b.start;
+}
+
+int interruptCallback(void* opaque)
+{
+    const auto* cancelled = static_cast<const std::function<bool()>*>(opaque);
+    return (*cancelled && (*cancelled)()) ? 1 : 0;
+}
+
+bool readFully(AVIOContext* io, QByteArray& buffer, qint64 size)
+{
+    buffer.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const int count = avio_read(io, reinterpret_cast<unsigned char*>(buffer.data()) + done, int(std::min<qint64>(size - done, 1 << 20)));
+        if (count <= 0) {
+            return false;
+        }
+        done += count;
+    }
+    return io->error >= 0;
+}
+
+// MP3 files start with an ID3 tag whose CHAP frames are read here; everything else goes to
+// libavformat, reading from the same connection.
+ChapterList readFrom(AVIOContext* io, const AVIOInterruptCB& interrupt)
+{
+    QByteArray header;
+    if (!readFully(io, header, Id3Chapters::headerSize)) {
+        return {};
+    }
+    if (const std::optional<qint64> size = Id3Chapters::tagSize(header)) {
+        QByteArray tag;
+        if (*size > maxTagSize || !readFully(io, tag, *size - Id3Chapters::headerSize)) {
+            return {};
+        }
+        std::optional<QList<AudioChapter>> chapters = Id3Chapters::parse(header + tag);
+        if (!chapters) {
+            return {};
+        }
+        std::stable_sort(chapters->begin(), chapters->end(), byStart);
+        return {true, *chapters};
+    }
+    if (avio_seek(io, 0, SEEK_SET) != 0) { // within the buffer, so streams without ranges work too
+        return {};
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+        return {};
+    }
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->interrupt_callback = interrupt;
+    if (avformat_open_input(&context, nullptr, nullptr, nullptr) < 0) {
+        return {}; // the context is freed on failure; the connection stays ours
+    }
+    ChapterList result;
+    // A connection that closed before the promised length sets the reader's error even when
+    // what was read sufficed to open it.
+    result.loaded = io->error >= 0;
+    if (result.loaded) {
+        for (unsigned i = 0; i < context->nb_chapters; ++i) {
+            const AVChapter* chapter = context->chapters[i];
+            AudioChapter entry;
+            entry.start = double(chapter->start) * av_q2d(chapter->time_base);
+            if (const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0)) {
+                entry.title = QString::fromUtf8(title->value);
+            }
+            result.chapters.append(entry);
+        }
+        std::stable_sort(result.chapters.begin(), result.chapters.end(), byStart);
+    }
+    avformat_close_input(&context);
+    return result;
+}
+
+} // namespace
+
+ChapterList ChapterReader::readNow(const QUrl& address, const std::function<bool()>& cancelled)
+{
+    if (!isSupported(address)) {
+        return {};
+    }
+    static std::once_flag networkInit;
+    std::call_once(networkInit, [] { avformat_network_init(); });
+
+    const AVIOInterruptCB interrupt{interruptCallback, const_cast<std::function<bool()>*>(&cancelled)};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rw_timeout", readTimeoutMicroseconds, 0);
+    av_dict_set(&options, "reconnect", "0", 0);
+    AVIOContext* io = nullptr;
+    const int opened = avio_open2(&io, avAddress(address).constData(), AVIO_FLAG_READ, &interrupt, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        return {}; // transport error or an answer other than 2xx
+    }
+    ChapterList result = readFrom(io, interrupt);
+    avio_closep(&io);
+    return result;
+}
+
+void ChapterReader::read(const QUrl& address, QObject* receiver, std::function<void(const ChapterList&)> completion)
+{
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    const QMetaObject::Connection watch = QObject::connect(receiver, &QObject::destroyed, [cancelled] { *cancelled = true; });
+    QPointer<QObject> guard(receiver);
+    QThreadPool::globalInstance()->start([address, cancelled, guard, watch, completion = std::move(completion)] {
+        const ChapterList result = readNow(address, [cancelled] { return cancelled->load(); });
+        MainQueue::async([guard, watch, completion, result] {
+            if (guard) {
+                QObject::disconnect(watch);
+                completion(result);
+            }
+        });
+    });
+}

@@ -1,0 +1,698 @@
+#include "platform/media/QueuedAudioPlayer.h"
+
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AudioSession.h"
+
+#include <QUrl>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mpv/client.h>
+
+namespace {
+
+constexpr double meterFloor = -160.0;
+constexpr int meterIntervalMs = 100;
+// A stream that ends more than this before its duration ended because the transfer broke
+// (durations estimated from the bit rate may be a little off).
+constexpr double earlyEndTolerance = 3.0;
+constexpr double earlyEndFraction = 0.05;
+constexpr qint64 seekSettleMs = 300; // after a seek the reported position is taken as it comes
+// astats measures each audio frame on its own (reset=1) and publishes the RMS level as frame
+// metadata, which libmpv exposes under af-metadata/meter.
+const char* const meterFilter = "@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=RMS_level:measure_overall=none]";
+
+QString itemAddressError(const QString& text)
+{
+    return QStringLiteral("Failed to load URL: ") + text;
+}
+
+// The address libmpv gets for an item: a stream's http(s) address, or a file's local path.
+std::optional<QByteArray> playableAddress(const AudioItem& item)
+{
+    const QString text = item.getSourceUrl();
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid()) {
+        return std::nullopt;
+    }
+    if (item.getSourceType() == SourceType::File) {
+        // The source is the file's fully encoded address: "%2520" in it is a literal "%20" of
+        // the name. libmpv gets the decoded path itself, which it never decodes again.
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+            return std::nullopt;
+        }
+        return url.toLocalFile().toUtf8();
+    }
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return url.toString(QUrl::FullyEncoded).toUtf8();
+}
+
+QString defaultAudioOutput()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VELLORAPH_AO");
+    return fromEnvironment.isEmpty() ? QStringLiteral("pulse,pipewire,alsa,null") : fromEnvironment;
+}
+
+const mpv_node* mapValue(const mpv_node& map, const char* key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP) {
+        return nullptr;
+    }
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (std::strcmp(map.u.list->keys[i], key) == 0) {
+            return &map.u.list->values[i];
+        }
+    }
+    return nullptr;
+}
+
+QString nodeString(const mpv_node* node)
+{
+    return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string) : QString();
+}
+
+} // namespace
+
+// --- the underlying player ---
+
+void SystemMediaPlayer::play()
+{
+    QueuedAudioPlayer& player = m_owner;
+    if (!player.isLoaded() || player.m_ended) {
+        return;
+    }
+    player.m_everPlayed = true;
+    player.setPaused(false);
+}
+
+void SystemMediaPlayer::pause()
+{
+    if (m_owner.isLoaded()) {
+        m_owner.setPaused(true);
+    }
+}
+
+double SystemMediaPlayer::rate() const
+{
+    const QueuedAudioPlayer& player = m_owner;
+    return player.isLoaded() && !player.m_paused && !player.m_ended ? player.m_speed : 0.0;
+}
+
+void SystemMediaPlayer::setRate(double rate)
+{
+    if (!std::isfinite(rate) || rate < 0) {
+        return;
+    }
+    if (rate == 0) {
+        pause();
+        return;
+    }
+    QueuedAudioPlayer& player = m_owner;
+    if (rate != player.m_speed && player.m_mpv) {
+        player.m_speed = rate;
+        double speed = rate;
+        mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed", MPV_FORMAT_DOUBLE, &speed);
+    }
+    play();
+    player.updateNowPlayingTimes();
+}
+
+double SystemMediaPlayer::currentTime() const
+{
+    const QueuedAudioPlayer& player = m_owner;
+    if (!player.m_loaded) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return player.m_ended ? player.m_duration : player.m_position;
+}
+
+// --- the queued player ---
+
+QueuedAudioPlayer::QueuedAudioPlayer(QObject* parent) : QueuedAudioPlayer(Options{}, parent) {}
+
+QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
+    : QObject(parent)
+    , m_nowPlaying(options.nowPlayingInfoCenter ? options.nowPlayingInfoCenter : &NowPlayingInfoCenter::defaultCenter())
+    , m_commandCenter(options.remoteCommandCenter ? options.remoteCommandCenter : &RemoteCommandCenter::shared())
+    , m_averagePower(std::numeric_limits<float>::quiet_NaN())
+{
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        Console::print(QStringLiteral("Audio engine unavailable"));
+        return;
+    }
+    const QByteArray audioOutput = (options.audioOutput.isEmpty() ? defaultAudioOutput() : options.audioOutput).toUtf8();
+    mpv_set_option_string(m_mpv, "ao", audioOutput.constData());
+    mpv_set_option_string(m_mpv, "vid", "no");
+    mpv_set_option_string(m_mpv, "audio-display", "no");
+    mpv_set_option_string(m_mpv, "idle", "yes");
+    // At the end of a file libmpv pauses on its last frame instead of unloading it, so the
+    // position can rest at the duration.
+    mpv_set_option_string(m_mpv, "keep-open", "yes");
+    mpv_set_option_string(m_mpv, "pause", "yes");
+    mpv_set_option_string(m_mpv, "network-timeout", "20");
+    // A short output buffer keeps the level meter (which measures before the buffer) and the
+    // position right after a rate change (libmpv scales the whole buffer by the new rate)
+    // close to what is heard.
+    mpv_set_option_string(m_mpv, "audio-buffer", "0.1");
+    mpv_set_option_string(m_mpv, "ao-null-buffer", "0.05");
+    mpv_set_option_string(m_mpv, "audio-client-name", "Velloraph");
+    mpv_set_option_string(m_mpv, "ytdl", "no");
+    mpv_set_option_string(m_mpv, "load-scripts", "no");
+    mpv_set_option_string(m_mpv, "input-default-bindings", "no");
+    if (mpv_initialize(m_mpv) < 0) {
+        Console::print(QStringLiteral("Audio engine unavailable"));
+        mpv_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+
+    // Called by libmpv on any of its threads: only schedule the drain on the GUI thread.
+    mpv_set_wakeup_callback(
+        m_mpv,
+        [](void* context) {
+            auto* self = static_cast<QueuedAudioPlayer*>(context);
+            if (!self->m_wakeupPending.exchange(true)) {
+                QMetaObject::invokeMethod(self, &QueuedAudioPlayer::drainEvents, Qt::QueuedConnection);
+            }
+        },
+        this);
+
+    m_meterTimer.setInterval(meterIntervalMs);
+    connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::requestMeterReading);
+}
+
+QueuedAudioPlayer::~QueuedAudioPlayer()
+{
+    if (m_mpv) {
+        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        mpv_terminate_destroy(m_mpv);
+    }
+}
+
+AudioItemPtr QueuedAudioPlayer::currentItem() const
+{
+    return m_index < m_items.size() ? m_items[m_index] : nullptr;
+}
+
+double QueuedAudioPlayer::bufferedPosition() const
+{
+    if (!isLoaded() || !m_fileLoaded) {
+        return 0;
+    }
+    const AudioItemPtr item = currentItem();
+    if (item && item->getSourceType() == SourceType::File) {
+        return m_duration; // a local file is available whole
+    }
+    return m_cacheTime;
+}
+
+AudioPlayerState QueuedAudioPlayer::state() const
+{
+    if (!isLoaded()) {
+        return AudioPlayerState::Idle;
+    }
+    if (!m_fileLoaded) {
+        return AudioPlayerState::Loading;
+    }
+    if (m_ended) {
+        return AudioPlayerState::Paused;
+    }
+    if (m_paused) {
+        return m_everPlayed ? AudioPlayerState::Paused : AudioPlayerState::Ready;
+    }
+    if (m_pausedForCache || m_seeking) {
+        return AudioPlayerState::Buffering;
+    }
+    return AudioPlayerState::Playing;
+}
+
+void QueuedAudioPlayer::stop()
+{
+    unload();
+    const bool hadItems = !m_items.isEmpty();
+    m_items.clear();
+    m_index = 0;
+    if (hadItems) {
+        emit currentItemChanged();
+    }
+    updateState();
+}
+
+bool QueuedAudioPlayer::load(const AudioItemPtr& item, bool playWhenReady, QString* error)
+{
+    if (!item || !playableAddress(*item)) {
+        const QString message = itemAddressError(item ? item->getSourceUrl() : QString());
+        if (error) {
+            *error = message;
+        }
+        return false;
+    }
+    if (m_items.isEmpty()) {
+        m_items.append(item);
+        m_index = 0;
+    } else {
+        m_items[m_index] = item;
+    }
+    loadCurrent(playWhenReady);
+    emit currentItemChanged();
+    return true;
+}
+
+bool QueuedAudioPlayer::add(const AudioItemPtr& item, bool playWhenReady, QString* error)
+{
+    if (!item || !playableAddress(*item)) {
+        if (error) {
+            *error = itemAddressError(item ? item->getSourceUrl() : QString());
+        }
+        return false;
+    }
+    m_items.append(item);
+    if (m_items.size() == 1) {
+        m_index = 0;
+        loadCurrent(playWhenReady);
+        emit currentItemChanged();
+    }
+    return true;
+}
+
+bool QueuedAudioPlayer::insert(const QList<AudioItemPtr>& items, int index, QString* error)
+{
+    if (index < 0 || index >= m_items.size()) {
+        if (error) {
+            *error = QStringLiteral("Index out of bounds: %1 (item count %2)").arg(index).arg(m_items.size());
+        }
+        return false;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        m_items.insert(index + i, items[i]);
+    }
+    if (index <= m_index) {
+        m_index += int(items.size());
+    }
+    return true;
+}
+
+void QueuedAudioPlayer::seek(double seconds)
+{
+    if (!isLoaded() || std::isnan(seconds)) {
+        return;
+    }
+    double target = std::max(0.0, seconds);
+    if (m_duration > 0) {
+        target = std::min(target, m_duration);
+    }
+    m_ended = false;
+    m_position = target;
+    if (!m_fileLoaded || m_seekInFlight) {
+        m_pendingSeek = target; // applied when the file is open or the running seek is done
+    } else {
+        startSeek(target);
+    }
+    updateNowPlayingTimes();
+    emit timeChanged(m_position);
+    updateState();
+}
+
+void QueuedAudioPlayer::setRemoteCommands(const QList<RemoteCommand>& commands)
+{
+    m_remoteCommands = commands;
+    const auto slot = [this](RemoteCommandKind kind) -> std::function<RemoteCommandStatus()>& {
+        switch (kind) {
+        case RemoteCommandKind::Play:
+            return remoteCommandController.handlePlayCommand;
+        case RemoteCommandKind::Pause:
+            return remoteCommandController.handlePauseCommand;
+        case RemoteCommandKind::SkipForward:
+            return remoteCommandController.handleSkipForwardCommand;
+        case RemoteCommandKind::SkipBackward:
+            break;
+        }
+        return remoteCommandController.handleSkipBackwardCommand;
+    };
+    for (const RemoteCommandKind kind : {RemoteCommandKind::Play, RemoteCommandKind::Pause,
+                                         RemoteCommandKind::SkipForward, RemoteCommandKind::SkipBackward}) {
+        const auto entry = std::find_if(commands.begin(), commands.end(), [kind](const RemoteCommand& c) { return c.kind == kind; });
+        m_commandCenter->setPreferredIntervals(kind, entry != commands.end() ? entry->preferredIntervals : QList<double>{});
+        m_commandCenter->setEnabled(kind, entry != commands.end());
+        m_commandCenter->setHandler(kind, [slot, kind]() {
+            const auto& handler = slot(kind);
+            return handler ? handler() : RemoteCommandStatus::CommandFailed;
+        });
+    }
+}
+
+void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
+{
+    if (enabled == m_meteringEnabled || !m_mpv) {
+        return;
+    }
+    m_meteringEnabled = enabled;
+    const char* filters = enabled ? meterFilter : "";
+    mpv_set_property_async(m_mpv, quint64(Reply::Other), "af", MPV_FORMAT_STRING, &filters);
+    m_averagePower = std::numeric_limits<float>::quiet_NaN();
+    if (enabled) {
+        m_meterTimer.start();
+    } else {
+        m_meterTimer.stop();
+    }
+}
+
+void QueuedAudioPlayer::startRouteDetection()
+{
+    if (m_mpv && !m_detectingRoutes) {
+        m_detectingRoutes = true;
+        mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
+        mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
+    }
+}
+
+void QueuedAudioPlayer::setAudioDevice(const QString& name)
+{
+    if (!m_mpv) {
+        return;
+    }
+    const QByteArray utf8 = name.toUtf8();
+    const char* value = utf8.constData();
+    mpv_set_property_async(m_mpv, quint64(Reply::Other), "audio-device", MPV_FORMAT_STRING, &value);
+}
+
+// --- loading ---
+
+void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
+{
+    unload();
+    const AudioItemPtr item = currentItem();
+    const std::optional<QByteArray> address = item ? playableAddress(*item) : std::nullopt;
+    if (!m_mpv || !address) {
+        fail(itemAddressError(item ? item->getSourceUrl() : QString()));
+        return;
+    }
+    const double start = std::max(0.0, std::isfinite(item->getInitialTime()) ? item->getInitialTime() : 0.0);
+    m_loaded = true;
+    m_paused = !playWhenReady;
+    m_everPlayed = playWhenReady;
+    m_position = start;
+    setFlag("pause", m_paused);
+
+    // Resuming starts the file at its position (libmpv's "start" file option) rather than
+    // seeking once it already plays.
+    const QByteArray options = "start=" + QByteArray::number(start, 'f', 3);
+    mpv_node values[4];
+    char* keys[4] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"), const_cast<char*>("options")};
+    const char* texts[4] = {"loadfile", address->constData(), "replace", options.constData()};
+    for (int i = 0; i < 4; ++i) {
+        values[i].format = MPV_FORMAT_STRING;
+        values[i].u.string = const_cast<char*>(texts[i]);
+    }
+    mpv_node_list list{4, values, keys};
+    mpv_node args;
+    args.format = MPV_FORMAT_NODE_MAP;
+    args.u.list = &list;
+    mpv_command_node_async(m_mpv, userdata(Reply::Load), &args);
+    updateState();
+}
+
+void QueuedAudioPlayer::unload()
+{
+    const bool wasLoaded = m_loaded;
+    ++m_generation;
+    m_entryId = -1;
+    m_currentFileStarted = false;
+    m_loaded = m_fileLoaded = m_failed = m_ended = false;
+    m_paused = true;
+    m_everPlayed = m_pausedForCache = m_seeking = false;
+    m_position = m_duration = m_cacheTime = 0;
+    m_seekInFlight = false;
+    m_seekSettling.invalidate();
+    m_pendingSeek.reset();
+    if (wasLoaded && m_mpv) {
+        setFlag("pause", true);
+        const char* args[] = {"stop", nullptr};
+        mpv_command_async(m_mpv, quint64(Reply::Other), args);
+    }
+}
+
+void QueuedAudioPlayer::fail(const QString& message)
+{
+    const bool wasLoaded = m_loaded;
+    m_failed = true;
+    m_paused = true;
+    if (wasLoaded && m_mpv) {
+        setFlag("pause", true);
+    }
+    Console::print(message);
+    emit failed(message);
+    updateState();
+}
+
+void QueuedAudioPlayer::reachedEnd()
+{
+    // A host that goes away mid-transfer ends the stream early; libmpv sees only an end of
+    // file, which must not pass for the end of the episode.
+    const AudioItemPtr item = currentItem();
+    if (item && item->getSourceType() == SourceType::Stream && m_duration > 0
+        && m_position + std::max(earlyEndTolerance, earlyEndFraction * m_duration) < m_duration) {
+        fail(QStringLiteral("Failed to play %1: the stream ended at %2 of %3 seconds")
+                 .arg(item->getSourceUrl(), QString::number(m_position, 'f', 1), QString::number(m_duration, 'f', 1)));
+        return;
+    }
+    if (m_index + 1 < m_items.size()) {
+        ++m_index;
+        loadCurrent(true);
+        emit currentItemChanged();
+        return;
+    }
+    m_ended = true;
+    m_paused = true;
+    m_position = m_duration;
+    updateNowPlayingTimes();
+    emit timeChanged(m_position);
+    updateState();
+}
+
+void QueuedAudioPlayer::startSeek(double target)
+{
+    m_seekInFlight = true;
+    const QByteArray position = QByteArray::number(target, 'f', 3);
+    const char* args[] = {"seek", position.constData(), "absolute+exact", nullptr};
+    mpv_command_async(m_mpv, userdata(Reply::Seek), args);
+}
+
+void QueuedAudioPlayer::requestMeterReading()
+{
+    if (m_mpv && !m_meterReadInFlight && state() == AudioPlayerState::Playing) {
+        m_meterReadInFlight = true;
+        mpv_get_property_async(m_mpv, userdata(Reply::Meter), "af-metadata/meter", MPV_FORMAT_NODE);
+    }
+}
+
+void QueuedAudioPlayer::setPaused(bool paused)
+{
+    if (m_paused == paused) {
+        return;
+    }
+    m_paused = paused;
+    setFlag("pause", paused);
+    updateNowPlayingTimes();
+    updateState();
+}
+
+void QueuedAudioPlayer::setFlag(const char* name, bool value)
+{
+    int flag = value ? 1 : 0;
+    mpv_set_property_async(m_mpv, quint64(Reply::Other), name, MPV_FORMAT_FLAG, &flag);
+}
+
+void QueuedAudioPlayer::updateState()
+{
+    const AudioPlayerState current = state();
+    if (m_reportedState != current) {
+        m_reportedState = current;
+        emit stateChanged(current);
+    }
+}
+
+void QueuedAudioPlayer::updateNowPlayingTimes()
+{
+    if (!m_autoNowPlaying) {
+        return;
+    }
+    NowPlayingInfo info = m_nowPlaying->nowPlayingInfo();
+    const double time = m_wrapper.currentTime();
+    info.elapsedPlaybackTime = std::isnan(time) ? 0.0 : time;
+    info.playbackRate = m_wrapper.rate();
+    m_nowPlaying->setNowPlayingInfo(info);
+}
+
+// --- libmpv's events ---
+
+void QueuedAudioPlayer::drainEvents()
+{
+    m_wakeupPending = false;
+    while (m_mpv) {
+        const mpv_event* event = mpv_wait_event(m_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE) {
+            break;
+        }
+        handleEvent(*event);
+    }
+}
+
+void QueuedAudioPlayer::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event);
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+        handleCommandReply(event);
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if ((event.reply_userdata >> 48) == quint64(Reply::Meter)) {
+            handleMeterReading(event);
+        }
+        break;
+    case MPV_EVENT_START_FILE:
+        // Events of a file that was replaced before it opened must not count for the current one.
+        m_currentFileStarted = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == m_entryId;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        if (isLoaded() && m_currentFileStarted && !m_fileLoaded) {
+            m_fileLoaded = true;
+            if (m_pendingSeek) {
+                const double target = *std::exchange(m_pendingSeek, std::nullopt);
+                startSeek(m_duration > 0 ? std::min(target, m_duration) : target);
+            }
+            updateState();
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR && isLoaded() && end->playlist_entry_id == m_entryId) {
+            const AudioItemPtr item = currentItem();
+            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(mpv_error_string(end->error))));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
+{
+    m_meterReadInFlight = false;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!m_meteringEnabled || event.error < 0 || property->format != MPV_FORMAT_NODE) {
+        return;
+    }
+    const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
+    if (level == QStringLiteral("-inf")) { // digital silence
+        m_averagePower = float(meterFloor);
+        return;
+    }
+    bool ok = false;
+    const double decibels = level.toDouble(&ok);
+    if (ok) {
+        m_averagePower = float(std::max(meterFloor, decibels));
+    }
+}
+
+void QueuedAudioPlayer::handleCommandReply(const mpv_event& event)
+{
+    const auto kind = Reply(event.reply_userdata >> 48);
+    const quint64 generation = event.reply_userdata & ((quint64(1) << 48) - 1);
+    if (generation != m_generation || !isLoaded()) {
+        return; // the reply of a load that was replaced since
+    }
+    if (kind == Reply::Load) {
+        if (event.error < 0) {
+            const AudioItemPtr item = currentItem();
+            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(mpv_error_string(event.error))));
+            return;
+        }
+        const auto* result = static_cast<const mpv_event_command*>(event.data);
+        if (const mpv_node* id = mapValue(result->result, "playlist_entry_id"); id && id->format == MPV_FORMAT_INT64) {
+            m_entryId = id->u.int64;
+        }
+    } else if (kind == Reply::Seek) {
+        m_seekInFlight = false;
+        m_seekSettling.start(); // libmpv may land elsewhere than asked (a stream without ranges)
+        if (m_pendingSeek) {
+            startSeek(*std::exchange(m_pendingSeek, std::nullopt));
+        }
+    }
+}
+
+void QueuedAudioPlayer::handlePropertyChange(const mpv_event& event)
+{
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const QByteArray name(property->name);
+    const bool hasValue = property->format != MPV_FORMAT_NONE;
+    if (name == "time-pos") {
+        // Until the file is open the position is the start position; while a seek runs it is
+        // the target.
+        // Otherwise it only moves forward: right after a rate change libmpv's estimate steps
+        // back by the buffered audio times the change of rate, which the listener never hears.
+        if (hasValue && m_fileLoaded && isLoaded() && !m_seekInFlight && !m_pendingSeek && !m_ended) {
+            const double position = *static_cast<double*>(property->data);
+            if (position > m_position || m_seekSettling.isValid()) {
+                m_position = position;
+                emit timeChanged(m_position);
+            }
+            if (m_seekSettling.isValid() && m_seekSettling.hasExpired(seekSettleMs)) {
+                m_seekSettling.invalidate();
+            }
+        }
+    } else if (name == "duration") {
+        const double duration = hasValue && isLoaded() ? *static_cast<double*>(property->data) : 0.0;
+        if (duration != m_duration) {
+            m_duration = duration;
+            emit durationChanged(m_duration);
+        }
+    } else if (name == "eof-reached") {
+        if (hasValue && *static_cast<int*>(property->data) && isLoaded() && m_fileLoaded && !m_ended) {
+            reachedEnd();
+        }
+    } else if (name == "paused-for-cache") {
+        m_pausedForCache = hasValue && *static_cast<int*>(property->data);
+        updateState();
+    } else if (name == "seeking") {
+        m_seeking = hasValue && *static_cast<int*>(property->data);
+        updateState();
+    } else if (name == "demuxer-cache-time") {
+        m_cacheTime = hasValue ? *static_cast<double*>(property->data) : 0.0;
+    } else if (name == "audio-device-list") {
+        QList<AudioOutputDevice> devices;
+        const auto* list = hasValue ? static_cast<const mpv_node*>(property->data) : nullptr;
+        if (list && list->format == MPV_FORMAT_NODE_ARRAY) {
+            for (int i = 0; i < list->u.list->num; ++i) {
+                const mpv_node& entry = list->u.list->values[i];
+                devices.append({nodeString(mapValue(entry, "name")), nodeString(mapValue(entry, "description"))});
+            }
+        }
+        if (devices != m_devices) {
+            m_devices = devices;
+            emit routeChanged();
+            NotificationCenter::defaultCenter().post(AudioSession::routeChangeNotification);
+        }
+    } else if (name == "audio-device") {
+        const QString device = hasValue ? QString::fromUtf8(*static_cast<char**>(property->data)) : QString();
+        if (device != m_device) {
+            m_device = device;
+            emit routeChanged();
+            NotificationCenter::defaultCenter().post(AudioSession::routeChangeNotification);
+        }
+    }
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The audio player of the program: a queue of items played one after the other by libmpv.
+//
+// The queue: `load` makes an item the current one, `add` appends (and starts the item when the
+// queue was empty), `insert` puts items before an existing position, `stop` empties it all.
+// The underlying player (`wrapper()`) plays, pauses and changes the rate with the usual media
+// player rules: the rate reads 0 whenever nothing is being played, and setting a rate above 0
+// plays the loaded item at that rate.
+//
+// Everything runs on the GUI thread and never waits for libmpv: commands and property writes
+// are asynchronous, and libmpv's events are drained from the event loop after its wake-up call.
+#include "platform/media/AudioItem.h"
+#include "platform/system/NowPlayingInfoCenter.h"
+#include "platform/system/RemoteCommandCenter.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+struct mpv_handle;
+struct mpv_event;
+class QueuedAudioPlayer;
+
+enum class AudioPlayerState { Loading, Ready, Buffering, Paused, Playing, Idle };
+
+// The player underneath the queue.
+class SystemMediaPlayer {
+public:
+    void play();  // plays the loaded item at the last rate above 0
+    void pause();
+    double rate() const; // 0 while paused, stopped, without an item and after the last item ended
+    void setRate(double rate); // above 0: plays at that rate; 0: pauses
+    double currentTime() const; // seconds; NaN without an item
+
+private:
+    friend class QueuedAudioPlayer;
+    explicit SystemMediaPlayer(QueuedAudioPlayer& owner) : m_owner(owner) {}
+    QueuedAudioPlayer& m_owner;
+};
+
+// One entry of the remote-command list: the command and its preferred skip intervals.
+struct RemoteCommand {
+    RemoteCommandKind kind;
+    QList<double> preferredIntervals;
+
+    static RemoteCommand play() { return {RemoteCommandKind::Play, {}}; }
+    static RemoteCommand pause() { return {RemoteCommandKind::Pause, {}}; }
+    static RemoteCommand skipForward(double seconds) { return {RemoteCommandKind::SkipForward, {seconds}}; }
+    static RemoteCommand skipBackward(double seconds) { return {RemoteCommandKind::SkipBackward, {seconds}}; }
+};
+
+// The handler slots of the remote commands; an empty slot answers command failed.
+struct RemoteCommandController {
+    std::function<RemoteCommandStatus()> handlePlayCommand;
+    std::function<RemoteCommandStatus()> handlePauseCommand;
+    std::function<RemoteCommandStatus()> handleSkipForwardCommand;
+    std::function<RemoteCommandStatus()> handleSkipBackwardCommand;
+};
+
+struct AudioOutputDevice {
+    QString name;        // libmpv's device name, e.g. "auto" or "pulse/alsa_output..."
+    QString description; // the text to show
+    bool operator==(const AudioOutputDevice&) const = default;
+};
+
+class QueuedAudioPlayer : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // libmpv's audio output list; empty: $VELLORAPH_AO, else "pulse,pipewire,alsa,null"
+        // (the first that works). Tests use "null".
+        QString audioOutput;
+        NowPlayingInfoCenter* nowPlayingInfoCenter = nullptr; // null: the default centre
+        RemoteCommandCenter* remoteCommandCenter = nullptr;   // null: the shared centre
+    };
+
+    explicit QueuedAudioPlayer(QObject* parent = nullptr);
+    explicit QueuedAudioPlayer(const Options& options, QObject* parent = nullptr);
+    ~QueuedAudioPlayer() override;
+    QueuedAudioPlayer(const QueuedAudioPlayer&) = delete;
+    QueuedAudioPlayer& operator=(const QueuedAudioPlayer&) = delete;
+
+    // --- queue ---
+    // Pauses, unloads the current item and empties the queue (count 0, index 0, idle).
+    void stop();
+    // Makes the item the current one (replacing the current entry, or as the first of an empty
+    // queue) and loads it, starting at its initial time. Refused, with the queue unchanged, when
+    // its address forms no playable address.
+    bool load(const AudioItemPtr& item, bool playWhenReady, QString* error = nullptr);
+    // Appends the item; when the queue was empty it is loaded (and played when asked).
+    bool add(const AudioItemPtr& item, bool playWhenReady = true, QString* error = nullptr);
+    // Inserts the items before position `index`, accepted from 0 to itemCount() - 1.
+    bool insert(const QList<AudioItemPtr>& items, int index, QString* error = nullptr);
+    // Moves to the position, clamped to [0, duration]. Seeks are coalesced: one in flight, the
+    // latest target next.
+    void seek(double seconds);
+
+    int itemCount() const { return int(m_items.size()); }
+    int currentIndex() const { return m_index; }
+    AudioItemPtr currentItem() const;
+    double duration() const { return m_duration; }       // 0 until known
+    double bufferedPosition() const;                       // end of the loaded range, 0 when none
+    AudioPlayerState state() const;
+
+    SystemMediaPlayer& wrapper() { return m_wrapper; }
+    const SystemMediaPlayer& wrapper() const { return m_wrapper; }
+
+    // --- remote commands and now playing ---
+    void setRemoteCommands(const QList<RemoteCommand>& commands);
+    QList<RemoteCommand> remoteCommands() const { return m_remoteCommands; }
+    RemoteCommandController remoteCommandController;
+    // When on, the player writes the elapsed time and rate into the now-playing information
+    // itself when it seeks or its rate changes (the texts and artwork stay the program's).
+    bool automaticallyUpdateNowPlayingInfo() const { return m_autoNowPlaying; }
+    void setAutomaticallyUpdateNowPlayingInfo(bool on) { m_autoNowPlaying = on; }
+
+    // --- level meter ---
+    bool meteringEnabled() const { return m_meteringEnabled; }
+    void setMeteringEnabled(bool enabled);
+    // Average power of channel 0 in decibels (0 is full scale, -160 the floor); NaN until measured.
+    float averagePower() const { return m_averagePower; }
+
+    // --- output devices ---
+    // Starts following libmpv's output devices: the list arrives (and every later change of
+    // it or of the chosen device) with routeChanged. Asking the sound servers for their
+    // devices has a cost, so it happens only for a screen that shows them.
+    void startRouteDetection();
+    QList<AudioOutputDevice> audioDevices() const { return m_devices; }
+    QString audioDevice() const { return m_device; }
+    void setAudioDevice(const QString& name);
+
+signals:
+    void stateChanged(AudioPlayerState state);
+    void currentItemChanged();
+    void timeChanged(double seconds);
+    void durationChanged(double seconds);
+    void failed(const QString& message);
+    void routeChanged(); // the device list or the chosen device changed
+
+private:
+    friend class SystemMediaPlayer;
+    enum class Reply : quint64 { Load = 1, Seek, Meter, Other };
+
+    void drainEvents();
+    void handleEvent(const mpv_event& event);
+    void handlePropertyChange(const mpv_event& event);
+    void handleCommandReply(const mpv_event& event);
+    void handleMeterReading(const mpv_event& event);
+    void loadCurrent(bool playWhenReady);
+    void unload();
+    void fail(const QString& message);
+    void reachedEnd();
+    void startSeek(double target);
+    void requestMeterReading();
+    void updateState();
+    void updateNowPlayingTimes();
+    void setPaused(bool paused);
+    void setFlag(const char* name, bool value);
+    void command(Reply kind, const QList<QByteArray>& args);
+    bool isLoaded() const { return m_loaded && !m_failed; }
+    quint64 userdata(Reply kind) const { return (quint64(kind) << 48) | m_generation; }
+
+    mpv_handle* m_mpv = nullptr;
+    std::atomic_bool m_wakeupPending{false};
+    SystemMediaPlayer m_wrapper{*this};
+    NowPlayingInfoCenter* m_nowPlaying;
+    RemoteCommandCenter* m_commandCenter;
+
+    QList<AudioItemPtr> m_items;
+    int m_index = 0;
+    quint64 m_generation = 0; // counts loads; replies of older loads are ignored
+    qint64 m_entryId = -1;    // libmpv's playlist entry of the current load
+    bool m_currentFileStarted = false; // libmpv started that entry
+
+    bool m_loaded = false;     // the current item was handed to libmpv
+    bool m_fileLoaded = false; // libmpv opened it
+    bool m_failed = false;
+    bool m_ended = false;      // the last item played to its end
+    bool m_paused = true;
+    bool m_everPlayed = false;
+    bool m_pausedForCache = false;
+    bool m_seeking = false;
+    double m_position = 0;
+    double m_duration = 0;
+    double m_cacheTime = 0;
+    double m_speed = 1.0; // the last rate above 0
+
+    bool m_seekInFlight = false;
+    QElapsedTimer m_seekSettling; // runs for a moment after a seek has been carried out
+    std::optional<double> m_pendingSeek;
+
+    QList<RemoteCommand> m_remoteCommands;
+    bool m_autoNowPlaying = false;
+
+    bool m_meteringEnabled = false;
+    bool m_meterReadInFlight = false;
+    float m_averagePower;
+    QTimer m_meterTimer;
+
+    bool m_detectingRoutes = false;
+    QList<AudioOutputDevice> m_devices;
+    QString m_device;
+
+    std::optional<AudioPlayerState> m_reportedState;
+};

@@ -1,0 +1,458 @@
+// The queued player against real libmpv (null audio output) on generated audio, from files and
+// from the local HTTP server.
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/QueuedAudioPlayer.h"
+#include "support/AudioFixtures.h"
+#include "support/ConsoleCapture.h"
+#include "support/HttpTestServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double programmeLength = 8.0; // tone 3 s, silence 2 s, tone 3 s
+constexpr int waitMs = 15000;
+
+class QueuedAudioPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_wavPath = m_dir.filePath(QStringLiteral("tone.wav"));
+        ASSERT_TRUE(AudioFixtures::writeWav(m_wavPath, AudioFixtures::toneSilenceTone()));
+        QueuedAudioPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        options.nowPlayingInfoCenter = &m_nowPlaying;
+        options.remoteCommandCenter = &m_commands;
+        m_player = std::make_unique<QueuedAudioPlayer>(options);
+    }
+
+    AudioItemPtr wavItem(double initialTime = 0) const { return AudioFixtures::fileItem(m_wavPath, initialTime); }
+
+    bool waitForState(AudioPlayerState state) { return QTest::qWaitFor([&] { return m_player->state() == state; }, waitMs); }
+    bool waitForTime(double seconds)
+    {
+        return QTest::qWaitFor([&] { return m_player->wrapper().currentTime() >= seconds; }, waitMs);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_wavPath;
+    NowPlayingInfoCenter m_nowPlaying;
+    RemoteCommandCenter m_commands;
+    std::unique_ptr<QueuedAudioPlayer> m_player;
+};
+
+TEST_F(QueuedAudioPlayerTest, InsertAcceptsOnlyExistingPositions)
+{
+    struct Case {
+        int queueSize;
+        int currentIndex; // made by inserting before the first item
+        int position;
+        bool accepted;
+        int indexAfter;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, 0},  // an empty queue refuses every position
+        {0, 0, -1, false, 0},
+        {1, 0, 1, false, 0},  // the item count itself is refused
+        {2, 0, -1, false, 0},
+        {1, 0, 0, true, 1},   // before the current item: the index moves forward
+        {3, 1, 1, true, 2},   // at the current index: it moves too
+        {3, 1, 2, true, 1},   // after it: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.queueSize << " position " << c.position);
+        m_player->stop();
+        for (int i = 0; i < c.queueSize - c.currentIndex; ++i) {
+            ASSERT_TRUE(m_player->add(wavItem(), false));
+        }
+        if (c.currentIndex > 0) {
+            ASSERT_TRUE(m_player->insert(QList<AudioItemPtr>(c.currentIndex, wavItem()), 0));
+        }
+        ASSERT_EQ(m_player->currentIndex(), c.currentIndex);
+        const AudioItemPtr current = m_player->currentItem();
+        QString error;
+        const AudioItemPtr inserted = wavItem();
+        EXPECT_EQ(m_player->insert({inserted}, c.position, &error), c.accepted);
+        EXPECT_EQ(m_player->itemCount(), c.queueSize + (c.accepted ? 1 : 0));
+        EXPECT_EQ(m_player->currentIndex(), c.indexAfter);
+        EXPECT_EQ(m_player->currentItem(), current);
+        EXPECT_EQ(error.isEmpty(), c.accepted);
+    }
+}
+
+TEST_F(QueuedAudioPlayerTest, RefusesItemsWithoutPlayableAddressAndKeepsTheQueue)
+{
+    ASSERT_TRUE(m_player->load(wavItem(), false));
+    const AudioItemPtr current = m_player->currentItem();
+    const AudioItemPtr refused[] = {
+        AudioFixtures::item(QString()),
+        AudioFixtures::item(QStringLiteral("ftp://example.com/a.mp3")),
+        AudioFixtures::item(QStringLiteral("not an address")),
+        AudioFixtures::item(QUrl::fromLocalFile(m_wavPath).toString(), SourceType::Stream),
+        AudioFixtures::item(QStringLiteral("http://example.com/a.mp3"), SourceType::File),
+    };
+    for (const AudioItemPtr& item : refused) {
+        SCOPED_TRACE(item->getSourceUrl().toStdString());
+        QString error;
+        EXPECT_FALSE(m_player->load(item, true, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(m_player->add(item));
+        EXPECT_EQ(m_player->itemCount(), 1);
+        EXPECT_EQ(m_player->currentItem(), current);
+    }
+}
+
+TEST_F(QueuedAudioPlayerTest, RateFollowsThePlayerRulesAndStopEmptiesEverything)
+{
+    SystemMediaPlayer& system = m_player->wrapper();
+    system.setRate(1.5); // no item: stays 0
+    EXPECT_EQ(system.rate(), 0.0);
+    EXPECT_TRUE(std::isnan(system.currentTime()));
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
+
+    ASSERT_TRUE(m_player->load(wavItem(), false));
+    ASSERT_TRUE(waitForState(AudioPlayerState::Ready));
+    EXPECT_EQ(system.rate(), 0.0);
+    EXPECT_NEAR(m_player->duration(), programmeLength, 0.05);
+    EXPECT_NEAR(m_player->bufferedPosition(), programmeLength, 0.05);
+
+    system.play(); // the last rate above 0 was 1.5
+    EXPECT_EQ(system.rate(), 1.5);
+    ASSERT_TRUE(waitForState(AudioPlayerState::Playing));
+    system.pause();
+    EXPECT_EQ(system.rate(), 0.0);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Paused);
+    system.setRate(2.0);
+    EXPECT_EQ(system.rate(), 2.0);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+
+    m_player->stop();
+    EXPECT_EQ(m_player->itemCount(), 0);
+    EXPECT_EQ(m_player->currentIndex(), 0);
+    EXPECT_EQ(m_player->currentItem(), nullptr);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
+    EXPECT_EQ(system.rate(), 0.0);
+    EXPECT_EQ(m_player->duration(), 0.0);
+}
+
+TEST_F(QueuedAudioPlayerTest, StartsAtTheInitialTimeOfAFileWithPercentTwentyInItsName)
+{
+    const QString path = m_dir.filePath(QStringLiteral("My%20Show%2012.wav"));
+    ASSERT_TRUE(QFile::copy(m_wavPath, path));
+    QList<double> positions;
+    QObject::connect(m_player.get(), &QueuedAudioPlayer::timeChanged, [&](double t) { positions.append(t); });
+
+    ASSERT_TRUE(m_player->load(AudioFixtures::fileItem(path, 5.0), true));
+    EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), 5.0);
+    ASSERT_TRUE(waitForTime(5.5));
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    ASSERT_FALSE(positions.isEmpty());
+    for (double t : positions) {
+        EXPECT_GE(t, 4.99) << "played from an earlier position before the start";
+    }
+}
+
+TEST_F(QueuedAudioPlayerTest, RateOneAndAHalfAdvancesOneAndAHalfSecondsPerSecond)
+{
+    ASSERT_TRUE(m_player->load(wavItem(), true));
+    m_player->wrapper().setRate(1.5);
+    ASSERT_TRUE(waitForTime(0.3));
+    const double start = m_player->wrapper().currentTime();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 2000; }, 5000));
+    const double advance = m_player->wrapper().currentTime() - start;
+    const double perSecond = advance / (double(clock.elapsed()) / 1000.0);
+    EXPECT_GT(perSecond, 1.2);
+    EXPECT_LT(perSecond, 1.8);
+}
+
+TEST_F(QueuedAudioPlayerTest, AlternatingRatesEveryHundredMillisecondsKeepsThePosition)
+{
+    ASSERT_TRUE(m_player->load(wavItem(), true));
+    ASSERT_TRUE(waitForTime(0.2));
+    QList<double> positions;
+    QObject::connect(m_player.get(), &QueuedAudioPlayer::timeChanged, [&](double t) { positions.append(t); });
+    const double start = m_player->wrapper().currentTime();
+    int changes = 0;
+    QTimer alternate;
+    QObject::connect(&alternate, &QTimer::timeout, [&] {
+        const double rate = changes++ % 2 ? 4.0 : 1.5;
+        m_player->wrapper().setRate(rate);
+        EXPECT_EQ(m_player->wrapper().rate(), rate);
+    });
+    alternate.start(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes >= 20; }, 10000));
+    alternate.stop();
+
+    ASSERT_GT(positions.size(), 10);
+    double previous = start;
+    for (double t : positions) {
+        EXPECT_GE(t, previous - 0.05) << "the position went back";
+        previous = t;
+    }
+    // Two seconds at rates 1.5 and 4 alternately: well above 1.5 s per second on average.
+    EXPECT_GT(positions.last() - start, 3.0);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+}
+
+TEST_F(QueuedAudioPlayerTest, EndOfTheLastItemRestsPausedAtTheDuration)
+{
+    ASSERT_TRUE(m_player->load(wavItem(programmeLength - 0.4), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->state() == AudioPlayerState::Paused; }, waitMs));
+    EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+    EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), m_player->duration());
+    EXPECT_NEAR(m_player->duration(), programmeLength, 0.05);
+    EXPECT_EQ(m_player->itemCount(), 1);
+
+    m_player->wrapper().play(); // at the end: stays there
+    EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+    m_player->seek(1.0); // back into the item: playing works again
+    EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), 1.0);
+    m_player->wrapper().play();
+    EXPECT_GT(m_player->wrapper().rate(), 0.0);
+    ASSERT_TRUE(waitForTime(1.2));
+}
+
+TEST_F(QueuedAudioPlayerTest, AdvancesToAnAddedItemAndPlaysIt)
+{
+    ASSERT_TRUE(m_player->add(wavItem(programmeLength - 1.0)));
+    EXPECT_EQ(m_player->wrapper().rate(), 1.0); // added to an empty queue: started
+    const AudioItemPtr next = wavItem();
+    ASSERT_TRUE(m_player->add(next));
+    EXPECT_EQ(m_player->currentIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->currentIndex() == 1; }, waitMs));
+    EXPECT_EQ(m_player->currentItem(), next);
+    ASSERT_TRUE(waitForTime(0.3));
+    EXPECT_LT(m_player->wrapper().currentTime(), 2.0);
+    EXPECT_GT(m_player->wrapper().rate(), 0.0);
+}
+
+TEST_F(QueuedAudioPlayerTest, SeeksAreClampedAndTheLatestTargetWins)
+{
+    ASSERT_TRUE(m_player->load(wavItem(), false));
+    m_player->seek(3.0); // while loading: applied once the file is open
+    ASSERT_TRUE(waitForState(AudioPlayerState::Ready));
+    m_player->seek(-4.0);
+    EXPECT_EQ(m_player->wrapper().currentTime(), 0.0);
+    for (double target = 0.5; target < 6.0; target += 0.5) {
+        m_player->seek(target);
+    }
+    EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), 5.5);
+    m_player->wrapper().play();
+    ASSERT_TRUE(waitForTime(5.7));
+    EXPECT_LT(m_player->wrapper().currentTime(), 7.0);
+    m_player->seek(1000.0);
+    EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), m_player->duration());
+    ASSERT_TRUE(waitForState(AudioPlayerState::Paused));
+    EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+}
+
+TEST_F(QueuedAudioPlayerTest, MeterReadsAboveMinus45InToneAndBelowInSilence)
+{
+    EXPECT_TRUE(std::isnan(m_player->averagePower()));
+    m_player->setMeteringEnabled(true);
+    EXPECT_TRUE(m_player->meteringEnabled());
+    QList<QPair<double, float>> readings;
+    QObject::connect(m_player.get(), &QueuedAudioPlayer::timeChanged, [&](double t) { readings.append({t, m_player->averagePower()}); });
+    ASSERT_TRUE(m_player->load(wavItem(1.0), true));
+    m_player->wrapper().setRate(1.5);
+    ASSERT_TRUE(waitForTime(4.6));
+
+    int tone = 0;
+    int silence = 0;
+    for (const auto& [t, power] : readings) {
+        if (t > 1.5 && t < 2.6 && !std::isnan(power)) {
+            EXPECT_GT(power, -45.0f) << "at " << t;
+            ++tone;
+        } else if (t > 3.5 && t < 4.5) {
+            EXPECT_LT(power, -45.0f) << "at " << t;
+            ++silence;
+        }
+    }
+    EXPECT_GT(tone, 3);
+    EXPECT_GT(silence, 3);
+}
+
+// Served as WAV or MP3, with or without range support.
+class QueuedAudioPlayerStreamTest : public QueuedAudioPlayerTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(QueuedAudioPlayerStreamTest, PlaysAndSeeksAStream)
+{
+    const auto [mp3, ranges] = GetParam();
+    QString path = m_wavPath;
+    if (mp3) {
+        path = m_dir.filePath(QStringLiteral("tone.mp3"));
+        ASSERT_TRUE(AudioFixtures::encode(path, "mp3", AudioFixtures::toneSilenceTone()));
+    }
+    HttpTestServer server;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response response;
+    response.body = file.readAll();
+    response.contentType = mp3 ? "audio/mpeg" : "audio/wav";
+    response.acceptRanges = ranges;
+    server.route(QStringLiteral("/episode"), response);
+
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/episode")).toString(), SourceType::Stream, 2.0), true));
+    ASSERT_TRUE(waitForTime(2.3));
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    EXPECT_NEAR(m_player->duration(), programmeLength, 0.15);
+    EXPECT_GT(m_player->bufferedPosition(), 2.0);
+    m_player->seek(6.0);
+    ASSERT_TRUE(waitForTime(6.2));
+    EXPECT_LT(m_player->wrapper().currentTime(), 7.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, QueuedAudioPlayerStreamTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Mp3" : "Wav") + (std::get<1>(info.param) ? "WithRanges" : "WithoutRanges");
+                         });
+
+TEST_F(QueuedAudioPlayerTest, RemoteCommandsAndNowPlayingGoThroughTheCentres)
+{
+    m_player->setRemoteCommands({RemoteCommand::play(), RemoteCommand::pause(), RemoteCommand::skipForward(15), RemoteCommand::skipBackward(30)});
+    EXPECT_TRUE(m_commands.isEnabled(RemoteCommandKind::Play));
+    EXPECT_EQ(m_commands.preferredIntervals(RemoteCommandKind::SkipForward), QList<double>{15});
+    EXPECT_EQ(m_commands.preferredIntervals(RemoteCommandKind::SkipBackward), QList<double>{30});
+    EXPECT_EQ(m_commands.dispatch(RemoteCommandKind::SkipForward), RemoteCommandStatus::CommandFailed); // empty slot
+    int skips = 0;
+    m_player->remoteCommandController.handleSkipForwardCommand = [&] {
+        ++skips;
+        return RemoteCommandStatus::Success;
+    };
+    EXPECT_EQ(m_commands.dispatch(RemoteCommandKind::SkipForward), RemoteCommandStatus::Success);
+    EXPECT_EQ(skips, 1);
+    m_player->setRemoteCommands({RemoteCommand::play()});
+    EXPECT_FALSE(m_commands.isEnabled(RemoteCommandKind::SkipForward));
+
+    NowPlayingInfo info;
+    info.title = QStringLiteral("Kept");
+    m_nowPlaying.setNowPlayingInfo(info);
+    ASSERT_TRUE(m_player->load(wavItem(), false));
+    ASSERT_TRUE(waitForState(AudioPlayerState::Ready));
+    m_player->seek(4.0); // automatic updates off: untouched
+    EXPECT_FALSE(m_nowPlaying.nowPlayingInfo().elapsedPlaybackTime.has_value());
+    m_player->setAutomaticallyUpdateNowPlayingInfo(true);
+    m_player->seek(2.5);
+    EXPECT_EQ(m_nowPlaying.nowPlayingInfo().elapsedPlaybackTime, 2.5);
+    m_player->wrapper().setRate(1.25);
+    EXPECT_EQ(m_nowPlaying.nowPlayingInfo().playbackRate, 1.25);
+    EXPECT_EQ(m_nowPlaying.nowPlayingInfo().title, QStringLiteral("Kept"));
+}
+
+TEST_F(QueuedAudioPlayerTest, ListsAndSwitchesOutputDevices)
+{
+    EXPECT_TRUE(AudioSession::shared().setCategory(AudioSession::Category::Playback, AudioSession::Mode::SpokenAudio));
+    EXPECT_TRUE(AudioSession::shared().setActive(true));
+    QSignalSpy listed(m_player.get(), &QueuedAudioPlayer::routeChanged);
+    m_player->startRouteDetection();
+    ASSERT_TRUE(listed.wait(waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_player->audioDevices().isEmpty() && !m_player->audioDevice().isEmpty(); }, waitMs));
+    const QList<AudioOutputDevice> devices = m_player->audioDevices();
+    const auto other = std::find_if(devices.begin(), devices.end(), [&](const AudioOutputDevice& d) { return d.name != m_player->audioDevice(); });
+    ASSERT_NE(other, devices.end());
+
+    int notifications = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(AudioSession::routeChangeNotification, &context, [&](const Notification&) { ++notifications; });
+    QSignalSpy changed(m_player.get(), &QueuedAudioPlayer::routeChanged);
+    m_player->setAudioDevice(other->name);
+    ASSERT_TRUE(changed.wait(waitMs));
+    EXPECT_EQ(m_player->audioDevice(), other->name);
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
+{
+    HttpTestServer server;
+    HttpTestServer::Response garbage;
+    garbage.body = QByteArray(4096, 'x');
+    garbage.contentType = "audio/mpeg";
+    server.route(QStringLiteral("/garbage.mp3"), garbage);
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response cut; // the host goes away after two seconds of audio
+    cut.body = file.readAll();
+    cut.truncateAfter = cut.body.size() / 4;
+    cut.acceptRanges = false;
+    server.route(QStringLiteral("/cut.wav"), cut);
+    const QUrl addresses[] = {
+        server.url(QStringLiteral("/cut.wav")),
+        server.url(QStringLiteral("/missing.mp3")), // 404
+        server.url(QStringLiteral("/garbage.mp3")), // not audio
+        HttpTestServer::refusedUrl(QStringLiteral("/gone.mp3")),
+    };
+    for (const QUrl& address : addresses) {
+        SCOPED_TRACE(address.toString().toStdString());
+        ConsoleCapture console;
+        QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+        ASSERT_TRUE(m_player->load(AudioFixtures::item(address.toString()), true));
+        m_player->wrapper().setRate(2.0);
+        ASSERT_TRUE(failed.wait(waitMs));
+        EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
+        EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+        QTest::qWait(200); // a second failure line would follow at once
+        EXPECT_EQ(console.lines().size(), 1) << console.lines().join(u'\n').toStdString();
+        EXPECT_EQ(failed.size(), 1);
+    }
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(QueuedAudioPlayerTest, AFailureOfAReplacedItemDoesNotReachItsSuccessor)
+{
+    HttpTestServer server;
+    HttpTestServer::Response slowMissing;
+    slowMissing.status = 404;
+    slowMissing.delayMs = 300;
+    server.route(QStringLiteral("/missing.mp3"), slowMissing);
+    ConsoleCapture console;
+    QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/missing.mp3")).toString()), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, waitMs)); // the first is being opened
+    ASSERT_TRUE(m_player->load(wavItem(1.0), true));
+    ASSERT_TRUE(waitForTime(1.4));
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    EXPECT_EQ(m_player->itemCount(), 1);
+    EXPECT_EQ(failed.size(), 0);
+    EXPECT_TRUE(console.lines().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
+{
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response slow; // 16 KiB every 200 ms: less than the audio needs at rate 4
+    slow.body = file.readAll();
+    slow.chunkDelayMs = 200;
+    server.route(QStringLiteral("/slow.wav"), slow);
+    QList<AudioPlayerState> states;
+    QObject::connect(m_player.get(), &QueuedAudioPlayer::stateChanged, [&](AudioPlayerState s) { states.append(s); });
+
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/slow.wav")).toString()), true));
+    m_player->wrapper().setRate(4.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.contains(AudioPlayerState::Buffering); }, waitMs));
+    EXPECT_GT(m_player->wrapper().rate(), 0.0); // still meant to play
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.last() == AudioPlayerState::Playing; }, waitMs));
+    EXPECT_EQ(states.first(), AudioPlayerState::Loading);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// MPRIS on a private dbus-daemon: commands reach the handlers, properties carry MPRIS's types
+// and are announced only when they change.
+#include "platform/foundation/AppPaths.h"
+#include "platform/system/Mpris.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QDBusMessage> messages;
+public slots:
+    void record(const QDBusMessage& message) { messages.append(message); }
+};
+
+class MprisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+        ASSERT_TRUE(m_daemon.waitForReadyRead(10000));
+        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+        m_server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, QStringLiteral("mpris-server")));
+        m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, QStringLiteral("mpris-client")));
+        ASSERT_TRUE(m_server->isConnected());
+        ASSERT_TRUE(m_client->isConnected());
+        m_mpris = std::make_unique<Mpris>(m_info, m_commands, *m_server);
+        ASSERT_TRUE(m_mpris->isPublished());
+        ASSERT_TRUE(m_client->connect(Mpris::serviceName, Mpris::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                      QStringLiteral("PropertiesChanged"), &m_recorder, SLOT(record(QDBusMessage))));
+    }
+    void TearDown() override
+    {
+        m_mpris.reset();
+        m_server.reset();
+        m_client.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(Mpris::serviceName, Mpris::objectPath, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_client->asyncCall(message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+        return pending.reply();
+    }
+    QVariant property(const QString& name)
+    {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {Mpris::playerInterface, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    // Lets every signal sent so far arrive.
+    void roundTrip() { property(QStringLiteral("CanControl")); }
+
+    QProcess m_daemon;
+    QString m_address;
+    std::unique_ptr<QDBusConnection> m_server;
+    std::unique_ptr<QDBusConnection> m_client;
+    NowPlayingInfoCenter m_info;
+    RemoteCommandCenter m_commands;
+    std::unique_ptr<Mpris> m_mpris;
+    SignalRecorder m_recorder;
+};
+
+NowPlayingInfo episodeInfo(double rate, double elapsed)
+{
+    NowPlayingInfo info;
+    info.title = QStringLiteral("Episode 12");
+    info.artist = QStringLiteral("The Host");
+    info.playbackRate = rate;
+    info.elapsedPlaybackTime = elapsed;
+    info.playbackDuration = 1800.5;
+    info.mediaType = NowPlayingInfoCenter::mediaTypeAudio;
+    return info;
+}
+
+TEST_F(MprisTest, DesktopCommandsReachTheRemoteCommandHandlers)
+{
+    QStringList handled;
+    const auto handler = [&](const QString& name, RemoteCommandStatus status) {
+        return [&handled, name, status] {
+            handled.append(name);
+            return status;
+        };
+    };
+    for (const RemoteCommandKind kind : {RemoteCommandKind::Play, RemoteCommandKind::Pause, RemoteCommandKind::SkipForward, RemoteCommandKind::SkipBackward}) {
+        m_commands.setEnabled(kind, true);
+    }
+    m_commands.setHandler(RemoteCommandKind::Play, handler(QStringLiteral("play"), RemoteCommandStatus::Success));
+    m_commands.setHandler(RemoteCommandKind::Pause, handler(QStringLiteral("pause"), RemoteCommandStatus::CommandFailed));
+    m_commands.setHandler(RemoteCommandKind::SkipForward, handler(QStringLiteral("forward"), RemoteCommandStatus::Success));
+    m_commands.setHandler(RemoteCommandKind::SkipBackward, handler(QStringLiteral("backward"), RemoteCommandStatus::Success));
+
+    call(Mpris::playerInterface, QStringLiteral("Next"));
+    EXPECT_EQ(handled, QStringList{QStringLiteral("forward")});
+    call(Mpris::playerInterface, QStringLiteral("Previous"));
+    call(Mpris::playerInterface, QStringLiteral("PlayPause")); // rate 0: play
+    m_info.setNowPlayingInfo(episodeInfo(1.5, 10));
+    call(Mpris::playerInterface, QStringLiteral("PlayPause")); // playing: pause
+    call(Mpris::playerInterface, QStringLiteral("Play"));
+    call(Mpris::playerInterface, QStringLiteral("Pause"));
+    EXPECT_EQ(handled, (QStringList{QStringLiteral("forward"), QStringLiteral("backward"), QStringLiteral("play"),
+                                    QStringLiteral("pause"), QStringLiteral("play"), QStringLiteral("pause")}));
+
+    m_commands.setEnabled(RemoteCommandKind::SkipForward, false);
+    EXPECT_FALSE(property(QStringLiteral("CanGoNext")).toBool());
+    call(Mpris::playerInterface, QStringLiteral("Next"));
+    EXPECT_EQ(handled.size(), 6);
+}
+
+TEST_F(MprisTest, PropertiesChangedCarriesMetadataWithMprisTypesOnlyWhenSomethingChanged)
+{
+    m_info.setNowPlayingInfo(episodeInfo(1.5, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_recorder.messages.isEmpty(); }, 5000));
+    const QDBusMessage changed = m_recorder.messages.last();
+    EXPECT_EQ(changed.signature(), QStringLiteral("sa{sv}as"));
+    EXPECT_EQ(changed.arguments().value(0).toString(), Mpris::playerInterface);
+    const QVariantMap properties = qdbus_cast<QVariantMap>(changed.arguments().value(1));
+    EXPECT_EQ(properties.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(properties.value(QStringLiteral("Rate")).toDouble(), 1.5);
+
+    const auto metadataArgument = properties.value(QStringLiteral("Metadata")).value<QDBusArgument>();
+    EXPECT_EQ(metadataArgument.currentSignature(), QStringLiteral("a{sv}"));
+    const QVariantMap metadata = qdbus_cast<QVariantMap>(metadataArgument);
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:trackid")).typeId(), qMetaTypeId<QDBusObjectPath>());
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:length")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 1800500000LL);
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Episode 12"));
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("The Host")});
+
+    // The tick rewrites the information every second; only the elapsed time moves.
+    const qsizetype before = m_recorder.messages.size();
+    for (int second = 11; second < 14; ++second) {
+        m_info.setNowPlayingInfo(episodeInfo(1.5, second));
+    }
+    roundTrip();
+    EXPECT_EQ(m_recorder.messages.size(), before);
+    EXPECT_NEAR(property(QStringLiteral("Position")).toLongLong() / 1e6, 13.0, 0.5);
+
+    m_info.setNowPlayingInfo(episodeInfo(0, 13)); // paused: the status changes, the rate stays
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder.messages.size() == before + 1; }, 5000));
+    const QVariantMap paused = qdbus_cast<QVariantMap>(m_recorder.messages.last().arguments().value(1));
+    EXPECT_EQ(paused.keys(), QStringList{QStringLiteral("PlaybackStatus")});
+    EXPECT_EQ(paused.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_EQ(property(QStringLiteral("Rate")).toDouble(), 1.5);
+}
+
+TEST_F(MprisTest, ArtworkIsWrittenOnceAsACachedPng)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    NowPlayingInfo info = episodeInfo(0, 0);
+    info.artwork = image;
+    m_info.setNowPlayingInfo(info);
+    const QString artUrl = m_mpris->metadata().value(QStringLiteral("mpris:artUrl")).toString();
+    const QString path = QUrl(artUrl).toLocalFile();
+    ASSERT_TRUE(path.startsWith(AppPaths::cacheDir())) << artUrl.toStdString();
+    EXPECT_EQ(QImage(path).size(), QSize(32, 32));
+
+    info.artwork = image.copy(); // the same picture in another image
+    info.elapsedPlaybackTime = 1;
+    m_info.setNowPlayingInfo(info);
+    EXPECT_EQ(m_mpris->metadata().value(QStringLiteral("mpris:artUrl")).toString(), artUrl);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files).size(), 1);
+
+    info.artwork.reset();
+    m_info.setNowPlayingInfo(info);
+    EXPECT_FALSE(m_mpris->metadata().contains(QStringLiteral("mpris:artUrl")));
+}
+
+TEST(MprisWithoutBus, PublishesNothingAndFailsNothing)
+{
+    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
+    NowPlayingInfoCenter info;
+    RemoteCommandCenter commands;
+    Mpris mpris(info, commands, none);
+    EXPECT_FALSE(mpris.isPublished());
+    info.setNowPlayingInfo(episodeInfo(1.0, 5));
+    EXPECT_EQ(mpris.playbackStatus(), QStringLiteral("Playing"));
+}
+
+} // namespace
+
+#include "MprisTest.moc"
