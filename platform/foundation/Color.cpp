@@ -69,6 +69,24 @@ Color Color::systemIndigo()
     return *system(QStringLiteral("systemIndigo"));
 }
 
+Color Color::dynamic(const QColor& light, const QColor& dark)
+{
+    Color color;
+    color.m_light = light;
+    color.m_dark = dark;
+    return color;
+}
+
+Color Color::withAlphaComponent(double alpha) const
+{
+    Color color;
+    color.m_light = m_light;
+    color.m_dark = m_dark;
+    color.m_light.setAlphaF(float(alpha));
+    color.m_dark.setAlphaF(float(alpha));
+    return color;
+}
+
 QColor Color::resolved() const
 {
     return resolved(darkAppearance());
@@ -84,7 +102,7 @@ bool Color::operator==(const Color& other) const
     if (isSystem() || other.isSystem()) {
         return m_systemName == other.m_systemName;
     }
-    return m_light == other.m_light;
+    return m_light == other.m_light && m_dark == other.m_dark;
 }
 
 bool Color::darkAppearance()

@@ -17,6 +17,13 @@ public:
     static std::optional<Color> system(const QString& name);
     static Color systemIndigo();
 
+    // A colour with its own light and dark variants (the label and background colours).
+    static Color dynamic(const QColor& light, const QColor& dark);
+
+    // The same colour (both variants) at the given alpha, 0 to 1. The result is no longer
+    // one of the named system tints.
+    Color withAlphaComponent(double alpha) const;
+
     bool isSystem() const { return !m_systemName.isEmpty(); }
     QString systemName() const { return m_systemName; }
 

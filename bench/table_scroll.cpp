@@ -1,0 +1,101 @@
+// Time per frame for scrolling a 10,000-row table of self-sizing list rows (artwork, title,
+// two-line subtitle) from top to bottom on the offscreen platform: each frame moves the
+// content by 120 points, lays the table out and paints it.
+#include "platform/ui/Colors.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class RowCell : public TableViewCell {
+public:
+    explicit RowCell(const QString& id)
+        : TableViewCell(id)
+    {
+        artwork->setFixedSize(50, 50);
+        artwork->setCornerRadius(2);
+        artwork->setMasksToBounds(true);
+        artwork->setContentMode(ContentMode::AspectFit);
+        title->setNumberOfLines(0);
+        title->setFont(Fonts::preferred(TextStyle::Title3));
+        subtitle->setNumberOfLines(2);
+        subtitle->setTextColor(Colors::secondaryLabel());
+        auto* layout = new QGridLayout(contentView());
+        layout->setContentsMargins(20, 10, 20, 10);
+        layout->setHorizontalSpacing(10);
+        layout->setVerticalSpacing(5);
+        layout->addWidget(artwork, 0, 0, 2, 1, Qt::AlignTop);
+        layout->addWidget(title, 0, 1);
+        layout->addWidget(subtitle, 1, 1);
+        setBackgroundColor(Colors::background());
+    }
+    ImageView* artwork = new ImageView;
+    Label* title = new Label;
+    Label* subtitle = new Label;
+};
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfRows(TableView&, int) override { return 10000; }
+    TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override
+    {
+        auto* cell = static_cast<RowCell*>(table.dequeueReusableCell(QStringLiteral("ShowCell"), indexPath));
+        cell->title->setText(QStringLiteral("Episode %1 of a podcast with a fairly long title").arg(indexPath.row));
+        cell->subtitle->setText(QStringLiteral("A description of the episode that runs over more than two lines "
+                                               "in a row of this width, so it ends with an ellipsis."));
+        cell->artwork->setImage(Image::systemSymbol(QStringLiteral("music.note.list"), {30, SymbolWeight::Regular}));
+        return cell;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Rows rows;
+    TableView table;
+    table.registerClass<RowCell>(QStringLiteral("ShowCell"));
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.setShowsVerticalScrollIndicator(false);
+    table.setBackgroundColor(Colors::background());
+    table.resize(420, 800);
+    table.show();
+    table.reloadData();
+    QApplication::processEvents();
+
+    std::vector<double> frames;
+    QElapsedTimer timer;
+    int y = 0;
+    while (y < table.verticalScrollBar()->maximum()) {
+        y += 120;
+        timer.start();
+        table.verticalScrollBar()->setValue(y);
+        table.viewport()->repaint();
+        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(frames.begin(), frames.end());
+    double total = 0.0;
+    for (double f : frames) {
+        total += f;
+    }
+    const double mean = total / double(frames.size());
+    const double p95 = frames[size_t(double(frames.size()) * 0.95)];
+    std::printf("frames: %zu, cells made: %d, content height: %.0f\n", frames.size(), table.cellCount(),
+                table.contentHeight());
+    std::printf("p95 frame: %.3f ms, worst: %.3f ms\n", p95, frames.back());
+    std::printf("figure: table_scroll_frame_ms %.3f ms\n", mean);
+    return 0;
+}

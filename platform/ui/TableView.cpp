@@ -1,0 +1,702 @@
+#include "platform/ui/TableView.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Colors.h"
+
+#include <QLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
+    : View(parent)
+    , m_reuseIdentifier(reuseIdentifier)
+    , m_contentView(new View(this))
+{
+}
+
+void TableViewCell::setSelectedBackgroundView(View* view)
+{
+    delete m_selectedBackground;
+    m_selectedBackground = view;
+    if (view) {
+        view->setParent(this);
+        view->setFrame(bounds());
+        view->setVisible(m_selected);
+        view->lower();
+    }
+}
+
+void TableViewCell::setSelected(bool selected)
+{
+    m_selected = selected;
+    if (m_selectedBackground) {
+        m_selectedBackground->setVisible(selected);
+    }
+    update();
+}
+
+double TableViewCell::heightForWidthF(double width) const
+{
+    if (QLayout* layout = m_contentView->layout()) {
+        if (layout->hasHeightForWidth()) {
+            return layout->totalHeightForWidth(int(std::lround(width)));
+        }
+        return layout->totalSizeHint().height();
+    }
+    return 44.0;
+}
+
+void TableViewCell::layoutSubviews()
+{
+    m_contentView->setFrame(bounds());
+    if (m_selectedBackground) {
+        m_selectedBackground->setFrame(bounds());
+    }
+}
+
+TableView::TableView(TableViewStyle style, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_style(style)
+    , m_viewport(new View)
+{
+    setViewport(m_viewport);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(20);
+    m_viewport->setBackgroundColor(style == TableViewStyle::InsetGrouped ? Colors::systemGroupedBackground()
+                                                                         : Colors::systemBackground());
+    m_contextMenu = new ContextMenuInteraction(m_viewport, [this](const QPointF& point) -> std::optional<Menu> {
+        const auto indexPath = indexPathForRow(point);
+        if (!indexPath || !m_delegate || isDragging()) {
+            return std::nullopt;
+        }
+        return m_delegate->contextMenuForRow(*this, *indexPath, point);
+    });
+}
+
+TableView::~TableView()
+{
+    if (m_scrollAnimation) {
+        m_scrollAnimation->stop();
+    }
+}
+
+void TableView::registerCell(const QString& reuseIdentifier, CellFactory factory)
+{
+    m_factories.insert(reuseIdentifier, std::move(factory));
+}
+
+TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&)
+{
+    QList<TableViewCell*>& pool = m_reusePool[reuseIdentifier];
+    if (!pool.isEmpty()) {
+        TableViewCell* cell = pool.takeLast();
+        cell->prepareForReuse();
+        return cell;
+    }
+    TableViewCell* cell = nullptr;
+    if (const auto factory = m_factories.constFind(reuseIdentifier); factory != m_factories.constEnd()) {
+        cell = (*factory)(reuseIdentifier);
+    } else {
+        qWarning("TableView: no cell registered for a reuse identifier");
+        cell = new TableViewCell(reuseIdentifier);
+    }
+    ++m_cellCount;
+    cell->setParent(m_viewport);
+    return cell;
+}
+
+void TableView::setBackgroundColor(const Color& color)
+{
+    m_viewport->setBackgroundColor(color);
+}
+
+void TableView::setShowsVerticalScrollIndicator(bool shows)
+{
+    setVerticalScrollBarPolicy(shows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+double TableView::sideInset() const
+{
+    return m_style == TableViewStyle::InsetGrouped ? 20.0 : 0.0;
+}
+
+double TableView::sectionGap() const
+{
+    return m_style == TableViewStyle::InsetGrouped ? 20.0 : 0.0;
+}
+
+double TableView::rowWidth() const
+{
+    return std::max(0.0, double(viewportSize().width()) - 2.0 * sideInset());
+}
+
+int TableView::numberOfRows(int section) const
+{
+    return section >= 0 && section < numberOfSections() ? int(m_sections[size_t(section)].heights.size()) : 0;
+}
+
+void TableView::rebuild()
+{
+    m_dirty = false;
+    m_sections.clear();
+    if (!m_dataSource) {
+        recomputeOffsets();
+        return;
+    }
+    const int sections = std::max(0, m_dataSource->numberOfSections(*this));
+    m_sections.resize(size_t(sections));
+    for (int s = 0; s < sections; ++s) {
+        Section& section = m_sections[size_t(s)];
+        const int rows = std::max(0, m_dataSource->numberOfRows(*this, s));
+        section.headerHeight = m_delegate ? std::max(0.0, m_delegate->heightForHeader(*this, s)) : 0.0;
+        section.heights.assign(size_t(rows), m_estimatedRowHeight);
+        section.measured.assign(size_t(rows), 0);
+        section.automatic.assign(size_t(rows), 1);
+        if (m_delegate) {
+            for (int r = 0; r < rows; ++r) {
+                const double height = m_delegate->heightForRow(*this, IndexPath{s, r});
+                if (height >= 0.0) {
+                    section.heights[size_t(r)] = height;
+                    section.automatic[size_t(r)] = 0;
+                }
+            }
+        }
+    }
+    m_measuredWidth = rowWidth();
+    recomputeOffsets();
+}
+
+void TableView::recomputeOffsets()
+{
+    double y = 0.0;
+    for (Section& section : m_sections) {
+        y += sectionGap();
+        section.top = y;
+        section.rowTops.resize(section.heights.size());
+        double rowY = section.headerHeight;
+        for (size_t r = 0; r < section.heights.size(); ++r) {
+            section.rowTops[r] = rowY;
+            rowY += section.heights[r];
+        }
+        section.height = rowY;
+        y += rowY;
+    }
+    updateScrollRange();
+}
+
+double TableView::contentHeight() const
+{
+    if (m_sections.empty()) {
+        return 0.0;
+    }
+    const Section& last = m_sections.back();
+    return last.top + last.height + sectionGap();
+}
+
+void TableView::updateScrollRange()
+{
+    const int range = std::max(0, int(std::ceil(contentHeight() - viewportSize().height())));
+    verticalScrollBar()->setPageStep(std::max(1, viewportSize().height()));
+    verticalScrollBar()->setRange(0, range);
+}
+
+QRectF TableView::rectForRow(const IndexPath& indexPath) const
+{
+    if (indexPath.section < 0 || indexPath.section >= numberOfSections() || indexPath.row < 0 ||
+        indexPath.row >= numberOfRows(indexPath.section)) {
+        return {};
+    }
+    const Section& section = m_sections[size_t(indexPath.section)];
+    return {sideInset(), section.top + section.rowTops[size_t(indexPath.row)], rowWidth(),
+            section.heights[size_t(indexPath.row)]};
+}
+
+QRectF TableView::rectForHeader(int section) const
+{
+    if (section < 0 || section >= numberOfSections()) {
+        return {};
+    }
+    const Section& s = m_sections[size_t(section)];
+    return {0.0, s.top, double(viewportSize().width()), s.headerHeight};
+}
+
+QList<IndexPath> TableView::rowsIn(double top, double bottom) const
+{
+    QList<IndexPath> rows;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& section = m_sections[size_t(s)];
+        if (section.top + section.height <= top) {
+            continue;
+        }
+        if (section.top >= bottom) {
+            break;
+        }
+        // The first row that ends below the top edge, by binary search.
+        const double localTop = top - section.top;
+        auto it = std::upper_bound(section.rowTops.begin(), section.rowTops.end(), localTop);
+        size_t r = it == section.rowTops.begin() ? 0 : size_t(std::distance(section.rowTops.begin(), it) - 1);
+        for (; r < section.heights.size(); ++r) {
+            const double rowTop = section.top + section.rowTops[r];
+            if (rowTop >= bottom) {
+                break;
+            }
+            if (rowTop + section.heights[r] > top) {
+                rows.append(IndexPath{s, int(r)});
+            }
+        }
+    }
+    return rows;
+}
+
+void TableView::enqueue(TableViewCell* cell)
+{
+    cell->hide();
+    cell->setSelected(false);
+    m_reusePool[cell->reuseIdentifier()].append(cell);
+}
+
+void TableView::styleCell(TableViewCell* cell, const IndexPath& indexPath) const
+{
+    if (m_style != TableViewStyle::InsetGrouped) {
+        return;
+    }
+    const int rows = numberOfRows(indexPath.section);
+    int corners = 0;
+    if (indexPath.row == 0) {
+        corners |= View::TopCorners;
+    }
+    if (indexPath.row == rows - 1) {
+        corners |= View::BottomCorners;
+    }
+    cell->setCornerRadius(corners ? 10.0 : 0.0);
+    cell->setMaskedCorners(corners ? corners : View::AllCorners);
+    cell->setMasksToBounds(true);
+}
+
+void TableView::layoutVisible()
+{
+    if (m_inLayout) {
+        return;
+    }
+    m_inLayout = true;
+    if (m_dirty) {
+        rebuild();
+    }
+    if (std::abs(m_measuredWidth - rowWidth()) > 0.5) {
+        // A new width: self-sizing rows measure again as they show.
+        for (Section& section : m_sections) {
+            std::fill(section.measured.begin(), section.measured.end(), 0);
+        }
+        m_measuredWidth = rowWidth();
+    }
+
+    const double viewHeight = viewportSize().height();
+    std::map<IndexPath, TableViewCell*> shown;
+    QList<IndexPath> rows;
+    // Measuring a row may change the offsets; a few passes settle it.
+    for (int pass = 0; pass < 4; ++pass) {
+        const double top = verticalScrollBar()->value();
+        rows = rowsIn(top, top + viewHeight);
+        bool changed = false;
+        for (const IndexPath& indexPath : rows) {
+            if (shown.count(indexPath)) {
+                continue;
+            }
+            TableViewCell* cell = nullptr;
+            if (auto it = m_visible.find(indexPath); it != m_visible.end()) {
+                cell = it->second;
+                m_visible.erase(it);
+            } else if (m_dataSource) {
+                cell = m_dataSource->cellForRow(*this, indexPath);
+                if (!cell) {
+                    continue;
+                }
+                cell->setParent(m_viewport);
+                cell->setSelected(m_selected == indexPath);
+                if (m_fadeSections.contains(indexPath.section)) {
+                    Views::setAlpha(cell, 0.0);
+                    Animation::animate(0.3, [cell] { Views::setAlpha(cell, 1.0); });
+                } else if (Views::alpha(cell) < 1.0) {
+                    Views::setAlpha(cell, 1.0);
+                }
+            }
+            shown[indexPath] = cell;
+            Section& section = m_sections[size_t(indexPath.section)];
+            const size_t r = size_t(indexPath.row);
+            if (section.automatic[r] && !section.measured[r]) {
+                section.measured[r] = 1;
+                const double height = std::max(0.0, cell->heightForWidthF(rowWidth()));
+                if (std::abs(height - section.heights[r]) > 0.01) {
+                    section.heights[r] = height;
+                    changed = true;
+                }
+            }
+        }
+        if (!changed) {
+            break;
+        }
+        recomputeOffsets();
+    }
+    // Cells that left the screen wait for reuse.
+    for (auto& [indexPath, cell] : m_visible) {
+        if (!shown.count(indexPath)) {
+            enqueue(cell);
+        }
+    }
+    m_visible.clear();
+    const double offset = verticalScrollBar()->value();
+    for (const IndexPath& indexPath : rows) {
+        auto it = shown.find(indexPath);
+        if (it == shown.end()) {
+            continue;
+        }
+        TableViewCell* cell = it->second;
+        styleCell(cell, indexPath);
+        cell->setFrame(rectForRow(indexPath).translated(0.0, -offset));
+        cell->show();
+        m_visible[indexPath] = cell;
+        shown.erase(it);
+    }
+    for (auto& [indexPath, cell] : shown) {
+        enqueue(cell);
+    }
+
+    // Section headers: made when they come on screen, dropped when they leave.
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const QRectF rect = rectForHeader(s);
+        const bool onScreen = rect.height() > 0.0 && rect.bottom() > offset && rect.top() < offset + viewHeight;
+        auto it = m_headers.find(s);
+        if (!onScreen) {
+            if (it != m_headers.end()) {
+                delete it->second;
+                m_headers.erase(it);
+            }
+            continue;
+        }
+        if (it == m_headers.end()) {
+            View* header = m_delegate ? m_delegate->viewForHeader(*this, s) : nullptr;
+            if (!header) {
+                continue;
+            }
+            header->setParent(m_viewport);
+            it = m_headers.emplace(s, header).first;
+        }
+        it->second->setFrame(rect.translated(0.0, -offset));
+        it->second->show();
+        it->second->raise();
+    }
+    m_fadeSections.clear();
+    m_inLayout = false;
+}
+
+void TableView::reloadData()
+{
+    for (auto& [indexPath, cell] : m_visible) {
+        enqueue(cell);
+    }
+    m_visible.clear();
+    for (auto& [section, header] : m_headers) {
+        delete header;
+    }
+    m_headers.clear();
+    if (m_selected) {
+        m_selected.reset();
+    }
+    const int offset = verticalScrollBar()->value();
+    m_dirty = true;
+    rebuild();
+    verticalScrollBar()->setValue(offset); // the scroll offset stays where it was (clamped)
+    layoutVisible();
+}
+
+void TableView::reloadSections(const QList<int>& sections, RowAnimation animation)
+{
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        if (sections.contains(it->first.section)) {
+            enqueue(it->second);
+            it = m_visible.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int section : sections) {
+        if (auto it = m_headers.find(section); it != m_headers.end()) {
+            delete it->second;
+            m_headers.erase(it);
+        }
+    }
+    if (animation == RowAnimation::Fade) {
+        m_fadeSections = sections;
+    }
+    const int offset = verticalScrollBar()->value();
+    m_dirty = true;
+    rebuild();
+    verticalScrollBar()->setValue(offset);
+    layoutVisible();
+}
+
+QPointF TableView::contentOffset() const
+{
+    return {0.0, double(verticalScrollBar()->value())};
+}
+
+void TableView::setContentOffset(const QPointF& offset, bool animated)
+{
+    if (m_dirty) {
+        layoutVisible();
+    }
+    const int target = std::clamp(int(std::lround(offset.y())), 0, verticalScrollBar()->maximum());
+    if (m_scrollAnimation) {
+        m_scrollAnimation->stop();
+        m_scrollAnimation->deleteLater();
+        m_scrollAnimation = nullptr;
+    }
+    if (!animated) {
+        verticalScrollBar()->setValue(target);
+        return;
+    }
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setStartValue(verticalScrollBar()->value());
+    m_scrollAnimation->setEndValue(target);
+    m_scrollAnimation->setDuration(300);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] {
+        m_scrollAnimation->deleteLater();
+        m_scrollAnimation = nullptr;
+    });
+    m_scrollAnimation->start();
+}
+
+void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position, bool animated)
+{
+    if (m_dirty) {
+        layoutVisible();
+    }
+    auto targetOffset = [&]() -> std::optional<double> {
+        const QRectF rect = rectForRow(indexPath);
+        if (rect.isNull()) {
+            return std::nullopt;
+        }
+        const double viewHeight = viewportSize().height();
+        if (position == ScrollPosition::Middle) {
+            return rect.center().y() - viewHeight / 2.0;
+        }
+        if (position == ScrollPosition::Bottom) {
+            return rect.bottom() - viewHeight;
+        }
+        return rect.top();
+    };
+    if (animated) {
+        const auto y = targetOffset();
+        if (!y) {
+            return;
+        }
+        setContentOffset(QPointF(0.0, *y), true);
+        // Rows measured on the way may move the target: settle on it at the end.
+        connect(m_scrollAnimation, &QVariantAnimation::finished, this,
+                [this, indexPath, position] { scrollToRow(indexPath, position, false); });
+        return;
+    }
+    // Showing rows measures them, which may move the target; a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const auto y = targetOffset();
+        if (!y) {
+            return;
+        }
+        const int before = verticalScrollBar()->value();
+        setContentOffset(QPointF(0.0, *y), false);
+        if (verticalScrollBar()->value() == before) {
+            break;
+        }
+    }
+}
+
+std::optional<IndexPath> TableView::indexPathForRow(const QPointF& viewportPoint) const
+{
+    const double y = viewportPoint.y() + verticalScrollBar()->value();
+    for (const IndexPath& indexPath : rowsIn(y, y + 0.001)) {
+        if (rectForRow(indexPath).contains(QPointF(viewportPoint.x(), y))) {
+            return indexPath;
+        }
+    }
+    return std::nullopt;
+}
+
+TableViewCell* TableView::cellForRow(const IndexPath& indexPath) const
+{
+    const auto it = m_visible.find(indexPath);
+    return it == m_visible.end() ? nullptr : it->second;
+}
+
+QList<TableViewCell*> TableView::visibleCells() const
+{
+    QList<TableViewCell*> cells;
+    for (const auto& [indexPath, cell] : m_visible) {
+        cells.append(cell);
+    }
+    return cells;
+}
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const
+{
+    QList<IndexPath> rows;
+    for (const auto& [indexPath, cell] : m_visible) {
+        rows.append(indexPath);
+    }
+    return rows;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const
+{
+    for (const auto& [indexPath, shown] : m_visible) {
+        if (shown == cell) {
+            return indexPath;
+        }
+    }
+    return std::nullopt;
+}
+
+View* TableView::headerView(int section) const
+{
+    const auto it = m_headers.find(section);
+    return it == m_headers.end() ? nullptr : it->second;
+}
+
+int TableView::cellCount() const
+{
+    return m_cellCount;
+}
+
+void TableView::selectRow(const IndexPath& indexPath)
+{
+    if (m_selected) {
+        if (TableViewCell* old = cellForRow(*m_selected)) {
+            old->setSelected(false);
+        }
+    }
+    m_selected = indexPath;
+    if (TableViewCell* cell = cellForRow(indexPath)) {
+        cell->setSelected(true);
+    }
+}
+
+void TableView::deselectRow(const IndexPath& indexPath, bool)
+{
+    if (m_selected != indexPath) {
+        return;
+    }
+    m_selected.reset();
+    if (TableViewCell* cell = cellForRow(indexPath)) {
+        cell->setSelected(false);
+    }
+}
+
+bool TableView::beginDrag(const IndexPath& indexPath)
+{
+    m_dragItem.reset();
+    if (!m_delegate) {
+        return false;
+    }
+    std::optional<DragItem> item = m_delegate->itemForBeginningDrag(*this, indexPath);
+    if (!item) {
+        return false;
+    }
+    item->sourceIndexPath = indexPath;
+    m_dragItem = item;
+    return true;
+}
+
+DropProposal TableView::updateDrop(const std::optional<IndexPath>& destination)
+{
+    if (!m_dragItem || !m_delegate) {
+        return {};
+    }
+    return m_delegate->dropSessionDidUpdate(*this, destination);
+}
+
+void TableView::performDrop(const std::optional<IndexPath>& destination)
+{
+    if (!m_dragItem || !m_delegate) {
+        m_dragItem.reset();
+        return;
+    }
+    const DropProposal proposal = m_delegate->dropSessionDidUpdate(*this, destination);
+    DropCoordinator coordinator{destination, {*m_dragItem}};
+    m_dragItem.reset();
+    if (proposal.operation == DropOperation::Move || proposal.operation == DropOperation::Copy) {
+        m_delegate->performDrop(*this, coordinator);
+    }
+}
+
+void TableView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (!m_dirty) {
+        updateScrollRange();
+    }
+    layoutVisible();
+}
+
+void TableView::scrollContentsBy(int, int)
+{
+    layoutVisible();
+    if (m_delegate) {
+        m_delegate->didScroll(*this);
+    }
+    emit didScroll();
+}
+
+bool TableView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressPoint = mouse->position();
+            m_pressed = indexPathForRow(mouse->position());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_pressed && !isDragging() && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position() - m_pressPoint).manhattanLength() > 8) {
+            if (!beginDrag(*m_pressed)) {
+                m_pressed.reset();
+            }
+        }
+        if (isDragging()) {
+            updateDrop(indexPathForRow(mouse->position()));
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) {
+            break;
+        }
+        const auto released = indexPathForRow(mouse->position());
+        if (isDragging()) {
+            performDrop(released);
+        } else if (m_pressed && released == m_pressed) {
+            selectRow(*released);
+            if (m_delegate) {
+                m_delegate->didSelectRow(*this, *released);
+            }
+        }
+        m_pressed.reset();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}

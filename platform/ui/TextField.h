@@ -1,0 +1,50 @@
+#pragma once
+// A one-line text field. The text, the placeholder and the editing area sit in rectangles
+// that subclasses may change (textRect, placeholderRect, editingRect, each from the
+// bounds). Editing events: began, changed, ended, and return pressed.
+#include "platform/ui/View.h"
+
+#include <QFont>
+
+class QLineEdit;
+
+class TextField : public View {
+    Q_OBJECT
+public:
+    explicit TextField(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QString placeholder() const;
+    void setPlaceholder(const QString& placeholder);
+    void setFont(const QFont& font);
+    void setTextColor(const Color& color);
+
+    virtual QRectF textRect(const QRectF& bounds) const { return bounds; }
+    virtual QRectF placeholderRect(const QRectF& bounds) const { return bounds; }
+    virtual QRectF editingRect(const QRectF& bounds) const { return bounds; }
+
+    bool becomeFirstResponder();
+    void resignFirstResponder();
+    bool isFirstResponder() const;
+    bool isEditing() const { return m_editing; }
+
+    // The editor inside (tests type into it).
+    QLineEdit* editor() const { return m_editor; }
+
+signals:
+    void editingDidBegin();
+    void editingChanged(const QString& text);
+    void editingDidEnd();
+    void returnPressed();
+
+protected:
+    void layoutSubviews() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void appearanceChanged() override;
+
+private:
+    QLineEdit* m_editor;
+    bool m_editing = false;
+    std::optional<Color> m_textColor;
+};

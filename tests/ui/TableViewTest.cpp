@@ -1,0 +1,257 @@
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A row whose height follows its text, as the list cells do (10 + label + 10).
+class TextCell : public TableViewCell {
+public:
+    explicit TextCell(const QString& id)
+        : TableViewCell(id)
+        , label(new Label)
+    {
+        label->setNumberOfLines(0);
+        auto* layout = new QVBoxLayout(contentView());
+        layout->setContentsMargins(20, 10, 20, 10);
+        layout->addWidget(label);
+    }
+    Label* label;
+};
+
+// Sections of texts; section 1 has a header of 40 when it has rows, else none.
+class Source : public TableViewDataSource, public TableViewDelegate {
+public:
+    QList<QStringList> sections;
+    std::optional<double> fixedHeight;
+    QList<IndexPath> selected;
+    int headersMade = 0;
+
+    int numberOfSections(TableView&) override { return int(sections.size()); }
+    int numberOfRows(TableView&, int section) override { return int(sections[section].size()); }
+    TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override
+    {
+        auto* cell = static_cast<TextCell*>(table.dequeueReusableCell(QStringLiteral("cell"), indexPath));
+        cell->label->setText(sections[indexPath.section][indexPath.row]);
+        return cell;
+    }
+    double heightForRow(TableView&, const IndexPath&) override { return fixedHeight.value_or(automaticDimension); }
+    double heightForHeader(TableView&, int section) override
+    {
+        return section == 1 && !sections[section].isEmpty() ? 40.0 : 0.0;
+    }
+    View* viewForHeader(TableView&, int section) override
+    {
+        ++headersMade;
+        auto* header = new Label;
+        header->setText(QStringLiteral("Section %1").arg(section));
+        return header;
+    }
+    void didSelectRow(TableView& table, const IndexPath& indexPath) override
+    {
+        selected.append(indexPath);
+        table.deselectRow(indexPath, true);
+    }
+    std::optional<Menu> contextMenuForRow(TableView&, const IndexPath& indexPath, const QPointF&) override
+    {
+        if (indexPath.section != 1) {
+            return std::nullopt;
+        }
+        Menu menu;
+        menu.children.append({QStringLiteral("Remove from Playlist"), Image::systemSymbol(QStringLiteral("xmark")), false,
+                              false, [this, indexPath] { sections[1].removeAt(indexPath.row); }});
+        return menu;
+    }
+    // Only rows of section 1 drag; drops move within it.
+    std::optional<DragItem> itemForBeginningDrag(TableView&, const IndexPath& indexPath) override
+    {
+        if (indexPath.section != 1) {
+            return std::nullopt;
+        }
+        return DragItem{QVariant(sections[1][indexPath.row]), std::nullopt};
+    }
+    DropProposal dropSessionDidUpdate(TableView&, const std::optional<IndexPath>&) override
+    {
+        return {DropOperation::Move, DropIntent::InsertAtDestinationIndexPath};
+    }
+    void performDrop(TableView& table, const DropCoordinator& coordinator) override
+    {
+        for (const DragItem& item : coordinator.items) {
+            const int from = item.sourceIndexPath->row;
+            const int to = coordinator.destinationIndexPath ? coordinator.destinationIndexPath->row : 0;
+            sections[1].removeAt(from);
+            sections[1].insert(std::min(to, int(sections[1].size())), item.localObject.toString());
+        }
+        table.reloadData();
+    }
+};
+
+QStringList numbered(int count, const QString& prefix = QStringLiteral("Row"))
+{
+    QStringList rows;
+    for (int i = 0; i < count; ++i) {
+        rows.append(prefix + QLatin1Char(' ') + QString::number(i));
+    }
+    return rows;
+}
+
+struct Fixture {
+    explicit Fixture(QList<QStringList> sections, TableViewStyle style = TableViewStyle::Plain)
+        : table(style)
+    {
+        source.sections = std::move(sections);
+        table.registerClass<TextCell>(QStringLiteral("cell"));
+        table.setDataSource(&source);
+        table.setDelegate(&source);
+        table.setShowsVerticalScrollIndicator(false);
+        table.resize(320, 400);
+        table.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
+        table.reloadData();
+    }
+    QPoint pointOf(const IndexPath& indexPath) const
+    {
+        return table.rectForRow(indexPath).translated(0, -table.contentOffset().y()).center().toPoint();
+    }
+    Source source;
+    TableView table;
+};
+
+} // namespace
+
+TEST(TableViewTest, TenThousandRowsScrollWithOnlyTheCellsOnScreen)
+{
+    Fixture f({numbered(10000)});
+    f.source.fixedHeight = 44.0;
+    f.table.reloadData();
+    const int fit = 400 / 44 + 2;
+    int most = 0;
+    for (int y = 0; y <= f.table.verticalScrollBar()->maximum(); y += 97) {
+        f.table.verticalScrollBar()->setValue(y);
+        most = std::max(most, int(f.table.visibleCells().size()));
+    }
+    f.table.verticalScrollBar()->setValue(f.table.verticalScrollBar()->maximum());
+    EXPECT_LE(most, fit);
+    EXPECT_LE(f.table.cellCount(), fit + 3);
+    EXPECT_TRUE(f.table.cellForRow({0, 9999}) != nullptr);
+    EXPECT_DOUBLE_EQ(f.table.contentHeight(), 440000.0);
+    auto* last = static_cast<TextCell*>(f.table.cellForRow({0, 9999}));
+    EXPECT_EQ(last->label->text(), QStringLiteral("Row 9999"));
+}
+
+TEST(TableViewTest, SelfSizingRowsAndSectionHeaders)
+{
+    const QString longText = QStringLiteral("A long description that wraps over several lines in a narrow row of the list");
+    Fixture f({{QStringLiteral("short"), longText}, {QStringLiteral("queued")}, {}});
+    const QRectF shortRow = f.table.rectForRow({0, 0});
+    const QRectF longRow = f.table.rectForRow({0, 1});
+    EXPECT_GT(longRow.height(), shortRow.height());
+    EXPECT_EQ(longRow.top(), shortRow.bottom());
+    // Section 1 starts with its 40-point header; the empty section 2 has none.
+    EXPECT_EQ(f.table.rectForHeader(1).height(), 40.0);
+    EXPECT_EQ(f.table.rectForRow({1, 0}).top(), longRow.bottom() + 40.0);
+    ASSERT_NE(f.table.headerView(1), nullptr);
+    EXPECT_EQ(f.table.headerView(0), nullptr);
+    EXPECT_EQ(f.table.headerView(2), nullptr);
+    EXPECT_EQ(f.table.numberOfRows(2), 0);
+}
+
+TEST(TableViewTest, ClickSelectsAndTheDelegateDeselectsAtOnce)
+{
+    Fixture f({numbered(5), numbered(3, QStringLiteral("Queued"))});
+    QTest::mouseClick(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 2}));
+    EXPECT_EQ(f.source.selected, (QList<IndexPath>{IndexPath{1, 2}}));
+    EXPECT_FALSE(f.table.indexPathForSelectedRow().has_value());
+    EXPECT_FALSE(f.table.cellForRow({1, 2})->isSelected());
+    // Clicks on a label inside the cell reach the table too.
+    auto* cell = static_cast<TextCell*>(f.table.cellForRow({0, 1}));
+    QTest::mouseClick(cell->label, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(f.source.selected.last(), (IndexPath{0, 1}));
+}
+
+TEST(TableViewTest, ReloadKeepsTheScrollOffsetAndFadesAReloadedSection)
+{
+    Fixture f({numbered(200)});
+    f.table.setContentOffset(QPointF(0, 1000));
+    f.source.sections[0][30] = QStringLiteral("changed");
+    f.table.reloadData();
+    EXPECT_EQ(f.table.contentOffset().y(), 1000.0);
+
+    f.table.reloadSections({0}, RowAnimation::Fade);
+    EXPECT_EQ(f.table.contentOffset().y(), 1000.0);
+    TableViewCell* cell = f.table.visibleCells().first();
+    EXPECT_LT(Views::presentationAlpha(cell), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Views::presentationAlpha(cell) == 1.0; }, 2000));
+}
+
+TEST(TableViewTest, AnimatedScrollToRowAndScrollNotifications)
+{
+    Fixture f({numbered(300)});
+    QSignalSpy scrolled(&f.table, &TableView::didScroll);
+    f.table.scrollToRow({0, 150}, ScrollPosition::Top, true);
+    EXPECT_EQ(f.table.contentOffset().y(), 0.0); // on its way
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.table.contentOffset().y() == f.table.rectForRow({0, 150}).top(); }, 2000));
+    EXPECT_GT(scrolled.count(), 2);
+    EXPECT_NE(f.table.cellForRow({0, 150}), nullptr);
+}
+
+TEST(TableViewTest, RowContextMenuComesFromTheDelegate)
+{
+    Fixture f({numbered(3), numbered(3, QStringLiteral("Queued"))});
+    ContextMenuInteraction* menus = f.table.contextMenuInteraction();
+    EXPECT_FALSE(menus->menuAt(f.pointOf({0, 1})).has_value());
+    const auto menu = menus->menuAt(f.pointOf({1, 1}));
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(menu->children.first().title, QStringLiteral("Remove from Playlist"));
+
+    QTest::mouseClick(f.table.viewport(), Qt::RightButton, {}, f.pointOf({1, 1}));
+    ASSERT_NE(menus->shownMenu(), nullptr);
+    menus->shownMenu()->actions().first()->trigger();
+    EXPECT_EQ(f.source.sections[1], (QStringList{QStringLiteral("Queued 0"), QStringLiteral("Queued 2")}));
+}
+
+TEST(TableViewTest, DragHooksReorderWithoutARealDrag)
+{
+    Fixture f({numbered(2), numbered(3, QStringLiteral("Queued"))});
+    EXPECT_FALSE(f.table.beginDrag({0, 1})); // not a draggable row: no drag starts
+    EXPECT_FALSE(f.table.isDragging());
+
+    ASSERT_TRUE(f.table.beginDrag({1, 2}));
+    const DropProposal proposal = f.table.updateDrop(IndexPath{1, 0});
+    EXPECT_EQ(proposal.operation, DropOperation::Move);
+    EXPECT_EQ(proposal.intent, DropIntent::InsertAtDestinationIndexPath);
+    f.table.performDrop(IndexPath{1, 0});
+    EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 2"));
+    EXPECT_FALSE(f.table.isDragging());
+}
+
+TEST(TableViewTest, MouseDragReordersThroughTheSameHooks)
+{
+    Fixture f({numbered(2), numbered(3, QStringLiteral("Queued"))});
+    const QPoint from = f.pointOf({1, 2});
+    const QPoint to = f.pointOf({1, 0});
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), f.table.viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.table.viewport(), &move);
+    EXPECT_TRUE(f.table.isDragging());
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 2"));
+    EXPECT_TRUE(f.source.selected.isEmpty());
+}
+
+TEST(TableViewTest, InsetGroupedRowsAreInsetAndRounded)
+{
+    Fixture f({numbered(3)}, TableViewStyle::InsetGrouped);
+    const QRectF row = f.table.rectForRow({0, 0});
+    EXPECT_EQ(row.left(), 20.0);
+    EXPECT_EQ(row.width(), 320.0 - 40.0);
+    EXPECT_GT(row.top(), 0.0);
+    EXPECT_EQ(f.table.cellForRow({0, 0})->cornerRadius(), 10.0);
+    EXPECT_EQ(f.table.cellForRow({0, 1})->cornerRadius(), 0.0);
+}

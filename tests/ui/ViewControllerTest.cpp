@@ -1,0 +1,185 @@
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewControllerBase.h"
+
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records its life-cycle calls in order.
+class Probe : public ViewControllerBase {
+public:
+    explicit Probe(QStringList* log = nullptr, QString name = QStringLiteral("probe"))
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
+    QList<KeyCommand> keyCommands() const override
+    {
+        return {dismissKeyCommand([this] { const_cast<Probe*>(this)->dismiss(true); })};
+    }
+
+protected:
+    void viewDidLoad() override { note(QStringLiteral("load")); }
+    void viewWillAppear(bool) override { note(QStringLiteral("willAppear")); }
+    void viewDidAppear(bool) override { note(QStringLiteral("didAppear")); }
+    void viewDidDisappear(bool) override { note(QStringLiteral("didDisappear")); }
+    void viewDidLayoutSubviews() override { note(QStringLiteral("layout")); }
+
+private:
+    void note(const QString& what)
+    {
+        if (m_log) {
+            m_log->append(m_name + QLatin1Char(':') + what);
+        }
+    }
+    QStringList* m_log;
+    QString m_name;
+};
+
+// A shown main window holding a root screen.
+struct MainWindow {
+    MainWindow()
+    {
+        root.view()->resize(900, 700);
+        root.view()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.view()));
+    }
+    Probe root;
+};
+
+} // namespace
+
+TEST(ViewControllerTest, LifeCycleRunsInThePlatformOrder)
+{
+    QStringList log;
+    Probe screen(&log);
+    EXPECT_FALSE(screen.isViewLoaded());
+    View* view = screen.view();
+    EXPECT_EQ(screen.view(), view);
+    EXPECT_EQ(log, QStringList{QStringLiteral("probe:load")});
+
+    view->resize(400, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("probe:didAppear")); }, 2000));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("probe:load"), QStringLiteral("probe:willAppear"),
+                                QStringLiteral("probe:layout"), QStringLiteral("probe:didAppear")}));
+
+    log.clear();
+    view->resize(500, 300);
+    EXPECT_EQ(log, QStringList{QStringLiteral("probe:layout")});
+    view->hide();
+    EXPECT_EQ(log.last(), QStringLiteral("probe:didDisappear"));
+    log.clear();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("probe:didAppear")); }, 2000));
+    EXPECT_FALSE(log.contains(QStringLiteral("probe:load")));
+}
+
+TEST(ViewControllerTest, WindowTestsFollowTheWindowAndCanBeFixed)
+{
+    MainWindow main;
+    const QRect screen = main.root.view()->screen()->geometry();
+    main.root.view()->resize(screen.width() / 2, 300);
+    EXPECT_TRUE(main.root.isSplitScreen());
+    main.root.view()->resize(screen.width(), 300);
+    EXPECT_FALSE(main.root.isSplitScreen());
+    main.root.view()->resize(screen.height(), 300); // as wide as the screen is high
+    EXPECT_FALSE(main.root.isSplitScreen());
+
+    Probe detached;
+    EXPECT_FALSE(detached.isSplitScreen()); // in no window
+
+    EXPECT_TRUE(ViewControllerBase::isLandscape()); // the offscreen screen is wider than high
+    EXPECT_EQ(ViewControllerBase::idiom(), UserInterfaceIdiom::Pad);
+    ViewControllerBase::setSplitScreenOverride(true);
+    ViewControllerBase::setLandscapeOverride(false);
+    ViewControllerBase::setIdiomOverride(UserInterfaceIdiom::Phone);
+    EXPECT_TRUE(detached.isSplitScreen());
+    EXPECT_FALSE(ViewControllerBase::isLandscape());
+    EXPECT_EQ(ViewControllerBase::idiom(), UserInterfaceIdiom::Phone);
+    ViewControllerBase::setSplitScreenOverride(std::nullopt);
+    ViewControllerBase::setLandscapeOverride(std::nullopt);
+    ViewControllerBase::setIdiomOverride(std::nullopt);
+}
+
+TEST(NavigationControllerTest, PushPopWithBackButtonTitleAndBarItems)
+{
+    auto* root = new Probe;
+    root->setTitle(QStringLiteral("App Tint"));
+    NavigationController navigation(root);
+    navigation.view()->resize(600, 500);
+    navigation.view()->show();
+    NavigationBar* bar = navigation.navigationBar();
+    EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("App Tint"));
+    EXPECT_FALSE(bar->backButton()->isVisible());
+    EXPECT_EQ(root->view()->frame(), QRectF(0, NavigationBar::height, 600, 500 - NavigationBar::height));
+
+    auto* close = new Button;
+    close->setFrame(QRectF(0, 0, 30, 30));
+    root->navigationItem()->setLeftBarButtonItem(close, true);
+    EXPECT_EQ(close->parentWidget(), bar);
+    EXPECT_EQ(close->frame().x(), 16.0);
+
+    auto* pushed = new Probe;
+    pushed->setTitle(QStringLiteral("Chapters"));
+    navigation.pushViewController(pushed, true);
+    EXPECT_EQ(navigation.topViewController(), pushed);
+    EXPECT_EQ(pushed->navigationController(), &navigation);
+    EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("Chapters"));
+    EXPECT_TRUE(bar->backButton()->isVisible());
+    EXPECT_FALSE(root->view()->isVisible());
+    EXPECT_FALSE(close->isVisible());
+
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton, {}, QPoint(20, 25));
+    EXPECT_EQ(navigation.topViewController(), root);
+    EXPECT_TRUE(root->view()->isVisible());
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(navigation.popViewController(false), nullptr); // the root stays
+
+    bar->setShadowHidden(true);
+    bar->setBackgroundImageEmpty(true);
+    EXPECT_TRUE(bar->isShadowHidden());
+}
+
+TEST(PresentationTest, SheetOverThePresenterAndDismissalOfTheWholeStack)
+{
+    MainWindow main;
+    auto* settings = new Probe;
+    auto* navigation = new NavigationController(settings);
+    bool presented = false;
+    main.root.present(navigation, true, [&] { presented = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presented; }, 2000));
+    EXPECT_EQ(main.root.presentedViewController(), navigation);
+    EXPECT_EQ(settings->presentingViewController(), &main.root);
+    QWidget* sheet = navigation->sheetWindow();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), main.root.view()->window());
+
+    // A second screen presented from inside the sheet, then everything closed from the top one.
+    auto* details = new Probe;
+    settings->present(details, true);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(settings->presentedViewController(), details);
+    QPointer<ViewControllerBase> watch(navigation);
+    bool dismissed = false;
+    main.root.dismiss(true, [&] { dismissed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed && !watch; }, 2000));
+    EXPECT_EQ(main.root.presentedViewController(), nullptr);
+}
+
+TEST(PresentationTest, EscapeRunsTheScreensDismissCommand)
+{
+    MainWindow main;
+    auto* screen = new Probe;
+    QPointer<ViewControllerBase> navigation = new NavigationController(screen);
+    main.root.present(navigation, true);
+    QWidget* sheet = navigation->sheetWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QTest::keyClick(screen->view(), Qt::Key_Escape);
+    EXPECT_EQ(main.root.presentedViewController(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigation; }, 2000));
+}
