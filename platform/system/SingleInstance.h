@@ -14,8 +14,8 @@ struct LaunchRequest {
     Kind kind = Kind::None;
     QString value; // the file's absolute path, or the activity or quick-action type
 
-    // Reads the arguments after the program name. Nullopt-like None for no request;
-    // an option without its value is ignored.
+    // Reads the arguments after the program name: kind None when they ask for nothing
+    // (an option without its value asks for nothing).
     static LaunchRequest fromArguments(const QStringList& arguments);
     bool operator==(const LaunchRequest&) const = default;
 };
@@ -38,6 +38,7 @@ public:
     // Hands the request to the running program. True when it took it.
     static bool forward(const LaunchRequest& request, const QDBusConnection& bus = QDBusConnection::sessionBus());
 
+public slots:
     // Called over D-Bus by later launches.
     Q_SCRIPTABLE void Activate();
     Q_SCRIPTABLE void OpenFile(const QString& path);

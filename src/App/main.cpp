@@ -10,6 +10,47 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <clocale>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// For bench/startup: once the window has painted its first frame, prints "first-frame" (the
+// measuring program times it), and "active" when the application first becomes active.
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(QMainWindow* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) {
+                std::puts("active");
+                std::fflush(stdout);
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == m_window) {
+            qApp->removeEventFilter(this);
+            // The frame reaches the screen when this paint pass ends.
+            MainQueue::async([] {
+                std::puts("first-frame");
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+
+private:
+    QMainWindow* m_window;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,6 +91,10 @@ int main(int argc, char** argv)
         scene.handleLaunchRequest({LaunchRequest::Kind::QuickAction, type});
     });
 
+    std::unique_ptr<StartupProbe> probe;
+    if (qEnvironmentVariableIsSet("VELLORAPH_STARTUP_PROBE")) {
+        probe = std::make_unique<StartupProbe>(&window);
+    }
     window.show();
     if (request.kind != LaunchRequest::Kind::None) {
         MainQueue::async([&scene, request] { scene.handleLaunchRequest(request); });
