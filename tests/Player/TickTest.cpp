@@ -4,6 +4,7 @@
 #include "Services/SettingsKeys.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/SmallViews.h"
+#include "platform/ui/TableView.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
 
@@ -25,6 +26,18 @@ Screen startedScreen(double length)
     screen->playNew();
     return screen;
 }
+
+// Counts the list's reloads: each one asks for the number of sections first.
+struct CountingSource : TableViewDataSource {
+    int numberOfSections(TableView&) override
+    {
+        ++reloads;
+        return 0;
+    }
+    int numberOfRows(TableView&, int) override { return 0; }
+    TableViewCell* cellForRow(TableView&, const IndexPath&) override { return nullptr; }
+    int reloads = 0;
+};
 
 } // namespace
 
@@ -81,10 +94,14 @@ TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)
     ASSERT_TRUE(GlobalStruct::isPlaying);
     GlobalStruct::markedEpisodes = {QStringLiteral("http://other/1.mp3")};
 
+    CountingSource list;
+    screen->tableView->setDataSource(&list);
+
     screen.fake->media.time = 1799.4;
     screen->playbackTick();
     EXPECT_TRUE(GlobalStruct::isPlaying);
     EXPECT_EQ(GlobalStruct::markedEpisodes.size(), 1);
+    EXPECT_EQ(list.reloads, 0);
 
     screen.fake->media.time = 1800.0;
     for (int i = 0; i < 3; ++i) {
@@ -96,6 +113,8 @@ TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)
     EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList({QStringLiteral("http://other/1.mp3"), stream}));
     const QByteArray file = documentsFile(LibraryFiles::markedEpisodesName);
     EXPECT_EQ(file.count(stream.toUtf8()), 1);
+    EXPECT_GE(list.reloads, 1);
+    screen->tableView->setDataSource(screen.controller.get());
 }
 
 TEST(TickTest, SilenceSkippingFollowsTheLevelOnlyWhilePlaying)
