@@ -134,6 +134,7 @@ int main(int argc, char** argv)
     play->setFrame(QRectF(615, 480, 90, 90));
     play->setCornerRadius(45);
     play->setBackgroundColor(Colors::grayInDark());
+    play->setShadow({Qt::black, 0.12, QPointF(0, 24), 26});
     play->setImage(Image::systemSymbol(QStringLiteral("play.fill"), {34, SymbolWeight::Regular})
                        .tinted(Colors::label().withAlphaComponent(0.75)));
     for (int side : {-1, 1}) {

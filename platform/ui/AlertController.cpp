@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 
 #include <QEvent>
+#include <QPainterPath>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -197,6 +198,10 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow)
     const double height = card->fittingHeight();
     card->setFrame(QRectF(0, 0, kWidth, height));
     popup->resize(int(kWidth), int(height));
+    // The rows would square off the card's corners: the window itself is rounded.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, kWidth, height), 13, 13);
+    popup->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     return popup;
 }
 

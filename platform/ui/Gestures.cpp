@@ -15,6 +15,46 @@ double distance(const QPointF& a, const QPointF& b)
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
 
+// The one event filter of a view with recognisers: it hands every event to each of them,
+// so a pan and a long press on the same view both see the press.
+class GestureHub : public QObject {
+public:
+    explicit GestureHub(QWidget* view)
+        : QObject(view)
+    {
+        view->installEventFilter(this);
+    }
+    static GestureHub* of(QWidget* view)
+    {
+        if (auto* hub = static_cast<GestureHub*>(view->property("vl.gestureHub").value<QObject*>())) {
+            return hub;
+        }
+        auto* hub = new GestureHub(view);
+        view->setProperty("vl.gestureHub", QVariant::fromValue<QObject*>(hub));
+        return hub;
+    }
+    void add(GestureRecognizer* recognizer) { m_recognizers.append(recognizer); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent()) {
+            return false;
+        }
+        bool taken = false;
+        const auto recognizers = m_recognizers;
+        for (const QPointer<GestureRecognizer>& recognizer : recognizers) {
+            if (recognizer) {
+                taken |= recognizer->handle(event);
+            }
+        }
+        return taken;
+    }
+
+private:
+    QList<QPointer<GestureRecognizer>> m_recognizers;
+};
+
 } // namespace
 
 GestureRecognizer::GestureRecognizer(QWidget* view, std::function<void(GestureRecognizer&)> action)
@@ -22,7 +62,7 @@ GestureRecognizer::GestureRecognizer(QWidget* view, std::function<void(GestureRe
     , m_view(view)
     , m_action(std::move(action))
 {
-    view->installEventFilter(this);
+    GestureHub::of(view)->add(this);
 }
 
 QPointF GestureRecognizer::location(const QWidget* in) const
@@ -42,9 +82,9 @@ void GestureRecognizer::report(State state)
     }
 }
 
-bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event)
+bool GestureRecognizer::handle(QEvent* event)
 {
-    if (watched != m_view || !m_enabled) {
+    if (!m_enabled) {
         return false;
     }
     switch (event->type()) {
@@ -244,9 +284,9 @@ HoverGestureRecognizer::HoverGestureRecognizer(QWidget* view, std::function<void
     view->setAttribute(Qt::WA_Hover);
 }
 
-bool HoverGestureRecognizer::eventFilter(QObject* watched, QEvent* event)
+bool HoverGestureRecognizer::handle(QEvent* event)
 {
-    if (watched == view() && isEnabled()) {
+    if (isEnabled()) {
         if (event->type() == QEvent::HoverEnter) {
             m_hovering = true;
             report(State::Began);

@@ -1,7 +1,7 @@
 #pragma once
 // Gesture recognisers on mouse events, with the platform's states. A recogniser watches
 // one view (and the presses its children leave to it) and calls its action on every
-// state change it reports.
+// state change it reports. Several recognisers on one view all see every event.
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -25,8 +25,10 @@ public:
     // Where the pointer is, in the coordinates of `in` (the recogniser's view when null).
     QPointF location(const QWidget* in = nullptr) const;
 
+    // Handles an event of the view; true when it takes the event from the view.
+    virtual bool handle(QEvent* event);
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void pressed(const QPointF&) {}
     virtual void moved(const QPointF&) {}
     virtual void released(const QPointF&) {}
@@ -126,9 +128,7 @@ class HoverGestureRecognizer : public GestureRecognizer {
 public:
     HoverGestureRecognizer(QWidget* view, std::function<void(GestureRecognizer&)> action);
     bool isHovering() const { return m_hovering; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool handle(QEvent* event) override;
 
 private:
     bool m_hovering = false;

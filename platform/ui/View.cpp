@@ -3,12 +3,13 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
+#include <QHash>
+#include <QtMath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -58,8 +59,93 @@ QRectF shownFrame(const QWidget* widget)
     return QRectF(widget->geometry()).adjusted(o, o, -o, -o).translated(-t.translateX, -t.translateY);
 }
 
+// A view's shadow is drawn by its parent (under the view, outside its bounds), so the
+// parent repaints when the view moves, fades or changes its shadow.
+void repaintShadowOf(QWidget* widget)
+{
+    const auto* view = qobject_cast<const View*>(widget);
+    if (view && view->shadow().opacity > 0.0 && widget->parentWidget()) {
+        widget->parentWidget()->update();
+    }
+}
+
+// Blurs an alpha image in place: three box passes, close to a gaussian.
+void blurAlpha(QImage& image, int radius)
+{
+    if (radius < 1) {
+        return;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line(size_t(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uchar& {
+                return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o];
+            };
+            for (int i = 0; i < inner; ++i) {
+                line[size_t(i)] = at(i);
+            }
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i) {
+                sum += line[size_t(std::clamp(i, 0, inner - 1))];
+            }
+            for (int i = 0; i < inner; ++i) {
+                at(i) = uchar(sum / (2 * radius + 1));
+                sum += line[size_t(std::min(i + radius + 1, inner - 1))] - line[size_t(std::max(i - radius, 0))];
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+// The soft shadow of a rounded rectangle, with `pad` points of blur around it; cached, as
+// the same few shadows are drawn again on every repaint.
+QImage shadowImage(const QSizeF& size, double cornerRadius, double blur, const QColor& color, int* pad)
+{
+    *pad = int(std::ceil(blur)) + 1;
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(cornerRadius)
+                            .arg(blur)
+                            .arg(color.rgba(), 0, 16);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) {
+        return *it;
+    }
+    const QSize pixels(int(std::ceil(size.width())) + 2 * *pad, int(std::ceil(size.height())) + 2 * *pad);
+    QImage alpha(pixels, QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(QPointF(*pad, *pad), size), cornerRadius, cornerRadius);
+    }
+    blurAlpha(alpha, std::max(1, int(std::lround(blur / 3.0))));
+    QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(color);
+    QPainter painter(&shadow);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, alpha);
+    painter.end();
+    if (cache.size() > 200) {
+        cache.clear();
+    }
+    cache.insert(key, shadow);
+    return shadow;
+}
+
 void applyFrame(QWidget* widget, const QRectF& frame)
 {
+    repaintShadowOf(widget);
     widget->setProperty(kShownFrame, frame);
     const QRect geometry = geometryFor(widget, frame);
     const bool resized = geometry.size() != widget->size();
@@ -71,23 +157,97 @@ void applyFrame(QWidget* widget, const QRectF& frame)
             view->layoutIfNeeded();
         }
     }
+    repaintShadowOf(widget);
+}
+
+// Alpha and the painted part of the transform (scale, rotation about the centre) drawn
+// over the widget and everything inside it, as a layer's opacity and transform are.
+class ViewEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    double opacity = 1.0;
+    Transform transform;
+
+    bool isIdentity() const
+    {
+        return opacity >= 0.999 && transform.scaleX == 1.0 && transform.scaleY == 1.0 && transform.rotation == 0.0;
+    }
+    bool isTransformed() const
+    {
+        return transform.scaleX != 1.0 || transform.scaleY != 1.0 || transform.rotation != 0.0;
+    }
+    void changed() { update(); }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        return rect.united(matrix(rect).mapRect(rect));
+    }
+
+    void draw(QPainter* painter) override
+    {
+        if (opacity <= 0.0) {
+            return;
+        }
+        if (!isTransformed()) {
+            painter->save();
+            painter->setOpacity(painter->opacity() * opacity);
+            drawSource(painter);
+            painter->restore();
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setTransform(matrix(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    QTransform matrix(const QRectF& rect) const
+    {
+        const QPointF c = rect.center();
+        QTransform m;
+        m.translate(c.x(), c.y());
+        m.rotateRadians(transform.rotation);
+        m.scale(transform.scaleX, transform.scaleY);
+        m.translate(-c.x(), -c.y());
+        return m;
+    }
+};
+
+// Gives the widget the effect when alpha or transform need it, and drops it when not.
+void updateEffect(QWidget* widget, double alpha, const Transform& transform)
+{
+    auto* effect = dynamic_cast<ViewEffect*>(widget->graphicsEffect());
+    ViewEffect wanted;
+    wanted.opacity = alpha;
+    wanted.transform = transform;
+    if (wanted.isIdentity()) {
+        if (effect) {
+            widget->setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (!effect) {
+        effect = new ViewEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->opacity = alpha;
+    effect->transform = transform;
+    effect->changed();
 }
 
 void applyAlpha(QWidget* widget, double alpha)
 {
     widget->setProperty(kShownAlpha, alpha);
-    if (alpha >= 0.999) {
-        if (widget->graphicsEffect()) {
-            widget->setGraphicsEffect(nullptr);
-        }
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    updateEffect(widget, alpha, Views::presentationTransform(widget));
+    repaintShadowOf(widget);
 }
 
 void applyTransform(QWidget* widget, const Transform& transform)
@@ -96,7 +256,8 @@ void applyTransform(QWidget* widget, const Transform& transform)
     widget->setProperty(kShownTransform, QVariant::fromValue(transform));
     widget->setGeometry(geometryFor(widget, frame));
     widget->setProperty(kShownFrame, frame);
-    widget->update();
+    updateEffect(widget, Views::presentationAlpha(widget), transform);
+    repaintShadowOf(widget);
 }
 
 Color& defaultTint()
@@ -265,7 +426,33 @@ void View::setMasksToBounds(bool masks)
 void View::setShadow(const Shadow& shadow)
 {
     m_shadow = shadow;
-    update();
+    if (parentWidget()) {
+        parentWidget()->update();
+    }
+}
+
+void View::paintChildShadows(QPainter& painter)
+{
+    for (View* child : findChildren<View*>(Qt::FindDirectChildrenOnly)) {
+        const Shadow& shadow = child->m_shadow;
+        if (!child->isVisible() || shadow.opacity <= 0.0 || !child->m_backgroundColor ||
+            child->m_backgroundColor->resolved().alpha() == 0) {
+            continue;
+        }
+        const double o = Views::touchOutset(child);
+        const QRectF rect = QRectF(child->geometry()).adjusted(o, o, -o, -o);
+        const Transform t = Views::presentationTransform(child);
+        int pad = 0;
+        const QImage image = shadowImage(rect.size(), child->m_cornerRadius, shadow.radius, shadow.color, &pad);
+        painter.save();
+        painter.setOpacity(shadow.opacity * Views::presentationAlpha(child));
+        painter.translate(rect.center());
+        painter.rotate(qRadiansToDegrees(t.rotation));
+        painter.scale(t.scaleX, t.scaleY);
+        painter.translate(-rect.center());
+        painter.drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), image);
+        painter.restore();
+    }
 }
 
 Color View::tintColor() const
@@ -331,14 +518,6 @@ void View::paintEvent(QPaintEvent*)
     painter.translate(outset, outset);
     const QRectF b = bounds();
 
-    const Transform t = Views::presentationTransform(this);
-    if (t.scaleX != 1.0 || t.scaleY != 1.0 || t.rotation != 0.0) {
-        painter.translate(b.center());
-        painter.rotate(t.rotation * 180.0 / std::numbers::pi);
-        painter.scale(t.scaleX, t.scaleY);
-        painter.translate(-b.center());
-    }
-
     QPainterPath shape;
     shape.addRoundedRect(b, m_cornerRadius, m_cornerRadius);
     if (m_cornerRadius > 0.0 && m_maskedCorners != AllCorners) {
@@ -370,6 +549,8 @@ void View::paintEvent(QPaintEvent*)
     if (m_pointerInteraction && m_hovered) {
         painter.fillPath(shape, Colors::label().withAlphaComponent(0.06).resolved());
     }
+    painter.resetTransform();
+    paintChildShadows(painter);
 }
 
 void View::paintContent(QPainter&, const QRectF&) {}

@@ -18,7 +18,8 @@
 #include <optional>
 
 // A 2-D transform as the screens use it: scale and rotation about the view's centre,
-// then a translation. Scale and rotation are painted; the translation moves the widget.
+// then a translation. Scale and rotation are painted over the widget and everything
+// inside it; the translation moves the widget. Hit areas stay untransformed.
 struct Transform {
     double scaleX = 1.0;
     double scaleY = 1.0;
@@ -94,7 +95,8 @@ public:
     bool masksToBounds() const { return m_masksToBounds; }
     void setMasksToBounds(bool masks);
 
-    // The shadow is kept for the screens to read; the desktop draws it as a soft outline.
+    // The layer shadow: drawn by the parent View under this view, as a soft copy of its
+    // rounded background (a view without a background casts none).
     struct Shadow {
         QColor color = Qt::black;
         double opacity = 0.0;
@@ -130,7 +132,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
     // Draws the view's own content into its bounds (the painter already carries the
-    // outset, the painted transform and the clip of masksToBounds).
+    // outset and the clip of masksToBounds).
     virtual void paintContent(QPainter& painter, const QRectF& bounds);
     // Lays out the children after a size change.
     virtual void layoutSubviews() {}
@@ -138,6 +140,8 @@ protected:
     virtual void appearanceChanged() {}
 
 private:
+    void paintChildShadows(QPainter& painter);
+
     std::optional<Color> m_backgroundColor;
     double m_cornerRadius = 0.0;
     int m_maskedCorners = AllCorners;

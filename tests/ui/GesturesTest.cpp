@@ -3,6 +3,7 @@
 #include "platform/ui/Haptics.h"
 #include "platform/ui/View.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,6 +101,45 @@ TEST(GesturesTest, LongPressBeginsAfterItsDurationAndTapOnRelease)
     TapGestureRecognizer tap(&other, [&](GestureRecognizer&) { ++taps; });
     QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(taps, 1);
+}
+
+TEST(GesturesTest, PanAndLongPressOnOneViewBothSeeThePress)
+{
+    View disc;
+    disc.setFrame(QRectF(0, 0, 200, 200));
+    int pans = 0;
+    int presses = 0;
+    PanGestureRecognizer pan(&disc, [&](GestureRecognizer&) { ++pans; });
+    LongPressGestureRecognizer press(&disc, [&](GestureRecognizer&) { ++presses; });
+    press.setMinimumPressDuration(0.05);
+
+    QTest::mousePress(&disc, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 2000));
+    QTest::mouseRelease(&disc, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(pans, 0);
+
+    QTest::mousePress(&disc, Qt::LeftButton, {}, QPoint(100, 100));
+    move(&disc, QPoint(150, 100)); // a drag stops the long press from beginning
+    QTest::mouseRelease(&disc, Qt::LeftButton, {}, QPoint(150, 100));
+    EXPECT_EQ(pans, 2); // began, ended
+    QTest::qWait(100);
+    EXPECT_EQ(presses, 2); // the first press's end only
+}
+
+TEST(HoverTest, PointerInteractionAndHoverRecogniser)
+{
+    View button;
+    button.setPointerInteraction(true);
+    QList<GestureRecognizer::State> states;
+    HoverGestureRecognizer hover(&button, [&](GestureRecognizer& g) { states.append(g.state()); });
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    EXPECT_TRUE(hover.isHovering());
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.isHovered());
+    EXPECT_EQ(states, (QList<GestureRecognizer::State>{GestureRecognizer::State::Began, GestureRecognizer::State::Ended}));
 }
 
 TEST(HapticsTest, DoNothingButCanBeRecorded)

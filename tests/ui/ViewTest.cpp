@@ -88,3 +88,45 @@ TEST(ViewTest, AlphaFadeAnimatesAndBlocksInputFromTheStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
     EXPECT_DOUBLE_EQ(Views::presentationAlpha(scene.button), 0.0);
 }
+
+TEST(ViewTest, ScaleIsPaintedOverTheViewAndItsChildren)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 100, 100));
+    window.setBackgroundColor(Color::fixed(Qt::white));
+    View disc(&window);
+    disc.setFrame(QRectF(0, 0, 100, 100));
+    View label(&disc);
+    label.setFrame(QRectF(0, 0, 100, 100));
+    label.setBackgroundColor(Color::fixed(Qt::red));
+
+    disc.setTransform(Transform::scale(0.5, 0.5));
+    const QImage half = window.grab().toImage();
+    EXPECT_EQ(half.pixelColor(50, 50), QColor(Qt::red));
+    EXPECT_EQ(half.pixelColor(10, 10), QColor(Qt::white)); // the child shrank with its parent
+    EXPECT_EQ(label.frame(), QRectF(0, 0, 100, 100));    // frames stay
+
+    disc.setTransform(Transform::identity());
+    EXPECT_EQ(disc.graphicsEffect(), nullptr);
+    EXPECT_EQ(window.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+}
+
+TEST(ViewTest, ParentDrawsAChildsShadowBelowIt)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 200, 200));
+    window.setBackgroundColor(Color::fixed(Qt::white));
+    View button(&window);
+    button.setFrame(QRectF(55, 30, 90, 90));
+    button.setCornerRadius(45);
+    button.setBackgroundColor(Color::fixed(Qt::white));
+    window.show();
+    const QColor before = window.grab().toImage().pixelColor(100, 135);
+    EXPECT_EQ(before, QColor(Qt::white));
+
+    button.setShadow({Qt::black, 0.5, QPointF(0, 24), 10});
+    const QImage shadowed = window.grab().toImage();
+    EXPECT_LT(shadowed.pixelColor(100, 135).lightness(), 230); // below the button: shadow
+    EXPECT_EQ(shadowed.pixelColor(100, 20), QColor(Qt::white)); // above it: none
+    EXPECT_EQ(shadowed.pixelColor(100, 75), QColor(Qt::white)); // the button covers its own shadow
+}
