@@ -5,7 +5,9 @@
 // Each launch runs build/velloraph with private XDG folders, the null audio output, a
 // directory address that refuses connections (start-up must not wait on the network) and a
 // private session bus; the program prints "first-frame" when VELLORAPH_STARTUP_PROBE is set.
-// The platform is offscreen unless DISPLAY is set (run under xvfb-run for X11).
+// The platform is offscreen unless DISPLAY is set (run under xvfb-run for X11). The launches
+// share one cache folder and one uncounted launch comes first, so the figures are of a warm
+// start: a fresh cache folder makes fontconfig rebuild its cache, which takes most of a second.
 #include "Model/Episode.h"
 #include "Model/Podcast.h"
 
@@ -72,7 +74,8 @@ std::optional<double> residentMiB(qint64 pid)
 }
 
 struct Launch {
-    double firstFrameMs = -1;
+    double firstFrameMs = -1;     // from starting the process
+    double mainToFrameMs = -1;    // from the program's main (what the program's own work costs)
     std::optional<double> rssMiB;
 };
 
@@ -90,8 +93,10 @@ Launch launchOnce(const QString& program, const QProcessEnvironment& environment
             break;
         }
         while (process.canReadLine()) {
-            if (process.readLine().trimmed() == "first-frame") {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith("first-frame")) {
                 launch.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+                launch.mainToFrameMs = line.mid(12).toDouble();
             }
         }
     }
@@ -113,6 +118,7 @@ double median(QList<double> values)
 
 struct Result {
     double firstFrameMs;
+    double mainToFrameMs;
     double rssMiB;
 };
 
@@ -143,7 +149,9 @@ Result measure(const QString& program, const QString& busAddress, bool largeLibr
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
 
+    launchOnce(program, environment, false); // warms the font cache
     QList<double> frames;
+    QList<double> fromMain;
     QList<double> memory;
     for (int i = 0; i < launches; ++i) {
         const Launch launch = launchOnce(program, environment, i < launchesWithMemory);
@@ -152,13 +160,15 @@ Result measure(const QString& program, const QString& busAddress, bool largeLibr
             continue;
         }
         frames.append(launch.firstFrameMs);
+        fromMain.append(launch.mainToFrameMs);
         if (launch.rssMiB) {
             memory.append(*launch.rssMiB);
         }
-        std::printf("%s launch %d: first frame %.1f ms%s\n", largeLibrary ? "large" : "empty", i + 1, launch.firstFrameMs,
+        std::printf("%s launch %d: first frame %.1f ms (%.0f ms after main)%s\n", largeLibrary ? "large" : "empty", i + 1,
+                    launch.firstFrameMs, launch.mainToFrameMs,
                     launch.rssMiB ? qPrintable(QStringLiteral(", RSS %1 MiB").arg(*launch.rssMiB, 0, 'f', 1)) : "");
     }
-    return {median(frames), median(memory)};
+    return {median(frames), median(fromMain), median(memory)};
 }
 
 } // namespace
@@ -187,6 +197,7 @@ int main(int argc, char** argv)
 
     std::printf("figure: startup_first_frame_ms %.1f ms\n", empty.firstFrameMs);
     std::printf("figure: startup_first_frame_large_library_ms %.1f ms\n", large.firstFrameMs);
+    std::printf("figure: startup_main_to_first_frame_ms %.1f ms\n", empty.mainToFrameMs);
     std::printf("figure: startup_rss_mib %.1f MiB\n", empty.rssMiB);
     std::printf("figure: startup_rss_large_library_mib %.1f MiB\n", large.rssMiB);
     return 0;

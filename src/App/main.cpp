@@ -8,6 +8,7 @@
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <clocale>
 #include <cstdio>
@@ -15,20 +16,15 @@
 
 namespace {
 
-// For bench/startup: once the window has painted its first frame, prints "first-frame" (the
-// measuring program times it), and "active" when the application first becomes active.
+// For bench/startup: once the window has painted its first frame, prints "first-frame" and
+// the milliseconds since main began (the measuring program also times the whole process).
 class StartupProbe : public QObject {
 public:
-    explicit StartupProbe(QMainWindow* window)
+    StartupProbe(QMainWindow* window, const QElapsedTimer& sinceMain)
         : m_window(window)
+        , m_sinceMain(sinceMain)
     {
         qApp->installEventFilter(this);
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) {
-                std::puts("active");
-                std::fflush(stdout);
-            }
-        });
     }
 
 protected:
@@ -38,8 +34,8 @@ protected:
         if (event->type() == QEvent::Paint && widget && widget->window() == m_window) {
             qApp->removeEventFilter(this);
             // The frame reaches the screen when this paint pass ends.
-            MainQueue::async([] {
-                std::puts("first-frame");
+            MainQueue::async([sinceMain = m_sinceMain] {
+                std::printf("first-frame %lld\n", sinceMain.elapsed());
                 std::fflush(stdout);
             });
         }
@@ -48,12 +44,15 @@ protected:
 
 private:
     QMainWindow* m_window;
+    QElapsedTimer m_sinceMain;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velloraph"));
     QApplication::setDesktopFileName(QStringLiteral("velloraph"));
@@ -93,7 +92,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<StartupProbe> probe;
     if (qEnvironmentVariableIsSet("VELLORAPH_STARTUP_PROBE")) {
-        probe = std::make_unique<StartupProbe>(&window);
+        probe = std::make_unique<StartupProbe>(&window, sinceMain);
     }
     window.show();
     if (request.kind != LaunchRequest::Kind::None) {
