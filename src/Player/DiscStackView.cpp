@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <cmath>
 #include <numbers>
@@ -402,16 +403,31 @@ QImage DiscStackView::renderSheen(double ratio) const
     return image;
 }
 
-void DiscStackView::paintEvent(QPaintEvent*)
+void DiscStackView::paintEvent(QPaintEvent* event)
 {
     const double ratio = devicePixelRatioF();
     prepare(currentKeys(ratio), ratio);
-    const QRectF b = bounds();
-    if (b.isEmpty()) {
+    if (bounds().isEmpty()) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Painted in bands of a few dozen lines: the raster engine hands larger areas to its
+    // thread pool, whose waking and waiting costs more than the drawing of one band.
+    const QRect area = event->region().boundingRect();
+    const int band = std::max(1, int(kBandLines / ratio));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+        paintLayers(painter);
+        painter.restore();
+    }
+    ++m_paintedFrames;
+}
+
+void DiscStackView::paintLayers(QPainter& painter) const
+{
+    const QRectF b = bounds();
     const double o = Views::touchOutset(this);
     painter.translate(o, o);
 
@@ -437,7 +453,6 @@ void DiscStackView::paintEvent(QPaintEvent*)
     if (!m_sheen.isNull()) {
         painter.drawImage(QPointF(0, 0), m_sheen);
     }
-    ++m_paintedFrames;
 }
 
 bool DiscStackView::eventFilter(QObject* watched, QEvent* event)
