@@ -6,6 +6,7 @@
 
 #include <QUrl>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mpv/client.h>
 
@@ -111,7 +112,7 @@ void SystemMediaPlayer::setRate(double rate)
         return;
     }
     QueuedAudioPlayer& player = m_owner;
-    if (rate != player.m_speed) {
+    if (rate != player.m_speed && player.m_mpv) {
         player.m_speed = rate;
         double speed = rate;
         mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed", MPV_FORMAT_DOUBLE, &speed);
@@ -119,7 +120,6 @@ void SystemMediaPlayer::setRate(double rate)
     play();
     player.updateNowPlayingTimes();
 }
-
 
 double SystemMediaPlayer::currentTime() const
 {
@@ -176,8 +176,6 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
 
     // Called by libmpv on any of its threads: only schedule the drain on the GUI thread.
     mpv_set_wakeup_callback(
@@ -370,6 +368,15 @@ void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
     }
 }
 
+void QueuedAudioPlayer::startRouteDetection()
+{
+    if (m_mpv && !m_detectingRoutes) {
+        m_detectingRoutes = true;
+        mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
+        mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
+    }
+}
+
 void QueuedAudioPlayer::setAudioDevice(const QString& name)
 {
     if (!m_mpv) {
@@ -421,6 +428,7 @@ void QueuedAudioPlayer::unload()
     const bool wasLoaded = m_loaded;
     ++m_generation;
     m_entryId = -1;
+    m_currentFileStarted = false;
     m_loaded = m_fileLoaded = m_failed = m_ended = false;
     m_paused = true;
     m_everPlayed = m_pausedForCache = m_seeking = false;
@@ -552,20 +560,15 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if ((event.reply_userdata >> 48) == quint64(Reply::Meter)) {
-            m_meterReadInFlight = false;
-            const auto* property = static_cast<const mpv_event_property*>(event.data);
-            if (event.error >= 0 && property->format == MPV_FORMAT_NODE) {
-                const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
-                bool ok = false;
-                const double decibels = level == QStringLiteral("-inf") ? meterFloor : level.toDouble(&ok);
-                if (ok || level == QStringLiteral("-inf")) {
-                    m_averagePower = float(std::max(meterFloor, decibels));
-                }
-            }
+            handleMeterReading(event);
         }
         break;
+    case MPV_EVENT_START_FILE:
+        // Events of a file that was replaced before it opened must not count for the current one.
+        m_currentFileStarted = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == m_entryId;
+        break;
     case MPV_EVENT_FILE_LOADED:
-        if (isLoaded() && !m_fileLoaded) {
+        if (isLoaded() && m_currentFileStarted && !m_fileLoaded) {
             m_fileLoaded = true;
             if (m_pendingSeek) {
                 const double target = *std::exchange(m_pendingSeek, std::nullopt);
@@ -584,6 +587,25 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
     }
     default:
         break;
+    }
+}
+
+void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
+{
+    m_meterReadInFlight = false;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!m_meteringEnabled || event.error < 0 || property->format != MPV_FORMAT_NODE) {
+        return;
+    }
+    const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
+    if (level == QStringLiteral("-inf")) { // digital silence
+        m_averagePower = float(meterFloor);
+        return;
+    }
+    bool ok = false;
+    const double decibels = level.toDouble(&ok);
+    if (ok) {
+        m_averagePower = float(std::max(meterFloor, decibels));
     }
 }
 

@@ -126,6 +126,10 @@ public:
     float averagePower() const { return m_averagePower; }
 
     // --- output devices ---
+    // Starts following libmpv's output devices: the list arrives (and every later change of
+    // it or of the chosen device) with routeChanged. Asking the sound servers for their
+    // devices has a cost, so it happens only for a screen that shows them.
+    void startRouteDetection();
     QList<AudioOutputDevice> audioDevices() const { return m_devices; }
     QString audioDevice() const { return m_device; }
     void setAudioDevice(const QString& name);
@@ -146,6 +150,7 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
     void handleCommandReply(const mpv_event& event);
+    void handleMeterReading(const mpv_event& event);
     void loadCurrent(bool playWhenReady);
     void unload();
     void fail(const QString& message);
@@ -170,6 +175,7 @@ private:
     int m_index = 0;
     quint64 m_generation = 0; // counts loads; replies of older loads are ignored
     qint64 m_entryId = -1;    // libmpv's playlist entry of the current load
+    bool m_currentFileStarted = false; // libmpv started that entry
 
     bool m_loaded = false;     // the current item was handed to libmpv
     bool m_fileLoaded = false; // libmpv opened it
@@ -196,6 +202,7 @@ private:
     float m_averagePower;
     QTimer m_meterTimer;
 
+    bool m_detectingRoutes = false;
     QList<AudioOutputDevice> m_devices;
     QString m_device;
 

@@ -46,15 +46,9 @@ void place(QWidget* child, QWidget* parent)
 
 } // namespace
 
-void ViewController::registerObservers()
+const QList<ViewController::NotificationRoute>& ViewController::notificationTable()
 {
-    // One row per notification, in this order; a post from another thread is delivered on
-    // the GUI thread by the notification centre.
-    struct Route {
-        QString name;
-        void (ViewController::*handler)();
-    };
-    const QList<Route> routes = {
+    static const QList<NotificationRoute> table = {
         {QStringLiteral("playNew"), &ViewController::playNew},
         {QStringLiteral("refreshTable"), &ViewController::refreshTable},
         {QStringLiteral("addToQueueNext"), &ViewController::addToQueueNext},
@@ -79,8 +73,14 @@ void ViewController::registerObservers()
         {QStringLiteral("updateLib"), &ViewController::updateLib},
         {QStringLiteral("createTimeline"), &ViewController::createTimeline},
     };
+    return table;
+}
+
+void ViewController::registerObservers()
+{
+    // A post from another thread reaches its handler on the GUI thread (the centre queues it).
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    for (const Route& route : routes) {
+    for (const NotificationRoute& route : notificationTable()) {
         const auto handler = route.handler;
         center.addObserver(route.name, this, [this, handler](const Notification&) { (this->*handler)(); });
     }

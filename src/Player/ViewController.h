@@ -100,7 +100,13 @@ public:
     Button* const searchToggle;
     bool isSearchLocal = false;
 
-    // The notification names that have no handler of the same name.
+    // The notifications the screen observes from its load on, in registration order, with
+    // their handlers; then the keyboard and the audio-route notifications.
+    struct NotificationRoute {
+        QString name;
+        void (ViewController::*handler)();
+    };
+    static const QList<NotificationRoute>& notificationTable();
     static inline const QString keyboardWillShowNotification = QStringLiteral("KeyboardWillShow");
     // Its user information: the keyboard's end frame, a rectangle.
     static inline const QString keyboardFrameEndUserInfoKey = QStringLiteral("KeyboardFrameEnd");

@@ -354,6 +354,9 @@ TEST_F(QueuedAudioPlayerTest, ListsAndSwitchesOutputDevices)
 {
     EXPECT_TRUE(AudioSession::shared().setCategory(AudioSession::Category::Playback, AudioSession::Mode::SpokenAudio));
     EXPECT_TRUE(AudioSession::shared().setActive(true));
+    QSignalSpy listed(m_player.get(), &QueuedAudioPlayer::routeChanged);
+    m_player->startRouteDetection();
+    ASSERT_TRUE(listed.wait(waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_player->audioDevices().isEmpty() && !m_player->audioDevice().isEmpty(); }, waitMs));
     const QList<AudioOutputDevice> devices = m_player->audioDevices();
     const auto other = std::find_if(devices.begin(), devices.end(), [&](const AudioOutputDevice& d) { return d.name != m_player->audioDevice(); });
@@ -406,3 +409,50 @@ TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
 
 } // namespace
 
+
+namespace {
+
+TEST_F(QueuedAudioPlayerTest, AFailureOfAReplacedItemDoesNotReachItsSuccessor)
+{
+    HttpTestServer server;
+    HttpTestServer::Response slowMissing;
+    slowMissing.status = 404;
+    slowMissing.delayMs = 300;
+    server.route(QStringLiteral("/missing.mp3"), slowMissing);
+    ConsoleCapture console;
+    QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/missing.mp3")).toString()), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, waitMs)); // the first is being opened
+    ASSERT_TRUE(m_player->load(wavItem(1.0), true));
+    ASSERT_TRUE(waitForTime(1.4));
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    EXPECT_EQ(m_player->itemCount(), 1);
+    EXPECT_EQ(failed.size(), 0);
+    EXPECT_TRUE(console.lines().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
+{
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response slow; // 16 KiB every 200 ms: less than the audio needs at rate 4
+    slow.body = file.readAll();
+    slow.chunkDelayMs = 200;
+    server.route(QStringLiteral("/slow.wav"), slow);
+    QList<AudioPlayerState> states;
+    QObject::connect(m_player.get(), &QueuedAudioPlayer::stateChanged, [&](AudioPlayerState s) { states.append(s); });
+
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/slow.wav")).toString()), true));
+    m_player->wrapper().setRate(4.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.contains(AudioPlayerState::Buffering); }, waitMs));
+    EXPECT_GT(m_player->wrapper().rate(), 0.0); // still meant to play
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.last() == AudioPlayerState::Playing; }, waitMs));
+    EXPECT_EQ(states.first(), AudioPlayerState::Loading);
+}
+
+} // namespace

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -187,6 +188,7 @@ bool encode(const QString& path, const QByteArray& format, const QList<Segment>&
             const QList<Chapter>& chapters, int id3v2Version, QString* error)
 {
     constexpr int sampleRate = 44100;
+    av_log_set_level(AV_LOG_ERROR); // the muxers' progress notes would drown the test output
     AVFormatContext* rawOutput = nullptr;
     int result = avformat_alloc_output_context2(&rawOutput, nullptr, format.constData(), path.toUtf8().constData());
     if (result < 0) {
