@@ -80,7 +80,16 @@ void paintLook(QPainter& painter, const ImageView& view)
     if (view.masksToBounds()) {
         painter.setClipPath(shape);
     }
-    view.image().draw(painter, view.imageRect(bounds), view.tintColor());
+    const Image& image = view.image();
+    const QRectF target = view.imageRect(bounds);
+    if (!image.isSymbol() && !image.isTemplate() && !image.bitmap().isNull() && !target.isEmpty()) {
+        // Averaged down to the pixels it covers once: fine grooves sampled at a distance shimmer.
+        const double ratio = painter.device()->devicePixelRatioF();
+        const QSize pixels = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
+        painter.drawImage(target, image.bitmap().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        image.draw(painter, target, view.tintColor());
+    }
     painter.restore();
     if (view.borderWidth() > 0.0) {
         const double half = view.borderWidth() / 2.0;
