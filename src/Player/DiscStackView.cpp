@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <cmath>
 #include <numbers>
@@ -79,7 +80,16 @@ void paintLook(QPainter& painter, const ImageView& view)
     if (view.masksToBounds()) {
         painter.setClipPath(shape);
     }
-    view.image().draw(painter, view.imageRect(bounds), view.tintColor());
+    const Image& image = view.image();
+    const QRectF target = view.imageRect(bounds);
+    if (!image.isSymbol() && !image.isTemplate() && !image.bitmap().isNull() && !target.isEmpty()) {
+        // Averaged down to the pixels it covers once: fine grooves sampled at a distance shimmer.
+        const double ratio = painter.device()->devicePixelRatioF();
+        const QSize pixels = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
+        painter.drawImage(target, image.bitmap().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        image.draw(painter, target, view.tintColor());
+    }
     painter.restore();
     if (view.borderWidth() > 0.0) {
         const double half = view.borderWidth() / 2.0;
@@ -402,16 +412,31 @@ QImage DiscStackView::renderSheen(double ratio) const
     return image;
 }
 
-void DiscStackView::paintEvent(QPaintEvent*)
+void DiscStackView::paintEvent(QPaintEvent* event)
 {
     const double ratio = devicePixelRatioF();
     prepare(currentKeys(ratio), ratio);
-    const QRectF b = bounds();
-    if (b.isEmpty()) {
+    if (bounds().isEmpty()) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Painted in bands of a few dozen lines: the raster engine hands larger areas to its
+    // thread pool, whose waking and waiting costs more than the drawing of one band.
+    const QRect area = event->region().boundingRect();
+    const int band = std::max(1, int(kBandLines / ratio));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+        paintLayers(painter);
+        painter.restore();
+    }
+    ++m_paintedFrames;
+}
+
+void DiscStackView::paintLayers(QPainter& painter) const
+{
+    const QRectF b = bounds();
     const double o = Views::touchOutset(this);
     painter.translate(o, o);
 
@@ -437,7 +462,6 @@ void DiscStackView::paintEvent(QPaintEvent*)
     if (!m_sheen.isNull()) {
         painter.drawImage(QPointF(0, 0), m_sheen);
     }
-    ++m_paintedFrames;
 }
 
 bool DiscStackView::eventFilter(QObject* watched, QEvent* event)

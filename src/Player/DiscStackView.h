@@ -62,6 +62,8 @@ public:
 
     // How far the painting reaches beyond the frame on every side (the shadow).
     static constexpr double kShadowReach = 120.0;
+    // Height in pixels of the bands a frame is painted in.
+    static constexpr int kBandLines = 48;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +79,7 @@ private:
     Keys currentKeys(double ratio) const;
     bool isTurning() const;
     void frameTick();
+    void paintLayers(QPainter& painter) const;
     void showRecordTransform(const Transform& transform);
     QRectF labelDirtyRect() const;
     void prepare(const Keys& keys, double ratio);
