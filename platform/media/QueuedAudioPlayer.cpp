@@ -135,7 +135,7 @@ double SystemMediaPlayer::currentTime() const
 QueuedAudioPlayer::QueuedAudioPlayer(QObject* parent) : QueuedAudioPlayer(Options{}, parent) {}
 
 QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
-    : QObject(parent)
+    : AudioPlayer(parent)
     , m_nowPlaying(options.nowPlayingInfoCenter ? options.nowPlayingInfoCenter : &NowPlayingInfoCenter::defaultCenter())
     , m_commandCenter(options.remoteCommandCenter ? options.remoteCommandCenter : &RemoteCommandCenter::shared())
     , m_averagePower(std::numeric_limits<float>::quiet_NaN())

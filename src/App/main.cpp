@@ -1,19 +1,102 @@
+// The program entry: one running program per session (a later launch hands its request to
+// it and exits), then the application delegate, the window scene and the menu bar.
+#include "App/AppDelegate.h"
+#include "App/SceneDelegate.h"
 #include "Services/CloudDataManager.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/system/Mpris.h"
+#include "platform/system/SingleInstance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <clocale>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// For bench/startup: once the window has painted its first frame, prints "first-frame" and
+// the milliseconds since main began (the measuring program also times the whole process).
+class StartupProbe : public QObject {
+public:
+    StartupProbe(QMainWindow* window, const QElapsedTimer& sinceMain)
+        : m_window(window)
+        , m_sinceMain(sinceMain)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == m_window) {
+            qApp->removeEventFilter(this);
+            // The frame reaches the screen when this paint pass ends.
+            MainQueue::async([sinceMain = m_sinceMain] {
+                std::printf("first-frame %lld\n", sinceMain.elapsed());
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+
+private:
+    QMainWindow* m_window;
+    QElapsedTimer m_sinceMain;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velloraph"));
+    QApplication::setDesktopFileName(QStringLiteral("velloraph"));
     std::setlocale(LC_NUMERIC, "C"); // libmpv requires the C numeric locale
+
+    const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments().mid(1));
+    SingleInstance instance;
+    if (!instance.registerPrimary() && SingleInstance::forward(request)) {
+        return 0;
+    }
     CloudDataManager::installAsMirror(); // every successful save of a library file now mirrors
+    // The desktop's media keys and now-playing panel, over the centres the player uses.
+    Mpris mediaControls(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared());
+
+    AppDelegate appDelegate;
+    appDelegate.didFinishLaunching();
+    const SceneConfiguration configuration = appDelegate.configurationForConnectingSceneSession(QStringLiteral("window"));
 
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velloraph"));
+    window.setObjectName(configuration.name);
     window.resize(1280, 800);
+    SceneDelegate scene;
+    scene.window = &window;
+    scene.sceneWillConnect();
+    scene.setMenuBarSequences(appDelegate.buildMenu(&window, scene.keyCommandDispatcher(), scene.rootViewController()));
+    scene.followSceneLife();
+    QObject::connect(&instance, &SingleInstance::activated, &scene, [&scene] { scene.handleLaunchRequest({}); });
+    QObject::connect(&instance, &SingleInstance::fileOpened, &scene, [&scene](const QString& path) {
+        scene.handleLaunchRequest({LaunchRequest::Kind::OpenFile, path});
+    });
+    QObject::connect(&instance, &SingleInstance::activityContinued, &scene, [&scene](const QString& type) {
+        scene.handleLaunchRequest({LaunchRequest::Kind::Activity, type});
+    });
+    QObject::connect(&instance, &SingleInstance::quickActionPerformed, &scene, [&scene](const QString& type) {
+        scene.handleLaunchRequest({LaunchRequest::Kind::QuickAction, type});
+    });
+
+    std::unique_ptr<StartupProbe> probe;
+    if (qEnvironmentVariableIsSet("VELLORAPH_STARTUP_PROBE")) {
+        probe = std::make_unique<StartupProbe>(&window, sinceMain);
+    }
     window.show();
+    if (request.kind != LaunchRequest::Kind::None) {
+        MainQueue::async([&scene, request] { scene.handleLaunchRequest(request); });
+    }
     return QApplication::exec();
 }

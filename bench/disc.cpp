@@ -1,0 +1,107 @@
+// CPU use of the spinning record: a 600-point record with the bundled vinyl, label and sheen,
+// shown in a window on the raster engine (offscreen platform), its label turning at 60 frames
+// per second for 10 s, then paused for 10 s. CPU time is the process's own
+// (CLOCK_PROCESS_CPUTIME_ID), given as percent of one core over the wall time measured.
+#include "Player/DiscStackView.h"
+#include "platform/ui/Colors.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double wallSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Measurement {
+    double cpuPercent;
+    double framesPerSecond;
+};
+
+Measurement measure(const DiscStackView& disc, int milliseconds)
+{
+    const int frames = disc.paintedFrames();
+    const double cpu = cpuSeconds();
+    const double wall = wallSeconds();
+    runFor(milliseconds);
+    const double elapsed = wallSeconds() - wall;
+    return {100.0 * (cpuSeconds() - cpu) / elapsed, double(disc.paintedFrames() - frames) / elapsed};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const double d = 600;
+
+    QWidget window;
+    window.resize(int(d) + 240, int(d) + 240);
+    auto* disc = new DiscStackView(&window);
+    disc->setFrame(QRectF(120, 80, d, d));
+    disc->setCornerRadius(d / 2);
+    disc->setBackgroundColor(Colors::systemBackground());
+    disc->setRecordShadow({Qt::black, 0.18, QPointF(0, 40), 34});
+    auto* vinyl = new ImageView(disc);
+    vinyl->setFrame(QRectF(0, 0, d, d));
+    vinyl->setBackgroundColor(Colors::black());
+    vinyl->setCornerRadius(d / 2);
+    vinyl->setImage(Image::named(QStringLiteral("disk")));
+    auto* ring = new ImageView(disc);
+    ring->setFrame(QRectF(0, 0, d, d));
+    ring->setCornerRadius(d / 2);
+    ring->setBorder(8, Colors::systemBackground());
+    auto* label = new ImageView(disc);
+    label->setFrame(QRectF(d / 3.425, d / 3.425, d / 2.4, d / 2.4));
+    label->setCornerRadius(d / 4.8);
+    label->setMasksToBounds(true);
+    label->setContentMode(ContentMode::AspectFill);
+    label->setBorder(16, Colors::black());
+    label->setImage(Image::named(QStringLiteral("velloraph")));
+    disc->setLayers(vinyl, ring, label);
+    disc->setSheenColors({Colors::white().withAlphaComponent(0.2), Colors::white().withAlphaComponent(0.08)});
+    disc->labelLayer().addAnimation(QStringLiteral("rotationanimationkey"),
+                                    {QStringLiteral("transform.rotation"), 0.0, 2 * std::numbers::pi, 2.4,
+                                     std::numeric_limits<double>::infinity()});
+    window.show();
+    runFor(500); // first paint: the pictures are prepared once
+
+    const Measurement playing = measure(*disc, 10000);
+    disc->labelLayer().pause();
+    runFor(100);
+    const Measurement paused = measure(*disc, 10000);
+
+    std::printf("record %.0f points, turning: %.2f %% of one core at %.1f frames/s\n", d, playing.cpuPercent,
+                playing.framesPerSecond);
+    std::printf("record paused: %.2f %% of one core, %.1f frames/s\n", paused.cpuPercent, paused.framesPerSecond);
+    std::printf("figure: disc_cpu_turning %.2f %%\n", playing.cpuPercent);
+    std::printf("figure: disc_fps_turning %.1f fps\n", playing.framesPerSecond);
+    std::printf("figure: disc_cpu_paused %.2f %%\n", paused.cpuPercent);
+    return 0;
+}

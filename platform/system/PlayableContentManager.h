@@ -1,0 +1,57 @@
+#pragma once
+// The car display's content tree: a data source answers how many children an index path
+// has and what item sits there; a delegate starts playback of an item. Nothing on the
+// desktop shows the tree, so the manager only keeps its data source, delegate and the
+// now-playing identifiers, and counts reloads; tests drive the calls.
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+struct PlayableContentItem {
+    QString identifier;
+    QString title;
+    QString subtitle;
+    std::optional<QImage> artwork;
+    bool isContainer = false;
+    bool isPlayable = false;
+    bool isStreamingContent = false;
+    double playbackProgress = -1; // -1: not known
+};
+
+class PlayableContentDataSource {
+public:
+    virtual ~PlayableContentDataSource() = default;
+    virtual int numberOfChildItems(const QList<int>& indexPath) = 0;
+    virtual std::optional<PlayableContentItem> contentItem(const QList<int>& indexPath) = 0;
+};
+
+class PlayableContentDelegate {
+public:
+    virtual ~PlayableContentDelegate() = default;
+    // The completion is told whether playback started.
+    virtual void initiatePlayback(const QList<int>& indexPath, std::function<void(bool)> completion) = 0;
+};
+
+class PlayableContentManager {
+public:
+    static PlayableContentManager& shared();
+
+    PlayableContentDataSource* dataSource() const { return m_dataSource; }
+    void setDataSource(PlayableContentDataSource* dataSource) { m_dataSource = dataSource; }
+    PlayableContentDelegate* delegate() const { return m_delegate; }
+    void setDelegate(PlayableContentDelegate* delegate) { m_delegate = delegate; }
+
+    void reloadData() { ++m_reloadCount; }
+    int reloadCount() const { return m_reloadCount; }
+
+    QStringList nowPlayingIdentifiers;
+
+private:
+    PlayableContentManager() = default;
+    PlayableContentDataSource* m_dataSource = nullptr;
+    PlayableContentDelegate* m_delegate = nullptr;
+    int m_reloadCount = 0;
+};

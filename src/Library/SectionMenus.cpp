@@ -1,0 +1,10 @@
+// The menus of the Library section headers.
+#include "Player/ViewController.h"
+
+void ViewController::moreButtonTapTimeline()
+{
+}
+
+void ViewController::moreButtonTap()
+{
+}

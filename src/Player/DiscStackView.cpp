@@ -1,0 +1,498 @@
+#include "Player/DiscStackView.h"
+
+#include "platform/ui/Animation.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+const QString kRotationKeyPath = QStringLiteral("transform.rotation");
+constexpr int kRecordTransformProperty = 0x5245; // an animated property of its own
+
+QPainterPath roundedPath(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A running-sum box blur of one channel, along rows (step 1) or columns (step = width).
+void boxBlurLine(std::vector<float>& data, int count, int lines, int step, int lineStep, int radius)
+{
+    std::vector<float> line(static_cast<size_t>(count));
+    const float width = float(2 * radius + 1);
+    for (int l = 0; l < lines; ++l) {
+        float* base = data.data() + size_t(l) * size_t(lineStep);
+        for (int i = 0; i < count; ++i) {
+            line[size_t(i)] = base[size_t(i) * size_t(step)];
+        }
+        float sum = 0.0f;
+        for (int i = -radius; i <= radius; ++i) {
+            sum += line[size_t(std::clamp(i, 0, count - 1))];
+        }
+        for (int i = 0; i < count; ++i) {
+            base[size_t(i) * size_t(step)] = sum / width;
+            sum += line[size_t(std::min(i + radius + 1, count - 1))] - line[size_t(std::max(i - radius, 0))];
+        }
+    }
+}
+
+// Three box blurs in both directions come close to a Gaussian blur of deviation sigma.
+void gaussianBlur(std::vector<float>& alpha, int width, int height, double sigma)
+{
+    const int radius = std::max(0, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    if (radius == 0) {
+        return;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurLine(alpha, width, height, 1, width, radius);
+        boxBlurLine(alpha, height, width, width, 1, radius);
+    }
+}
+
+QImage newImage(const QSizeF& points, double ratio)
+{
+    const QSize pixels(std::max(1, int(std::ceil(points.width() * ratio))), std::max(1, int(std::ceil(points.height() * ratio))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Paints what an image view shows (background, image, border) into its frame.
+void paintLook(QPainter& painter, const ImageView& view)
+{
+    const QRectF frame = Views::frame(&view);
+    const QRectF bounds(QPointF(), frame.size());
+    const QPainterPath shape = roundedPath(bounds, view.cornerRadius());
+    painter.save();
+    painter.translate(frame.topLeft());
+    if (const auto background = view.backgroundColor()) {
+        painter.fillPath(shape, background->resolved());
+    }
+    painter.save();
+    if (view.masksToBounds()) {
+        painter.setClipPath(shape);
+    }
+    const Image& image = view.image();
+    const QRectF target = view.imageRect(bounds);
+    if (!image.isSymbol() && !image.isTemplate() && !image.bitmap().isNull() && !target.isEmpty()) {
+        // Averaged down to the pixels it covers once: fine grooves sampled at a distance shimmer.
+        const double ratio = painter.device()->devicePixelRatioF();
+        const QSize pixels = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
+        painter.drawImage(target, image.bitmap().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        image.draw(painter, target, view.tintColor());
+    }
+    painter.restore();
+    if (view.borderWidth() > 0.0) {
+        const double half = view.borderWidth() / 2.0;
+        const double radius = std::max(0.0, view.cornerRadius() - half);
+        painter.setPen(QPen(view.borderColor().resolved(), view.borderWidth()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), radius, radius);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+// What a child view shows; a change prepares its picture again.
+struct DiscStackView::ViewLook {
+    QRectF frame;
+    qint64 image = 0;
+    QString symbol;
+    QRgb background = 0;
+    double cornerRadius = 0.0;
+    double borderWidth = 0.0;
+    QRgb borderColor = 0;
+    bool masks = false;
+    int contentMode = 0;
+
+    bool operator==(const ViewLook&) const = default;
+
+    static ViewLook of(const ImageView* view)
+    {
+        if (!view) {
+            return {};
+        }
+        return {Views::frame(view),
+                view->image().bitmap().cacheKey(),
+                view->image().symbolName(),
+                view->backgroundColor() ? view->backgroundColor()->resolved().rgba() : 0,
+                view->cornerRadius(),
+                view->borderWidth(),
+                view->borderColor().resolved().rgba(),
+                view->masksToBounds(),
+                int(view->contentMode())};
+    }
+};
+
+struct DiscStackView::Keys {
+    struct Shadow {
+        QSizeF size;
+        double ratio = 1.0;
+        QRgb color = 0;
+        double opacity = 0.0;
+        QPointF offset;
+        double radius = 0.0;
+        double cornerRadius = 0.0;
+        bool operator==(const Shadow&) const = default;
+    };
+    struct Static {
+        QRgb background = 0;
+        ViewLook vinyl;
+        ViewLook ring;
+        bool operator==(const Static&) const = default;
+    };
+    Shadow shadow;
+    Static statics;
+    ViewLook label;
+    QList<QRgb> sheen;
+    bool operator==(const Keys&) const = default;
+};
+
+DiscStackView::DiscStackView(QWidget* parent)
+    : ImageView(parent)
+{
+    // The record takes no input (the view over it does) and paints past its frame for the shadow.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTouchOutset(kShadowReach);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    m_frameTimer.setInterval(16);
+    connect(&m_frameTimer, &QTimer::timeout, this, &DiscStackView::frameTick);
+}
+
+DiscStackView::~DiscStackView() = default;
+
+void DiscStackView::setLayers(ImageView* vinyl, ImageView* ring, ImageView* label)
+{
+    for (ImageView* view : {m_vinyl.data(), m_ring.data(), m_label.data()}) {
+        if (view) {
+            view->removeEventFilter(this);
+        }
+    }
+    m_vinyl = vinyl;
+    m_ring = ring;
+    m_label = label;
+    for (ImageView* view : {vinyl, ring, label}) {
+        if (view) {
+            view->installEventFilter(this);
+            view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+    }
+    update();
+}
+
+LayerTiming& DiscStackView::labelLayer()
+{
+    // The caller changes the timing next: show it, and let the timer find out whether it turns.
+    update(labelDirtyRect().toAlignedRect());
+    if (isVisible() && !m_frameTimer.isActive()) {
+        m_frameTimer.start();
+    }
+    return m_labelLayer;
+}
+
+double DiscStackView::labelRotation() const
+{
+    return m_labelLayer.presentationValue(kRotationKeyPath).value_or(0.0);
+}
+
+void DiscStackView::setRecordTransform(const Transform& transform)
+{
+    const Transform from = m_shownRecordTransform;
+    m_recordTransform = transform;
+    QPointer<DiscStackView> guard(this);
+    const bool animated = Animation::record(this, kRecordTransformProperty, [guard, from, transform](double progress) {
+        if (guard) {
+            guard->showRecordTransform(progress >= 1.0 ? transform : Transform::interpolate(from, transform, progress));
+        }
+    });
+    if (!animated) {
+        showRecordTransform(transform);
+    }
+}
+
+void DiscStackView::showRecordTransform(const Transform& transform)
+{
+    m_shownRecordTransform = transform;
+    update();
+}
+
+void DiscStackView::setRecordShadow(const Shadow& shadow)
+{
+    m_recordShadow = shadow;
+    update();
+}
+
+void DiscStackView::setSheenColors(const QList<Color>& colors)
+{
+    m_sheenColors = colors;
+    update();
+}
+
+bool DiscStackView::isTurning() const
+{
+    return isVisible() && m_labelLayer.speed() != 0.0 && m_labelLayer.presentationValue(kRotationKeyPath).has_value();
+}
+
+void DiscStackView::frameTick()
+{
+    if (!isTurning()) {
+        m_frameTimer.stop();
+        return;
+    }
+    update(labelDirtyRect().toAlignedRect());
+}
+
+// The label's rectangle in widget coordinates, as the record's scale shows it now.
+QRectF DiscStackView::labelDirtyRect() const
+{
+    if (!m_label) {
+        return {};
+    }
+    const QRectF b = bounds();
+    const Transform t = m_shownRecordTransform;
+    QTransform shown;
+    shown.translate(b.center().x(), b.center().y());
+    shown.rotateRadians(t.rotation);
+    shown.scale(t.scaleX, t.scaleY);
+    shown.translate(-b.center().x(), -b.center().y());
+    const double o = Views::touchOutset(this);
+    return shown.mapRect(Views::frame(m_label).adjusted(-2, -2, 2, 2)).translated(o, o);
+}
+
+DiscStackView::Keys DiscStackView::currentKeys(double ratio) const
+{
+    Keys keys;
+    const Shadow s = m_recordShadow;
+    keys.shadow = {bounds().size(), ratio, s.color.rgba(), s.opacity, s.offset, s.radius, cornerRadius()};
+    keys.statics = {backgroundColor() ? backgroundColor()->resolved().rgba() : 0, ViewLook::of(m_vinyl), ViewLook::of(m_ring)};
+    keys.label = ViewLook::of(m_label);
+    for (const Color& color : m_sheenColors) {
+        keys.sheen.append(color.resolved().rgba());
+    }
+    return keys;
+}
+
+void DiscStackView::prepare(const Keys& keys, double ratio)
+{
+    const bool first = !m_keys;
+    const bool shadowChanged = first || !(m_keys->shadow == keys.shadow);
+    if (shadowChanged) {
+        m_shadow = renderShadow(ratio);
+        ++m_shadowRenders;
+    }
+    if (shadowChanged || !(m_keys->statics == keys.statics)) {
+        m_static = renderStatic(ratio);
+    }
+    if (first || m_keys->shadow.ratio != ratio || !(m_keys->label == keys.label)) {
+        m_labelImage = renderLabel(ratio);
+    }
+    if (shadowChanged || m_keys->sheen != keys.sheen) {
+        m_sheen = renderSheen(ratio);
+    }
+    m_keys = std::make_unique<Keys>(keys);
+}
+
+QImage DiscStackView::renderShadow(double ratio) const
+{
+    const Shadow s = m_recordShadow;
+    const QSizeF size = bounds().size();
+    if (s.opacity <= 0.0 || size.isEmpty()) {
+        return {};
+    }
+    // The shadow is soft: blur it at a quarter of the resolution, then scale it up smoothly.
+    const double scale = ratio / 4.0;
+    const QSizeF full(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach);
+    QImage small = newImage(full, scale);
+    small.setDevicePixelRatio(1.0);
+    {
+        QPainter painter(&small);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        painter.fillPath(roundedPath(QRectF(QPointF(kShadowReach, kShadowReach) + s.offset, size), cornerRadius()), Qt::black);
+    }
+    const int w = small.width();
+    const int h = small.height();
+    std::vector<float> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(row[x]));
+        }
+    }
+    gaussianBlur(alpha, w, h, s.radius / 2.0 * scale);
+    QColor color = s.color;
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(small.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            color.setAlphaF(float(std::clamp(alpha[size_t(y) * size_t(w) + size_t(x)] / 255.0 * s.opacity, 0.0, 1.0)));
+            row[x] = qPremultiply(color.rgba());
+        }
+    }
+    QImage shadowImage = small.scaled(newImage(full, ratio).size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shadowImage.setDevicePixelRatio(ratio);
+    return shadowImage;
+}
+
+QImage DiscStackView::renderStatic(double ratio) const
+{
+    const QSizeF size = bounds().size();
+    if (size.isEmpty()) {
+        return {};
+    }
+    QImage image = newImage(QSizeF(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach), ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!m_shadow.isNull()) {
+        painter.drawImage(QPointF(0, 0), m_shadow);
+    }
+    painter.translate(kShadowReach, kShadowReach);
+    if (const auto background = backgroundColor()) {
+        painter.fillPath(roundedPath(QRectF(QPointF(), size), cornerRadius()), background->resolved());
+    }
+    for (const ImageView* view : {m_vinyl.data(), m_ring.data()}) {
+        if (view) {
+            paintLook(painter, *view);
+        }
+    }
+    return image;
+}
+
+// The label scaled to its size and cut to its rounded shape once, so a frame only rotates it.
+QImage DiscStackView::renderLabel(double ratio) const
+{
+    if (!m_label) {
+        return {};
+    }
+    const QRectF frame = Views::frame(m_label);
+    if (frame.isEmpty()) {
+        return {};
+    }
+    QImage image = newImage(frame.size(), ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-frame.topLeft());
+    paintLook(painter, *m_label);
+    if (m_label->masksToBounds()) {
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillPath(roundedPath(QRectF(QPointF(), frame.size()), m_label->cornerRadius()), Qt::black);
+    }
+    return image;
+}
+
+QImage DiscStackView::renderSheen(double ratio) const
+{
+    const QSizeF size = bounds().size();
+    if (m_sheenColors.isEmpty() || size.isEmpty()) {
+        return {};
+    }
+    QImage image = newImage(size, ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    const qsizetype count = m_sheenColors.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        gradient.setColorAt(count == 1 ? 0.0 : double(i) / double(count - 1), m_sheenColors[i].resolved());
+    }
+    QPainterPath disc;
+    disc.addEllipse(QRectF(QPointF(), size));
+    painter.fillPath(disc, gradient);
+    return image;
+}
+
+void DiscStackView::paintEvent(QPaintEvent* event)
+{
+    const double ratio = devicePixelRatioF();
+    prepare(currentKeys(ratio), ratio);
+    if (bounds().isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Painted in bands of a few dozen lines: the raster engine hands larger areas to its
+    // thread pool, whose waking and waiting costs more than the drawing of one band.
+    const QRect area = event->region().boundingRect();
+    const int band = std::max(1, int(kBandLines / ratio));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+        paintLayers(painter);
+        painter.restore();
+    }
+    ++m_paintedFrames;
+}
+
+void DiscStackView::paintLayers(QPainter& painter) const
+{
+    const QRectF b = bounds();
+    const double o = Views::touchOutset(this);
+    painter.translate(o, o);
+
+    painter.save();
+    const Transform t = m_shownRecordTransform;
+    if (t.scaleX != 1.0 || t.scaleY != 1.0 || t.rotation != 0.0) {
+        painter.translate(b.center());
+        painter.rotate(t.rotation * 180.0 / std::numbers::pi);
+        painter.scale(t.scaleX, t.scaleY);
+        painter.translate(-b.center());
+    }
+    if (!m_static.isNull()) {
+        painter.drawImage(QPointF(-kShadowReach, -kShadowReach), m_static);
+    }
+    if (!m_labelImage.isNull()) {
+        const QRectF frame = Views::frame(m_label);
+        painter.translate(frame.center());
+        painter.rotate(labelRotation() * 180.0 / std::numbers::pi);
+        painter.drawImage(QRectF(QPointF(-frame.width() / 2.0, -frame.height() / 2.0), frame.size()), m_labelImage);
+    }
+    painter.restore();
+
+    if (!m_sheen.isNull()) {
+        painter.drawImage(QPointF(0, 0), m_sheen);
+    }
+}
+
+bool DiscStackView::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool layer = watched == m_vinyl || watched == m_ring || watched == m_label;
+    if (layer && event->type() == QEvent::Paint) {
+        // A part changed its look: paint the record again (the parts never paint themselves).
+        const double ratio = devicePixelRatioF();
+        if (!m_keys || !(*m_keys == currentKeys(ratio))) {
+            update();
+        }
+        return true;
+    }
+    return ImageView::eventFilter(watched, event);
+}
+
+void DiscStackView::showEvent(QShowEvent* event)
+{
+    ImageView::showEvent(event);
+    if (m_labelLayer.hasAnimations()) {
+        m_frameTimer.start();
+    }
+}
+
+void DiscStackView::hideEvent(QHideEvent* event)
+{
+    ImageView::hideEvent(event);
+    m_frameTimer.stop();
+}
+
+void DiscStackView::appearanceChanged()
+{
+    update();
+}

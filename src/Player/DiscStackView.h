@@ -1,0 +1,108 @@
+#pragma once
+// The turntable record as one widget. It stands for the record's circular container and
+// paints the whole stack itself: the drop shadow, the container's disc, the vinyl, the ring
+// over its edge, the spinning label and the sheen over everything.
+//
+// The vinyl, ring and label stay ordinary image views inside it, so the rest of the screen
+// sets their images, frames and borders as usual; they never paint themselves. Each part
+// is prepared once into a picture (the shadow blurred once per size, the label scaled and
+// cut round once per artwork) and a frame only draws those pictures, the label rotated.
+//
+// The label's rotation is the "transform.rotation" animation of `labelLayer()`, a layer
+// timing model read from the clock on every frame, so the angle never drifts. The frame
+// timer runs only while the label turns and the widget is shown; the scale transform of the
+// widget (the shrink while scratching) is animated by the kit's view animations.
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerTiming.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class DiscStackView : public ImageView {
+    Q_OBJECT
+public:
+    explicit DiscStackView(QWidget* parent = nullptr);
+    ~DiscStackView() override;
+
+    // The views painted here: the vinyl disc, the ring over it and the record label, all
+    // children of this view, in that order from bottom to top.
+    void setLayers(ImageView* vinyl, ImageView* ring, ImageView* label);
+
+    // The label's layer timing. Changing it through the non-const accessor repaints the
+    // label and starts the frame timer, which stops again by itself when the label stands.
+    LayerTiming& labelLayer();
+    const LayerTiming& labelLayer() const { return m_labelLayer; }
+    // The angle at which the label is drawn now, in radians (0 without an animation).
+    double labelRotation() const;
+
+    // The record's transform (the shrink while scratching), animated inside Animation blocks.
+    // The record paints it itself: the kit's view transform would draw the record through a
+    // graphics effect into an extra picture on every frame.
+    Transform recordTransform() const { return m_recordTransform; }
+    void setRecordTransform(const Transform& transform);
+    Transform shownRecordTransform() const { return m_shownRecordTransform; }
+
+    // The record's drop shadow. It is kept here rather than as the view's layer shadow, which
+    // the parent view would draw again under every frame; here it is blurred once per size.
+    Shadow recordShadow() const { return m_recordShadow; }
+    void setRecordShadow(const Shadow& shadow);
+
+    // The sheen: gradient colours from top to bottom over the disc, at its full size (it does
+    // not shrink with the record).
+    void setSheenColors(const QList<Color>& colors);
+    QList<Color> sheenColors() const { return m_sheenColors; }
+
+    bool isFrameTimerActive() const { return m_frameTimer.isActive(); }
+    // Counters for measurements and tests: frames painted, shadows blurred.
+    int paintedFrames() const { return m_paintedFrames; }
+    int shadowRenders() const { return m_shadowRenders; }
+
+    // How far the painting reaches beyond the frame on every side (the shadow).
+    static constexpr double kShadowReach = 120.0;
+    // Height in pixels of the bands a frame is painted in.
+    static constexpr int kBandLines = 48;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void appearanceChanged() override;
+
+private:
+    struct ViewLook; // what a child view shows, compared to know when to prepare again
+    struct Keys;
+
+    Keys currentKeys(double ratio) const;
+    bool isTurning() const;
+    void frameTick();
+    void paintLayers(QPainter& painter) const;
+    void showRecordTransform(const Transform& transform);
+    QRectF labelDirtyRect() const;
+    void prepare(const Keys& keys, double ratio);
+    QImage renderShadow(double ratio) const;
+    QImage renderStatic(double ratio) const;
+    QImage renderLabel(double ratio) const;
+    QImage renderSheen(double ratio) const;
+
+    QPointer<ImageView> m_vinyl;
+    QPointer<ImageView> m_ring;
+    QPointer<ImageView> m_label;
+    LayerTiming m_labelLayer;
+    QList<Color> m_sheenColors;
+    Shadow m_recordShadow;
+    Transform m_recordTransform;
+    Transform m_shownRecordTransform;
+    QTimer m_frameTimer;
+
+    std::unique_ptr<Keys> m_keys; // the keys the pictures below were prepared for
+    QImage m_shadow;
+    QImage m_static;
+    QImage m_labelImage;
+    QImage m_sheen;
+    int m_paintedFrames = 0;
+    int m_shadowRenders = 0;
+};

@@ -1,0 +1,48 @@
+// The desktop entry declares the OPML file types and the three quick actions, each launching
+// the program with the quick action's type.
+#include "App/SceneDelegate.h"
+
+#include <QFile>
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Groups of key=value lines, as desktop entries are written.
+QMap<QString, QMap<QString, QString>> readDesktopEntry(const QString& path)
+{
+    QMap<QString, QMap<QString, QString>> groups;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return groups;
+    }
+    QString group;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line.mid(1, line.size() - 2);
+        } else if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals > 0) {
+            groups[group][line.left(equals)] = line.mid(equals + 1);
+        }
+    }
+    return groups;
+}
+
+TEST(DesktopFileTest, DeclaresOpmlFilesAndTheThreeQuickActions)
+{
+    const auto entry = readDesktopEntry(QStringLiteral(VELLORAPH_FIXTURES_DIR "/../../resources/velloraph.desktop"));
+    const QMap<QString, QString> main = entry.value(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(main.value(QStringLiteral("Exec")), QStringLiteral("velloraph %f"));
+    EXPECT_TRUE(main.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(QStringLiteral("text/x-opml+xml")));
+    const QStringList actions = main.value(QStringLiteral("Actions")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+
+    const QStringList titles = {QStringLiteral("Popular"), QStringLiteral("Library"), QStringLiteral("Topics")};
+    ASSERT_EQ(actions.size(), SceneDelegate::quickActionCount);
+    for (int i = 0; i < SceneDelegate::quickActionCount; ++i) {
+        const QMap<QString, QString> action = entry.value(QStringLiteral("Desktop Action ") + actions[i]);
+        EXPECT_EQ(action.value(QStringLiteral("Name")), titles[i]);
+        EXPECT_EQ(action.value(QStringLiteral("Exec")),
+                  QStringLiteral("velloraph --quick-action ") + SceneDelegate::activityNotifications()[i].first);
+    }
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// The window scene: its dressing, the saves on resign and close, activation, user
+// activities and quick actions, opened OPML files, and the toolbar.
+#include "App/SceneDelegate.h"
+
+#include "Model/GlobalStruct.h"
+#include "Player/ViewController.h"
+#include "Services/CloudDataManager.h"
+#include "Services/LibraryFiles.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/QueuedAudioPlayer.h"
+#include "support/ConsoleCapture.h"
+#include "support/HttpTestServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the posts of some notification names, with their objects.
+class PostRecorder {
+public:
+    explicit PostRecorder(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            NotificationCenter::defaultCenter().addObserver(name, &m_context, [this](const Notification& n) {
+                posts.append({n.name, n.object});
+            });
+        }
+    }
+    QList<QPair<QString, QObject*>> posts;
+
+private:
+    QObject m_context;
+};
+
+class SceneDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLORAPH_DIRECTORY_URL", m_server.url(QString()).toString().toUtf8());
+        qputenv("VELLORAPH_CLOUD_FOLDER", m_cloud.path().toUtf8());
+        QDir().mkpath(m_cloud.path() + QStringLiteral("/Velloraph/Documents"));
+        CloudDataManager::installAsMirror();
+        QueuedAudioPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        m_scene = std::make_unique<SceneDelegate>(new QueuedAudioPlayer(options));
+        m_window.resize(1000, 700);
+        m_scene->window = &m_window;
+        m_scene->sceneWillConnect();
+    }
+
+    static PodcastPtr podcast(const char* title, const char* author)
+    {
+        return std::make_shared<Podcast>(QString::fromLatin1(title), QString::fromLatin1(author), std::nullopt,
+                                         std::nullopt, QStringLiteral("https://example.org/feed"), std::nullopt,
+                                         std::nullopt);
+    }
+    static QString documentsFile() { return AppPaths::documentsDir() + QStringLiteral("/bookmarkedPodcasts.json"); }
+    QString cloudFile() const { return m_cloud.path() + QStringLiteral("/Velloraph/Documents/bookmarkedPodcasts.json"); }
+
+    HttpTestServer m_server;
+    QTemporaryDir m_cloud;
+    QMainWindow m_window;
+    std::unique_ptr<SceneDelegate> m_scene;
+};
+
+TEST_F(SceneDelegateTest, ConnectingDressesTheWindowAndMakesTheMainScreenItsRoot)
+{
+    EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Velloraph"));
+    QToolBar* toolbar = m_scene->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->objectName(), QStringLiteral("Toolbar"));
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    ASSERT_NE(m_scene->rootViewController(), nullptr);
+    EXPECT_EQ(m_window.centralWidget(), m_scene->rootViewController()->view());
+    EXPECT_NE(m_scene->keyCommandDispatcher(), nullptr);
+}
+
+TEST_F(SceneDelegateTest, ResignSavesOnlyAListThatHoldsSubscriptionsAndCloseAlsoMirrors)
+{
+    m_scene->sceneWillResignActive();
+    EXPECT_FALSE(QFile::exists(documentsFile()));
+
+    GlobalStruct::bookmarkedPodcasts = {podcast("A", "B")};
+    m_scene->sceneWillResignActive();
+    EXPECT_TRUE(QFile::exists(documentsFile()));
+    EXPECT_FALSE(QFile::exists(cloudFile()));
+
+    m_scene->sceneDidDisconnect();
+    EXPECT_TRUE(QFile::exists(cloudFile()));
+}
+
+TEST_F(SceneDelegateTest, ActivationRestoresFromTheCloudThenPostsSetupRotation)
+{
+    // A subscription only in the cloud copy is read in before "setupRotation" goes out.
+    QFile cloud(cloudFile());
+    ASSERT_TRUE(cloud.open(QIODevice::WriteOnly));
+    cloud.write(R"([{"trackName":"From the cloud"}])");
+    cloud.close();
+
+    int subscriptionsAtRotation = -1;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("setupRotation"), &context, [&](const Notification& n) {
+        EXPECT_EQ(n.object, m_scene.get());
+        subscriptionsAtRotation = int(GlobalStruct::bookmarkedPodcasts.size());
+    });
+    m_scene->sceneDidBecomeActive();
+    EXPECT_EQ(subscriptionsAtRotation, 1);
+}
+
+TEST_F(SceneDelegateTest, UserActivitiesAndQuickActionsPostTheirNotifications)
+{
+    struct Case {
+        const char* type;
+        const char* activityPost; // null: nothing
+        const char* quickActionPost;
+    };
+    const QList<Case> cases = {
+        {"com.velloraph.Vello.popularP", "popP", "popP"},
+        {"com.velloraph.Vello.libraryP", "libP", "libP"},
+        {"com.velloraph.Vello.topicsP", "topP", "topP"},
+        {"com.velloraph.Vello.playP", "playP", nullptr},
+        {"com.velloraph.Vello.pauseP", "pauseP", nullptr},
+        {"com.velloraph.Vello.forwP", "forwP", nullptr},
+        {"com.velloraph.Vello.backwP", "backwP", nullptr},
+        {"com.velloraph.Vello.unknown", nullptr, nullptr},
+    };
+    const QStringList names = {QStringLiteral("popP"),  QStringLiteral("libP"),   QStringLiteral("topP"),
+                               QStringLiteral("playP"), QStringLiteral("pauseP"), QStringLiteral("forwP"),
+                               QStringLiteral("backwP")};
+    for (const Case& c : cases) {
+        const QString type = QString::fromLatin1(c.type);
+        PostRecorder activity(names);
+        m_scene->continueUserActivity(type);
+        if (c.activityPost) {
+            ASSERT_EQ(activity.posts.size(), 1) << c.type;
+            EXPECT_EQ(activity.posts[0].first, QString::fromLatin1(c.activityPost)) << c.type;
+            EXPECT_EQ(activity.posts[0].second, nullptr) << c.type;
+        } else {
+            EXPECT_TRUE(activity.posts.isEmpty()) << c.type;
+        }
+
+        PostRecorder quick(names);
+        std::optional<bool> completed;
+        m_scene->performActionForShortcutItem(type, [&](bool success) { completed = success; });
+        if (c.quickActionPost) {
+            ASSERT_EQ(quick.posts.size(), 1) << c.type;
+            EXPECT_EQ(quick.posts[0].first, QString::fromLatin1(c.quickActionPost)) << c.type;
+            EXPECT_EQ(quick.posts[0].second, m_scene.get()) << c.type;
+            EXPECT_EQ(completed, true) << c.type;
+        } else {
+            EXPECT_TRUE(quick.posts.isEmpty()) << c.type;
+            EXPECT_FALSE(completed.has_value()) << c.type;
+        }
+    }
+}
+
+TEST_F(SceneDelegateTest, OpenedOpmlFileSubscribesToItsRssFeedsOnly)
+{
+    m_server.route(QStringLiteral("/one.xml"),
+                   HttpTestServer::fixture(QStringLiteral("feed-channel-subscription-fields.xml"), "application/rss+xml"));
+    m_server.route(QStringLiteral("/two.xml"),
+                   HttpTestServer::fixture(QStringLiteral("feed-channel-itunes-image-no-items.xml"), "application/rss+xml"));
+    m_server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
+    QTemporaryDir folder;
+    const QString opmlPath = folder.filePath(QStringLiteral("subscriptions.opml"));
+    QFile opml(opmlPath);
+    ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    opml.write(QStringLiteral(R"(<opml version="1.0"><body><outline text="feeds">
+        <outline type="rss" xmlUrl="%1"/><outline type="rss" xmlUrl="%2"/><outline type="rss" xmlUrl="%3"/>
+        </outline></body></opml>)")
+                   .arg(m_server.url(QStringLiteral("/one.xml")).toString(), m_server.url(QStringLiteral("/atom.xml")).toString(),
+                        m_server.url(QStringLiteral("/two.xml")).toString())
+                   .toUtf8());
+    opml.close();
+
+    PostRecorder reloads({QStringLiteral("reloadTablesLibrary")});
+    m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
+    ASSERT_TRUE(QTest::qWaitFor([] { return GlobalStruct::bookmarkedPodcasts.size() == 2; }));
+    EXPECT_EQ(reloads.posts.size(), 2);
+    EXPECT_EQ(reloads.posts[0].second, m_scene.get());
+
+    PodcastPtr night;
+    PodcastPtr quiet;
+    for (const PodcastPtr& p : GlobalStruct::bookmarkedPodcasts) {
+        (p->trackName == QStringLiteral("Night Signals") ? night : quiet) = p;
+    }
+    ASSERT_TRUE(night && quiet);
+    EXPECT_EQ(night->artistName, QStringLiteral("Ada Radio"));
+    EXPECT_EQ(night->artworkUrl600, QStringLiteral("https://example.org/night.png"));
+    EXPECT_EQ(night->trackCount, 2);
+    EXPECT_EQ(night->feedUrl, m_server.url(QStringLiteral("/one.xml")).toString());
+    EXPECT_EQ(night->primaryGenreName, QStringLiteral("Science"));
+    EXPECT_EQ(night->contentAdvisoryRating, QStringLiteral("yes"));
+    EXPECT_EQ(quiet->trackName, QStringLiteral("Quiet Hours"));
+    EXPECT_EQ(quiet->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
+    EXPECT_EQ(quiet->trackCount, std::nullopt);
+    EXPECT_EQ(quiet->artistName, std::nullopt);
+    EXPECT_TRUE(QFile::exists(documentsFile()));
+    EXPECT_TRUE(QFile::exists(cloudFile()));
+
+    // The same file again keeps one entry per author and title.
+    m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.posts.size() == 4; }));
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 2);
+}
+
+TEST_F(SceneDelegateTest, UnreadableOpenedFileChangesNothingAndSaysSo)
+{
+    ConsoleCapture console;
+    const QString missing = QStringLiteral("/nonexistent/folder/list.opml");
+    m_scene->openURLContexts({QUrl::fromLocalFile(missing)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }));
+    EXPECT_EQ(console.lines().first(), QUrl::fromLocalFile(missing).toString());
+    EXPECT_TRUE(console.lines()[1].startsWith(QStringLiteral("could not read ") + missing));
+    EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+}
+
+TEST_F(SceneDelegateTest, ToolbarItemsInOrderWithSymbolsAndToolTipsOnly)
+{
+    const QStringList expected = {QStringLiteral("settingsID"), QStringLiteral("NSToolbarFlexibleSpaceItem"),
+                                  QStringLiteral("PrimaryGroup"), QStringLiteral("NSToolbarFlexibleSpaceItem"),
+                                  QStringLiteral("searchID")};
+    EXPECT_EQ(m_scene->toolbarDefaultItemIdentifiers(), expected);
+    EXPECT_EQ(m_scene->toolbarAllowedItemIdentifiers(), expected);
+    EXPECT_EQ(m_scene->toolbar()->actions().size(), 5);
+
+    QToolBar toolbar;
+    EXPECT_EQ(m_scene->toolbarItemForIdentifier(QStringLiteral("other"), &toolbar), nullptr);
+    QAction* search = m_scene->toolbarItemForIdentifier(QStringLiteral("searchID"), &toolbar);
+    QAction* settings = m_scene->toolbarItemForIdentifier(QStringLiteral("settingsID"), &toolbar);
+    EXPECT_EQ(m_scene->button1, search);
+    EXPECT_EQ(m_scene->button3, settings);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(search->toolTip(), QStringLiteral("Search"));
+    EXPECT_FALSE(search->icon().isNull());
+    EXPECT_TRUE(settings->text().isEmpty());
+    EXPECT_EQ(settings->toolTip(), QStringLiteral("Settings"));
+
+    PostRecorder posts({QStringLiteral("searchThis"), QStringLiteral("settingsTap")});
+    search->trigger();
+    settings->trigger();
+    const QList<QPair<QString, QObject*>> expectedPosts = {{QStringLiteral("searchThis"), nullptr},
+                                                           {QStringLiteral("settingsTap"), nullptr}};
+    EXPECT_EQ(posts.posts, expectedPosts);
+}
+
+TEST_F(SceneDelegateTest, ToolbarGroupSelectsTheStoredSection)
+{
+    struct Case {
+        const char* name;
+        std::optional<UserDefaults::Value> stored;
+        int expectedIndex; // GlobalStruct::segmentIndex, which is 1 before each request
+        int expectedSelected;
+    };
+    const QList<Case> cases = {
+        {"missing", std::nullopt, 0, 0},
+        {"Topics", UserDefaults::Value(qint64(2)), 2, 2},
+        {"outside the range", UserDefaults::Value(qint64(7)), 1, -1},
+        {"text", UserDefaults::Value(QStringLiteral("1")), 0, 0},
+    };
+    QToolBar toolbar;
+    for (const Case& c : cases) {
+        UserDefaults::standard().remove(QStringLiteral("segseg"));
+        if (c.stored) {
+            UserDefaults::standard().set(QStringLiteral("segseg"), *c.stored);
+        }
+        GlobalStruct::segmentIndex = 1;
+        ASSERT_NE(m_scene->toolbarItemForIdentifier(QStringLiteral("PrimaryGroup"), &toolbar), nullptr);
+        SegmentedControl* group = m_scene->segmentToolbarGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->numberOfSegments(), 3);
+        EXPECT_EQ(group->titleForSegment(2), QStringLiteral("Topics"));
+        EXPECT_EQ(group->selectedSegmentIndex(), c.expectedSelected) << c.name;
+        EXPECT_EQ(GlobalStruct::segmentIndex, c.expectedIndex) << c.name;
+    }
+}
+
+TEST_F(SceneDelegateTest, ChoosingAToolbarSectionStoresItAndPostsOnce)
+{
+    PostRecorder posts({QStringLiteral("segChanged")});
+    SegmentedControl* group = m_scene->segmentToolbarGroup();
+    group->setSelectedSegmentIndex(1);
+    m_scene->toolbarGroupSelectionChanged();
+    ASSERT_EQ(posts.posts.size(), 1);
+    EXPECT_EQ(posts.posts[0].second, nullptr);
+    EXPECT_EQ(GlobalStruct::segmentIndex, 1);
+    EXPECT_EQ(UserDefaults::standard().intValue(QStringLiteral("segseg")), 1);
+}
+
+} // namespace

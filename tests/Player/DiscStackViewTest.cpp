@@ -1,0 +1,155 @@
+// The record widget: what it draws (label angle from the clock, the shadow past its frame),
+// when it repaints, and that its frame timer stands still whenever the label does.
+#include "Player/DiscStackView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Colors.h"
+
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace {
+
+// A square label, red on the left half and blue on the right.
+Image halfAndHalf()
+{
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 50, 100, Qt::red);
+    painter.fillRect(50, 0, 50, 100, Qt::blue);
+    return Image::fromImage(image);
+}
+
+class DiscStackViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setNowSource([this] { return now; });
+        window.resize(800, 800);
+        disc = new DiscStackView(&window);
+        disc->setFrame(QRectF(200, 100, 400, 400));
+        disc->setCornerRadius(200);
+        disc->setBackgroundColor(Colors::white());
+        disc->setRecordShadow({Qt::black, 0.5, QPointF(0, 40), 20});
+        vinyl = new ImageView(disc);
+        vinyl->setFrame(QRectF(0, 0, 400, 400));
+        vinyl->setBackgroundColor(Colors::black());
+        vinyl->setCornerRadius(200);
+        ring = new ImageView(disc);
+        ring->setFrame(QRectF(0, 0, 400, 400));
+        ring->setCornerRadius(200);
+        ring->setBorder(8, Colors::white());
+        label = new ImageView(disc);
+        label->setFrame(QRectF(100, 100, 200, 200));
+        label->setCornerRadius(100);
+        label->setMasksToBounds(true);
+        label->setContentMode(ContentMode::AspectFill);
+        label->setImage(halfAndHalf());
+        disc->setLayers(vinyl, ring, label);
+        disc->labelLayer().addAnimation(QStringLiteral("rotationanimationkey"),
+                                        {QStringLiteral("transform.rotation"), 0.0, 2 * std::numbers::pi, 2.4,
+                                         std::numeric_limits<double>::infinity()});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { Clock::setNowSource({}); }
+
+    QColor pixel(int x, int y) { return window.grab().toImage().pixelColor(x, y); }
+    // Points of the window: the disc's centre is (400, 300), the label's radius 100.
+    QColor above() { return pixel(400, 240); }
+    QColor left() { return pixel(340, 300); }
+
+    double now = 0.0;
+    QWidget window;
+    DiscStackView* disc = nullptr;
+    ImageView* vinyl = nullptr;
+    ImageView* ring = nullptr;
+    ImageView* label = nullptr;
+};
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+TEST_F(DiscStackViewTest, LabelAngleIsReadFromTheClock)
+{
+    EXPECT_TRUE(near(left(), Qt::red));
+    now = 0.6; // a quarter turn, clockwise: the left half comes to the top
+    EXPECT_NEAR(disc->labelRotation(), std::numbers::pi / 2, 1e-6);
+    EXPECT_TRUE(near(above(), Qt::red));
+    EXPECT_FALSE(near(left(), Qt::red));
+    now = 2.4 + 0.6; // a whole turn later the same picture
+    EXPECT_TRUE(near(above(), Qt::red));
+}
+
+TEST_F(DiscStackViewTest, FrameTimerRunsOnlyWhileTheLabelTurnsAndIsShown)
+{
+    EXPECT_TRUE(disc->isFrameTimerActive());
+    now = 1.0;
+    disc->labelLayer().pause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
+    const double angle = disc->labelRotation();
+    now = 5.0;
+    EXPECT_DOUBLE_EQ(disc->labelRotation(), angle);
+
+    disc->labelLayer().resume();
+    EXPECT_TRUE(disc->isFrameTimerActive());
+    const int frames = disc->paintedFrames();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disc->paintedFrames() >= frames + 3; }));
+
+    window.hide();
+    EXPECT_FALSE(disc->isFrameTimerActive());
+    window.show();
+    EXPECT_TRUE(disc->isFrameTimerActive());
+
+    disc->labelLayer().removeAllAnimations();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
+}
+
+TEST_F(DiscStackViewTest, ShadowIsBlurredOncePerSizeAndReachesBelowTheFrame)
+{
+    for (int frame = 1; frame <= 5; ++frame) {
+        now = frame / 60.0;
+        disc->repaint();
+    }
+    EXPECT_EQ(disc->shadowRenders(), 1);
+    // The shadow falls 40 points below the disc: under its bottom edge the window is darker.
+    const QColor belowDisc = pixel(400, 520);
+    const QColor farAway = pixel(50, 750);
+    EXPECT_LT(belowDisc.lightness(), farAway.lightness());
+
+    disc->setFrame(QRectF(250, 150, 300, 300));
+    disc->repaint();
+    EXPECT_EQ(disc->shadowRenders(), 2);
+}
+
+TEST_F(DiscStackViewTest, NewArtworkShowsAlsoWhilePaused)
+{
+    disc->labelLayer().pause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
+    QImage green(10, 10, QImage::Format_ARGB32_Premultiplied);
+    green.fill(Qt::green);
+    const int frames = disc->paintedFrames();
+    label->setImage(Image::fromImage(green));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return disc->paintedFrames() > frames; }));
+    EXPECT_TRUE(near(left(), Qt::green));
+    EXPECT_FALSE(disc->isFrameTimerActive());
+}
+
+TEST_F(DiscStackViewTest, ShrunkRecordKeepsTheSheenAtFullSize)
+{
+    disc->setSheenColors({Color::fixed(QColor(255, 255, 255, 128))});
+    disc->setRecordTransform(Transform::scale(0.5, 0.5));
+    // The label shrinks with the record (radius 50): still red just left of the centre.
+    const QColor nearCentre = pixel(370, 300);
+    EXPECT_GT(nearCentre.red(), nearCentre.blue() + 60);
+    // Between the shrunk disc's edge (radius 100) and the full one (radius 200) only the sheen
+    // lies over the window's background, lightening it.
+    EXPECT_GT(pixel(400, 300 - 150).lightness(), pixel(50, 750).lightness());
+    disc->setSheenColors({});
+    EXPECT_EQ(pixel(400, 300 - 150).lightness(), pixel(50, 750).lightness());
+}
