@@ -284,9 +284,10 @@ TEST_F(SceneDelegateTest, ToolbarGroupSelectsTheStoredSection)
 TEST_F(SceneDelegateTest, ChoosingAToolbarSectionStoresItAndPostsOnce)
 {
     PostRecorder posts({QStringLiteral("segChanged")});
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     SegmentedControl* group = m_scene->segmentToolbarGroup();
-    group->setSelectedSegmentIndex(1);
-    m_scene->toolbarGroupSelectionChanged();
+    QTest::mouseClick(group, Qt::LeftButton, {}, group->segmentRect(1).center().toPoint());
     ASSERT_EQ(posts.posts.size(), 1);
     EXPECT_EQ(posts.posts[0].second, nullptr);
     EXPECT_EQ(GlobalStruct::segmentIndex, 1);
