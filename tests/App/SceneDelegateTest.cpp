@@ -2,6 +2,8 @@
 // activities and quick actions, opened OPML files, and the toolbar.
 #include "App/SceneDelegate.h"
 
+#include "App/AppDelegate.h"
+
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
@@ -79,6 +81,10 @@ TEST_F(SceneDelegateTest, ConnectingDressesTheWindowAndMakesTheMainScreenItsRoot
     ASSERT_NE(m_scene->rootViewController(), nullptr);
     EXPECT_EQ(m_window.centralWidget(), m_scene->rootViewController()->view());
     EXPECT_NE(m_scene->keyCommandDispatcher(), nullptr);
+
+    const SceneConfiguration configuration = AppDelegate().configurationForConnectingSceneSession(QStringLiteral("window"));
+    EXPECT_EQ(configuration.name, QStringLiteral("Default Configuration"));
+    EXPECT_EQ(configuration.role, QStringLiteral("window"));
 }
 
 TEST_F(SceneDelegateTest, ResignSavesOnlyAListThatHoldsSubscriptionsAndCloseAlsoMirrors)
