@@ -3,7 +3,7 @@
 // list panel with its search overlay; it also serves the car display. One class whose member
 // functions live in the .cpp files of the feature that owns them (Player/, Library/,
 // Settings/). Other screens never call it: they change GlobalStruct and post a notification
-// named after the handler (see registerObservers in Startup.cpp).
+// named after the handler (notificationTable in Startup.cpp).
 #include "Model/Episode.h"
 #include "Model/Podcast.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,7 +21,6 @@
 
 class Button;
 class DiscStackView;
-class DismissRefreshControl;
 class ExpandedTouchAreaButton;
 class FloatSlider;
 class GradientLayer;
@@ -53,6 +52,8 @@ public:
     ~ViewController() override;
 
     // --- Stored properties, in declaration order. Views are made here and placed on load. ---
+    // Nothing reads a route detector, the unattached refresh control, a first-spin flag or a
+    // watch session of the screen's own, so it keeps none of them.
     AudioPlayer* const player;
     QTimer* timer = nullptr;      // the one-second playback tick while an episode is loaded
     QTimer* sleepTimer = nullptr; // the sleep timer's one-second countdown
