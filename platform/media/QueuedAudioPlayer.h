@@ -9,7 +9,7 @@
 //
 // Everything runs on the GUI thread and never waits for libmpv: commands and property writes
 // are asynchronous, and libmpv's events are drained from the event loop after its wake-up call.
-#include "platform/media/AudioItem.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/system/NowPlayingInfoCenter.h"
 #include "platform/system/RemoteCommandCenter.h"
 
@@ -26,16 +26,14 @@ struct mpv_handle;
 struct mpv_event;
 class QueuedAudioPlayer;
 
-enum class AudioPlayerState { Loading, Ready, Buffering, Paused, Playing, Idle };
-
 // The player underneath the queue.
-class SystemMediaPlayer {
+class SystemMediaPlayer final : public MediaPlayer {
 public:
-    void play();  // plays the loaded item at the last rate above 0
-    void pause();
-    double rate() const; // 0 while paused, stopped, without an item and after the last item ended
-    void setRate(double rate); // above 0: plays at that rate; 0: pauses
-    double currentTime() const; // seconds; NaN without an item
+    void play() override;
+    void pause() override;
+    double rate() const override;
+    void setRate(double rate) override;
+    double currentTime() const override;
 
 private:
     friend class QueuedAudioPlayer;
@@ -43,32 +41,7 @@ private:
     QueuedAudioPlayer& m_owner;
 };
 
-// One entry of the remote-command list: the command and its preferred skip intervals.
-struct RemoteCommand {
-    RemoteCommandKind kind;
-    QList<double> preferredIntervals;
-
-    static RemoteCommand play() { return {RemoteCommandKind::Play, {}}; }
-    static RemoteCommand pause() { return {RemoteCommandKind::Pause, {}}; }
-    static RemoteCommand skipForward(double seconds) { return {RemoteCommandKind::SkipForward, {seconds}}; }
-    static RemoteCommand skipBackward(double seconds) { return {RemoteCommandKind::SkipBackward, {seconds}}; }
-};
-
-// The handler slots of the remote commands; an empty slot answers command failed.
-struct RemoteCommandController {
-    std::function<RemoteCommandStatus()> handlePlayCommand;
-    std::function<RemoteCommandStatus()> handlePauseCommand;
-    std::function<RemoteCommandStatus()> handleSkipForwardCommand;
-    std::function<RemoteCommandStatus()> handleSkipBackwardCommand;
-};
-
-struct AudioOutputDevice {
-    QString name;        // libmpv's device name, e.g. "auto" or "pulse/alsa_output..."
-    QString description; // the text to show
-    bool operator==(const AudioOutputDevice&) const = default;
-};
-
-class QueuedAudioPlayer : public QObject {
+class QueuedAudioPlayer : public AudioPlayer {
     Q_OBJECT
 public:
     struct Options {
@@ -87,60 +60,51 @@ public:
 
     // --- queue ---
     // Pauses, unloads the current item and empties the queue (count 0, index 0, idle).
-    void stop();
+    void stop() override;
     // Makes the item the current one (replacing the current entry, or as the first of an empty
     // queue) and loads it, starting at its initial time. Refused, with the queue unchanged, when
     // its address forms no playable address.
-    bool load(const AudioItemPtr& item, bool playWhenReady, QString* error = nullptr);
+    bool load(const AudioItemPtr& item, bool playWhenReady, QString* error = nullptr) override;
     // Appends the item; when the queue was empty it is loaded (and played when asked).
-    bool add(const AudioItemPtr& item, bool playWhenReady = true, QString* error = nullptr);
+    bool add(const AudioItemPtr& item, bool playWhenReady = true, QString* error = nullptr) override;
     // Inserts the items before position `index`, accepted from 0 to itemCount() - 1.
-    bool insert(const QList<AudioItemPtr>& items, int index, QString* error = nullptr);
+    bool insert(const QList<AudioItemPtr>& items, int index, QString* error = nullptr) override;
     // Moves to the position, clamped to [0, duration]. Seeks are coalesced: one in flight, the
     // latest target next.
-    void seek(double seconds);
+    void seek(double seconds) override;
 
-    int itemCount() const { return int(m_items.size()); }
-    int currentIndex() const { return m_index; }
-    AudioItemPtr currentItem() const;
-    double duration() const { return m_duration; }       // 0 until known
-    double bufferedPosition() const;                       // end of the loaded range, 0 when none
-    AudioPlayerState state() const;
+    int itemCount() const override { return int(m_items.size()); }
+    int currentIndex() const override { return m_index; }
+    AudioItemPtr currentItem() const override;
+    double duration() const override { return m_duration; }       // 0 until known
+    double bufferedPosition() const override;                       // end of the loaded range, 0 when none
+    AudioPlayerState state() const override;
 
-    SystemMediaPlayer& wrapper() { return m_wrapper; }
-    const SystemMediaPlayer& wrapper() const { return m_wrapper; }
+    SystemMediaPlayer& wrapper() override { return m_wrapper; }
+    const SystemMediaPlayer& wrapper() const override { return m_wrapper; }
 
     // --- remote commands and now playing ---
-    void setRemoteCommands(const QList<RemoteCommand>& commands);
-    QList<RemoteCommand> remoteCommands() const { return m_remoteCommands; }
-    RemoteCommandController remoteCommandController;
+    void setRemoteCommands(const QList<RemoteCommand>& commands) override;
+    QList<RemoteCommand> remoteCommands() const override { return m_remoteCommands; }
     // When on, the player writes the elapsed time and rate into the now-playing information
     // itself when it seeks or its rate changes (the texts and artwork stay the program's).
-    bool automaticallyUpdateNowPlayingInfo() const { return m_autoNowPlaying; }
-    void setAutomaticallyUpdateNowPlayingInfo(bool on) { m_autoNowPlaying = on; }
+    bool automaticallyUpdateNowPlayingInfo() const override { return m_autoNowPlaying; }
+    void setAutomaticallyUpdateNowPlayingInfo(bool on) override { m_autoNowPlaying = on; }
 
     // --- level meter ---
-    bool meteringEnabled() const { return m_meteringEnabled; }
-    void setMeteringEnabled(bool enabled);
+    bool meteringEnabled() const override { return m_meteringEnabled; }
+    void setMeteringEnabled(bool enabled) override;
     // Average power of channel 0 in decibels (0 is full scale, -160 the floor); NaN until measured.
-    float averagePower() const { return m_averagePower; }
+    float averagePower() const override { return m_averagePower; }
 
     // --- output devices ---
     // Starts following libmpv's output devices: the list arrives (and every later change of
     // it or of the chosen device) with routeChanged. Asking the sound servers for their
     // devices has a cost, so it happens only for a screen that shows them.
-    void startRouteDetection();
-    QList<AudioOutputDevice> audioDevices() const { return m_devices; }
-    QString audioDevice() const { return m_device; }
-    void setAudioDevice(const QString& name);
-
-signals:
-    void stateChanged(AudioPlayerState state);
-    void currentItemChanged();
-    void timeChanged(double seconds);
-    void durationChanged(double seconds);
-    void failed(const QString& message);
-    void routeChanged(); // the device list or the chosen device changed
+    void startRouteDetection() override;
+    QList<AudioOutputDevice> audioDevices() const override { return m_devices; }
+    QString audioDevice() const override { return m_device; }
+    void setAudioDevice(const QString& name) override;
 
 private:
     friend class SystemMediaPlayer;

@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 FloatSlider::FloatSlider(QWidget* parent)
     : View(parent)
@@ -12,7 +14,8 @@ FloatSlider::FloatSlider(QWidget* parent)
 
 void FloatSlider::setValue(double value)
 {
-    m_value = std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
+    // A value that is not a number puts the thumb at the start.
+    m_value = std::isnan(value) ? m_minimum : std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
     update();
 }
 

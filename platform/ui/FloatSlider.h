@@ -12,7 +12,7 @@ public:
     explicit FloatSlider(QWidget* parent = nullptr);
 
     double value() const { return m_value; }
-    void setValue(double value); // clamped; reports nothing
+    void setValue(double value); // clamped (NaN: the minimum); reports nothing
     double minimumValue() const { return m_minimum; }
     void setMinimumValue(double minimum);
     double maximumValue() const { return m_maximum; }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/QueuedAudioPlayer.h"
 #include "platform/net/FeedParser.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/SegmentedControl.h"

@@ -4,6 +4,7 @@
 #include "App/SceneDelegate.h"
 #include "Services/CloudDataManager.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/system/Mpris.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
         return 0;
     }
     CloudDataManager::installAsMirror(); // every successful save of a library file now mirrors
+    // The desktop's media keys and now-playing panel, over the centres the player uses.
+    Mpris mediaControls(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared());
 
     AppDelegate appDelegate;
     appDelegate.didFinishLaunching();

@@ -1,6 +1,6 @@
 #include "Player/PlayerViews.h"
 
-#include "platform/media/QueuedAudioPlayer.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/ui/Colors.h"
 
 #include <QLinearGradient>
@@ -57,7 +57,7 @@ void RoutePickerView::showDeviceMenu()
         entry->setCheckable(true);
         entry->setChecked(device.name == m_player->audioDevice());
         const QString name = device.name;
-        QPointer<QueuedAudioPlayer> player = m_player;
+        QPointer<AudioPlayer> player = m_player;
         connect(entry, &QAction::triggered, this, [player, name] {
             if (player) {
                 player->setAudioDevice(name);

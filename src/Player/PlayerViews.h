@@ -8,7 +8,7 @@
 #include <QList>
 #include <QPointer>
 
-class QueuedAudioPlayer;
+class AudioPlayer;
 
 class GradientLayer : public View {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     explicit RoutePickerView(QWidget* parent = nullptr);
 
     // The player whose output devices the picker lists.
-    void setPlayer(QueuedAudioPlayer* player) { m_player = player; }
+    void setPlayer(AudioPlayer* player) { m_player = player; }
     // The tint of the symbol while the menu is open.
     Color activeTintColor() const { return m_activeTint; }
     void setActiveTintColor(const Color& color);
@@ -41,6 +41,6 @@ public:
     void showDeviceMenu();
 
 private:
-    QPointer<QueuedAudioPlayer> m_player;
+    QPointer<AudioPlayer> m_player;
     Color m_activeTint;
 };

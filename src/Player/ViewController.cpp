@@ -14,16 +14,16 @@
 
 namespace {
 
-QueuedAudioPlayer* ownedPlayer(QueuedAudioPlayer* given, QObject* owner)
+AudioPlayer* ownedPlayer(AudioPlayer* given, QObject* owner)
 {
-    QueuedAudioPlayer* player = given ? given : new QueuedAudioPlayer;
+    AudioPlayer* player = given ? given : new QueuedAudioPlayer;
     player->setParent(owner);
     return player;
 }
 
 } // namespace
 
-ViewController::ViewController(QueuedAudioPlayer* givenPlayer, QObject* parent)
+ViewController::ViewController(AudioPlayer* givenPlayer, QObject* parent)
     : ViewControllerBase(parent)
     , m_unplaced(std::make_unique<QWidget>())
     , player(ownedPlayer(givenPlayer, this))

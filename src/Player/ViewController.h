@@ -3,21 +3,24 @@
 // list panel with its search overlay; it also serves the car display. One class whose member
 // functions live in the .cpp files of the feature that owns them (Player/, Library/,
 // Settings/). Other screens never call it: they change GlobalStruct and post a notification
-// named after the handler (see registerObservers in Startup.cpp).
+// named after the handler (notificationTable in Startup.cpp).
+#include "Model/Episode.h"
 #include "Model/Podcast.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AudioItem.h"
 #include "platform/system/PlayableContentManager.h"
 #include "platform/ui/ContextMenu.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewControllerBase.h"
 
+#include <QImage>
 #include <QList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class Button;
 class DiscStackView;
-class DismissRefreshControl;
 class ExpandedTouchAreaButton;
 class FloatSlider;
 class GradientLayer;
@@ -26,7 +29,7 @@ class LongPressGestureRecognizer;
 class PanGestureRecognizer;
 class ProgressBar;
 class QTimer;
-class QueuedAudioPlayer;
+class AudioPlayer;
 class RoutePickerView;
 class SegmentedControl;
 class SwipeGestureRecognizer;
@@ -45,11 +48,13 @@ class ViewController : public ViewControllerBase,
 public:
     // The screen plays through `player` and takes ownership of it; without one it makes its
     // own (the default audio output). Tests hand in a player on the null output.
-    explicit ViewController(QueuedAudioPlayer* player = nullptr, QObject* parent = nullptr);
+    explicit ViewController(AudioPlayer* player = nullptr, QObject* parent = nullptr);
     ~ViewController() override;
 
     // --- Stored properties, in declaration order. Views are made here and placed on load. ---
-    QueuedAudioPlayer* const player;
+    // Nothing reads a route detector, the unattached refresh control, a first-spin flag or a
+    // watch session of the screen's own, so it keeps none of them.
+    AudioPlayer* const player;
     QTimer* timer = nullptr;      // the one-second playback tick while an episode is loaded
     QTimer* sleepTimer = nullptr; // the sleep timer's one-second countdown
     ContextMenuInteraction* interactionB = nullptr; // long-press menu of backButton
@@ -143,6 +148,11 @@ public:
     // --- Restoring the last episode ---
     void updatePlayer1();
 
+    // --- Playback tick: slider, time titles, saved position, end of episode, silence skipping ---
+    void playbackTick();
+    void restoredPlaybackTick();
+    static QString formatPlaybackTime(float seconds);
+
     // --- Layout and tint ---
     void updateTint();
     void keyboardWillShow(const Notification& notification);
@@ -180,6 +190,7 @@ public:
     // --- Sleep timer ---
     void showSleepTimerOptions();
     void startSleepTimer(int seconds);
+    void cancelSleepTimer();
 
     // --- Key commands and menu-bar actions ---
     void playKey();
@@ -272,6 +283,18 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Episode starts and the tick (Playback.cpp, Tick.cpp).
+    void startEpisode(const EpisodePtr& episode, bool fromPlaylist);
+    void loadArtwork(const Episode& episode);
+    bool loadEpisode(const EpisodePtr& episode, bool playWhenReady, std::optional<QImage> artwork,
+                     std::optional<double> initialTime = std::nullopt);
+    void startTickTimer(void (ViewController::*tick)());
+    void tick(bool restored);
+    AudioItemPtr m_loadedItem; // the item the last start or restore loaded into the player
+
+    // The two looks of the player screen (Transport.cpp).
+    void applyPlayerLook(bool playing);
+
     // Start-up steps of viewDidLoad.
     void registerObservers();
     void readSettings();

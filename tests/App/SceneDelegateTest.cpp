@@ -2,6 +2,8 @@
 // activities and quick actions, opened OPML files, and the toolbar.
 #include "App/SceneDelegate.h"
 
+#include "App/AppDelegate.h"
+
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
@@ -79,6 +81,10 @@ TEST_F(SceneDelegateTest, ConnectingDressesTheWindowAndMakesTheMainScreenItsRoot
     ASSERT_NE(m_scene->rootViewController(), nullptr);
     EXPECT_EQ(m_window.centralWidget(), m_scene->rootViewController()->view());
     EXPECT_NE(m_scene->keyCommandDispatcher(), nullptr);
+
+    const SceneConfiguration configuration = AppDelegate().configurationForConnectingSceneSession(QStringLiteral("window"));
+    EXPECT_EQ(configuration.name, QStringLiteral("Default Configuration"));
+    EXPECT_EQ(configuration.role, QStringLiteral("window"));
 }
 
 TEST_F(SceneDelegateTest, ResignSavesOnlyAListThatHoldsSubscriptionsAndCloseAlsoMirrors)
@@ -284,9 +290,10 @@ TEST_F(SceneDelegateTest, ToolbarGroupSelectsTheStoredSection)
 TEST_F(SceneDelegateTest, ChoosingAToolbarSectionStoresItAndPostsOnce)
 {
     PostRecorder posts({QStringLiteral("segChanged")});
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     SegmentedControl* group = m_scene->segmentToolbarGroup();
-    group->setSelectedSegmentIndex(1);
-    m_scene->toolbarGroupSelectionChanged();
+    QTest::mouseClick(group, Qt::LeftButton, {}, group->segmentRect(1).center().toPoint());
     ASSERT_EQ(posts.posts.size(), 1);
     EXPECT_EQ(posts.posts[0].second, nullptr);
     EXPECT_EQ(GlobalStruct::segmentIndex, 1);

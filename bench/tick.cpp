@@ -1,0 +1,184 @@
+// The one-second playback tick of the main screen on the real player (libmpv, null output):
+//   - time of one start tick (slider, time titles, the position save, the now-playing
+//     refresh, silence check) while an episode plays: median and 95th percentile of 2000;
+//   - with --soak SECONDS: plays a long generated episode for that long with the tick timer
+//     running every 10 ms (100 ticks a second, so ten minutes stand for about 17 hours of
+//     ticks), sampling the resident memory once a minute.
+// Runs in temporary home and XDG folders; nothing of the user's is read or written.
+#include "Model/Episode.h"
+#include "Model/GlobalStruct.h"
+#include "Player/ViewController.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/media/QueuedAudioPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// A mono 16-bit WAV at 8 kHz: a 440 Hz tone, with a second of silence every ten seconds.
+QByteArray toneWav(int seconds)
+{
+    constexpr int rate = 8000;
+    const qint64 samples = qint64(rate) * seconds;
+    QByteArray bytes(44 + samples * 2, '\0');
+    char* p = bytes.data();
+    std::memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + samples * 2), p + 4);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20);
+    qToLittleEndian<quint16>(1, p + 22);
+    qToLittleEndian<quint32>(rate, p + 24);
+    qToLittleEndian<quint32>(rate * 2, p + 28);
+    qToLittleEndian<quint16>(2, p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    std::memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(samples * 2), p + 40);
+    for (qint64 i = 0; i < samples; ++i) {
+        const bool silent = (i / rate) % 10 == 9;
+        const double value = silent ? 0.0 : 0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate);
+        qToLittleEndian<qint16>(qint16(value * 32767), p + 44 + i * 2);
+    }
+    return bytes;
+}
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void processFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir home;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
+    qunsetenv("VELLORAPH_CLOUD_FOLDER");
+
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = app.arguments();
+    const int soakIndex = int(args.indexOf(QStringLiteral("--soak")));
+    const int soakSeconds = soakIndex > 0 && soakIndex + 1 < args.size() ? args.at(soakIndex + 1).toInt() : 0;
+
+    // The episode's downloaded copy: long enough to play through the soak.
+    const int episodeSeconds = std::max(120, soakSeconds + 60);
+    const QString downloads = AppPaths::documentsDir() + QStringLiteral("/downloaded");
+    QDir().mkpath(downloads);
+    QFile copy(downloads + QStringLiteral("/Bench%20Episode.mp3"));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(toneWav(episodeSeconds)) < 0) {
+        std::fprintf(stderr, "cannot write the episode file\n");
+        return 1;
+    }
+    copy.close();
+
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    auto* player = new QueuedAudioPlayer(options);
+    ViewController screen(player);
+    screen.view();
+    GlobalStruct::skipSilence = true;
+    GlobalStruct::requestedEpisodes = {std::make_shared<Episode>(
+        QStringLiteral("Bench Episode"), 0.0, QString(), QStringLiteral("Bench"), std::nullopt,
+        QStringLiteral("http://127.0.0.1:9/bench.mp3"), std::nullopt)};
+    screen.playNew();
+    screen.playTap();
+    if (!waitFor([&] { return player->duration() > 0 && player->wrapper().currentTime() > 0.2; }, 15000)) {
+        std::fprintf(stderr, "the episode did not start\n");
+        return 1;
+    }
+
+    // One tick at a time, the timer stopped, events handled between ticks (not timed).
+    screen.timer->stop();
+    constexpr int runs = 2000;
+    std::vector<double> micros;
+    micros.reserve(runs);
+    QElapsedTimer clock;
+    for (int i = 0; i < runs; ++i) {
+        QCoreApplication::processEvents();
+        clock.start();
+        screen.playbackTick();
+        micros.push_back(double(clock.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(micros.begin(), micros.end());
+    const double median = micros[runs / 2];
+    const double p95 = micros[runs * 95 / 100];
+    std::printf("start tick: median %.1f us, p95 %.1f us over %d ticks\n", median, p95, runs);
+
+    if (soakSeconds > 0) {
+        screen.timer->setInterval(10);
+        screen.timer->start();
+        processFor(5000); // settle: caches, first meter readings
+        const double first = residentMiB();
+        double last = first;
+        double peak = first;
+        std::printf("soak: %d s, RSS %.1f MiB after warm-up\n", soakSeconds, first);
+        for (int elapsed = 0; elapsed < soakSeconds; elapsed += 60) {
+            processFor(std::min(60, soakSeconds - elapsed) * 1000);
+            last = residentMiB();
+            peak = std::max(peak, last);
+            std::printf("soak: %4d s position %.0f s RSS %.1f MiB\n", elapsed + 60,
+                        player->wrapper().currentTime(), last);
+            std::fflush(stdout);
+        }
+        std::printf("figure: soak_rss_start %.1f MiB\n", first);
+        std::printf("figure: soak_rss_end %.1f MiB\n", last);
+        std::printf("figure: soak_rss_growth %.1f MiB\n", last - first);
+        std::printf("figure: soak_rss_peak %.1f MiB\n", peak);
+    }
+    std::printf("figure: start_tick_median %.1f us\n", median);
+    std::printf("figure: start_tick_p95 %.1f us\n", p95);
+    return 0;
+}

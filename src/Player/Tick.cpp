@@ -1,0 +1,118 @@
+// The one-second playback tick: slider, buffer bar and time titles, the saved position, the
+// end of an episode and silence skipping.
+#include "Player/ViewController.h"
+
+#include "Model/GlobalStruct.h"
+#include "Other/GlobalExtensions.h"
+#include "Services/LibraryFiles.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FloatSlider.h"
+#include "platform/ui/SmallViews.h"
+#include "platform/ui/TableView.h"
+
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+constexpr int tickIntervalMs = 1000;
+constexpr float silenceThreshold = -45.0f; // decibels of channel 0
+constexpr double silenceRate = 4.0;
+
+// Whether the value can be truncated to a signed 64-bit integer.
+bool fitsInt64(double value)
+{
+    return std::isfinite(value) && value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
+// The slider at the end: its value and the length have the same whole seconds, not 0.
+bool reachedEnd(double sliderValue, float length)
+{
+    if (!fitsInt64(sliderValue) || !fitsInt64(length)) {
+        return false;
+    }
+    const qint64 whole = qint64(sliderValue);
+    return whole == qint64(length) && whole != 0;
+}
+
+} // namespace
+
+QString ViewController::formatPlaybackTime(float seconds)
+{
+    if (!fitsInt64(seconds)) {
+        return QStringLiteral("00:00:00");
+    }
+    const qint64 n = qint64(seconds);
+    return QString::asprintf("%02lld:%02lld:%02lld", n / 3600, (n / 60) % 60, n % 60);
+}
+
+void ViewController::startTickTimer(void (ViewController::*tick)())
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater(); // may be the timer whose tick is running now
+    }
+    timer = new QTimer(this);
+    timer->setInterval(tickIntervalMs);
+    connect(timer, &QTimer::timeout, this, tick);
+    timer->start();
+    (this->*tick)();
+}
+
+void ViewController::playbackTick()
+{
+    tick(false);
+}
+
+void ViewController::restoredPlaybackTick()
+{
+    tick(true);
+}
+
+void ViewController::tick(bool restored)
+{
+    const double current = player->wrapper().currentTime();
+    const double t = std::isnan(current) ? 0.0 : current;
+    const double d = player->duration();
+    const float length = float(d);
+    const float position = float(t / d) * 100.0f * length / 100.0f; // NaN while the length is unknown
+
+    slider->setMaximumValue(length);
+    slider->setValue(position);
+    startTime->setTitle(formatPlaybackTime(position));
+    endTime->setTitle(formatPlaybackTime(length));
+
+    // Once the player has moved on to an item queued after the one loaded here, its position
+    // and end belong to another episode than the current one.
+    const bool ownItem = m_loadedItem && player->currentItem() == m_loadedItem;
+    // A restored episode's position is kept only while it plays, so that the restored value is
+    // not replaced by a start position before the player has reached it.
+    const bool keepPosition =
+        ownItem && (!restored || (player->state() == AudioPlayerState::Playing && std::isfinite(position)));
+    if (keepPosition) {
+        GlobalStruct::currentEpisodeTime = position;
+    }
+    progressView->setProgress(float(player->bufferedPosition()) / length);
+    if (keepPosition) {
+        LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
+    }
+    updateNowPlayingInfo();
+
+    if (ownItem && reachedEnd(slider->value(), length)) {
+        if (GlobalStruct::isPlaying) {
+            playTap();
+        }
+        GlobalStruct::markedEpisodes.append(
+            GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
+        GlobalStruct::markedEpisodes = removingDuplicates(GlobalStruct::markedEpisodes);
+        refreshTable();
+        LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip);
+    }
+
+    if (player->state() == AudioPlayerState::Playing && GlobalStruct::skipSilence &&
+        (!restored || GlobalStruct::isPlaying)) {
+        const float power = player->averagePower();
+        player->wrapper().setRate(power < silenceThreshold ? silenceRate : double(GlobalStruct::playbackSpeed));
+    }
+}

@@ -1,0 +1,141 @@
+// The main paths of the main screen on the real player: libmpv on the null output, generated
+// audio from the documents folder and from the local HTTP server.
+#include "Other/SmallControls.h"
+#include "Services/SettingsKeys.h"
+#include "platform/media/QueuedAudioPlayer.h"
+#include "platform/ui/FloatSlider.h"
+#include "support/AudioFixtures.h"
+#include "support/ConsoleCapture.h"
+#include "support/MainScreen.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace MainScreen;
+
+namespace {
+
+constexpr int waitMs = 15000;
+
+class RealPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_audio = AudioFixtures::wav(AudioFixtures::toneSilenceTone());
+        HttpTestServer::Response response;
+        response.body = m_audio;
+        response.contentType = "audio/wav";
+        m_server.route(QStringLiteral("/episode.wav"), response);
+    }
+
+    // A main screen over libmpv on the null output.
+    std::unique_ptr<Screen> makeScreen()
+    {
+        QueuedAudioPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        m_player = new QueuedAudioPlayer(options);
+        return std::make_unique<Screen>(m_player);
+    }
+
+    QString streamUrl() const { return m_server.url(QStringLiteral("/episode.wav")).toString(); }
+
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, waitMs); }
+    bool waitForTime(double seconds)
+    {
+        return waitFor([&] { return m_player->wrapper().currentTime() >= seconds; });
+    }
+
+    HttpTestServer m_server;
+    QByteArray m_audio;
+    QueuedAudioPlayer* m_player = nullptr; // owned by the screen
+};
+
+} // namespace
+
+TEST_F(RealPlayerTest, DownloadedCopyPlaysFromTheFile)
+{
+    createDownload(QStringLiteral("downloaded/My%20Show%2012.mp3"), m_audio);
+    const auto screen = makeScreen();
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("My Show 12"), streamUrl())};
+    (*screen)->playNew();
+    ASSERT_EQ(m_player->currentItem()->getSourceType(), SourceType::File);
+
+    (*screen)->playTap();
+    ASSERT_TRUE(waitForTime(0.5));
+    EXPECT_TRUE(m_server.requests().isEmpty());
+}
+
+TEST_F(RealPlayerTest, StreamStartsPausedPlaysAndSavesItsPosition)
+{
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Streamed"), streamUrl())};
+    vc.playNew();
+    EXPECT_FALSE(GlobalStruct::isPlaying);
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+    EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+    vc.playbackTick();
+    EXPECT_EQ(vc.endTime->title(), QStringLiteral("00:00:08"));
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:00"));
+
+    vc.playTap();
+    ASSERT_TRUE(waitForTime(1.2));
+    vc.playbackTick();
+    EXPECT_GE(savedPosition(), 1.0);
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:01"));
+
+    // A new start while playing: loaded and paused at its start.
+    GlobalStruct::requestedEpisodes.prepend(episode(QStringLiteral("Second"), streamUrl() + QStringLiteral("?2")));
+    vc.playNew();
+    EXPECT_FALSE(GlobalStruct::isPlaying);
+    EXPECT_EQ(m_player->itemCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+    EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+    EXPECT_NEAR(m_player->wrapper().currentTime(), 0.0, 0.05);
+    EXPECT_NEAR(savedPosition(), 0, 1e-6);
+}
+
+TEST_F(RealPlayerTest, RestoredEpisodeContinuesAtItsPosition)
+{
+    storeCurrentEpisode(episode(QStringLiteral("Kept"), streamUrl()), 4.5f);
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+    vc.restoredPlaybackTick();
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:04"));
+    EXPECT_NEAR(vc.slider->value(), 4.5, 0.1);
+
+    vc.playTap();
+    ASSERT_TRUE(waitForTime(5.5));
+    vc.restoredPlaybackTick();
+    EXPECT_GE(savedPosition(), 5.0); // kept while playing
+}
+
+TEST_F(RealPlayerTest, SilenceIsSkippedAtFourTimesTheSpeed)
+{
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    GlobalStruct::skipSilence = true;
+    GlobalStruct::playbackSpeed = 1.25f;
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Quiet middle"), streamUrl())};
+    vc.playNew();
+    vc.playTap();
+
+    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() > 3.2 && m_player->averagePower() < -45; }));
+    vc.playbackTick();
+    EXPECT_EQ(m_player->wrapper().rate(), 4.0);
+
+    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() > 5.2 && m_player->averagePower() > -45; }));
+    vc.playbackTick();
+    EXPECT_EQ(m_player->wrapper().rate(), 1.25);
+}
+
+TEST_F(RealPlayerTest, EmptyStreamAddressFailsWithoutTick)
+{
+    const auto screen = makeScreen();
+    ConsoleCapture console;
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Nothing"), QString())};
+    (*screen)->playNew();
+    EXPECT_EQ(console.count(QStringLiteral("Failed to load URL")), 1);
+    EXPECT_EQ(runningTickTimers(*screen->controller), 0);
+}

@@ -1,0 +1,173 @@
+// The one-second playback tick over a fake audio player: time titles, the saved position, the
+// end of an episode and silence skipping.
+#include "Other/SmallControls.h"
+#include "Services/SettingsKeys.h"
+#include "platform/ui/FloatSlider.h"
+#include "platform/ui/SmallViews.h"
+#include "platform/ui/TableView.h"
+#include "support/ConsoleCapture.h"
+#include "support/MainScreen.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace MainScreen;
+
+namespace {
+
+const QString stream = QStringLiteral("http://127.0.0.1:9/episode.mp3");
+
+// A screen with an episode of the given length started and its first tick run.
+Screen startedScreen(double length)
+{
+    Screen screen;
+    screen.fake->length = length;
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Episode"), stream)};
+    screen->playNew();
+    return screen;
+}
+
+// Counts the list's reloads: each one asks for the number of sections first.
+struct CountingSource : TableViewDataSource {
+    int numberOfSections(TableView&) override
+    {
+        ++reloads;
+        return 0;
+    }
+    int numberOfRows(TableView&, int) override { return 0; }
+    TableViewCell* cellForRow(TableView&, const IndexPath&) override { return nullptr; }
+    int reloads = 0;
+};
+
+} // namespace
+
+TEST(TickTest, FormatPlaybackTime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, const char*> cases[] = {
+        {0.0f, "00:00:00"},     {59.9f, "00:00:59"},   {3725.4f, "01:02:05"}, {754.5f, "00:12:34"},
+        {360000.0f, "100:00:00"}, {nan, "00:00:00"},  {inf, "00:00:00"},     {-inf, "00:00:00"},
+        {1e30f, "00:00:00"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(ViewController::formatPlaybackTime(seconds), QString::fromLatin1(text)) << seconds;
+    }
+}
+
+TEST(TickTest, TickShowsAndSavesThePositionAlsoWhilePaused)
+{
+    Screen screen = startedScreen(1800);
+    screen.fake->media.time = 600;
+    screen.fake->buffered = 900;
+    for (int i = 0; i < 2; ++i) {
+        screen->playbackTick();
+        EXPECT_FLOAT_EQ(float(screen->slider->value()), 600.0f);
+        EXPECT_EQ(screen->startTime->title(), QStringLiteral("00:10:00"));
+        EXPECT_EQ(screen->endTime->title(), QStringLiteral("00:30:00"));
+        EXPECT_NEAR(screen->progressView->progress(), 0.5, 1e-6);
+        EXPECT_NEAR(savedPosition(), 600, 1e-3);
+    }
+    EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
+    const NowPlayingInfo info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+    EXPECT_EQ(info.elapsedPlaybackTime, 600.0);
+    EXPECT_EQ(info.playbackDuration, 1800.0);
+}
+
+TEST(TickTest, LengthNotKnownYetShowsZeroAndKeepsTheFile)
+{
+    Screen screen = startedScreen(0);
+    ConsoleCapture console;
+    screen.fake->media.time = 12;
+    screen->playbackTick();
+    EXPECT_EQ(screen->slider->value(), 0.0);
+    EXPECT_EQ(screen->startTime->title(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(console.count(QStringLiteral("error saving time")), 1);
+    EXPECT_NEAR(savedPosition(), 0, 1e-3);
+    EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
+}
+
+TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)
+{
+    Screen screen = startedScreen(1800.6);
+    screen->playTap();
+    ASSERT_TRUE(GlobalStruct::isPlaying);
+    GlobalStruct::markedEpisodes = {QStringLiteral("http://other/1.mp3")};
+
+    CountingSource list;
+    screen->tableView->setDataSource(&list);
+
+    screen.fake->media.time = 1799.4;
+    screen->playbackTick();
+    EXPECT_TRUE(GlobalStruct::isPlaying);
+    EXPECT_EQ(GlobalStruct::markedEpisodes.size(), 1);
+    EXPECT_EQ(list.reloads, 0);
+
+    screen.fake->media.time = 1800.0;
+    for (int i = 0; i < 3; ++i) {
+        screen->playbackTick();
+    }
+    EXPECT_FALSE(GlobalStruct::isPlaying);
+    EXPECT_EQ(screen.fake->media.rate(), 0.0);
+    EXPECT_EQ(screen->playButton->image().symbolName(), QStringLiteral("play.fill"));
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList({QStringLiteral("http://other/1.mp3"), stream}));
+    const QByteArray file = documentsFile(LibraryFiles::markedEpisodesName);
+    EXPECT_EQ(file.count(stream.toUtf8()), 1);
+    EXPECT_GE(list.reloads, 1);
+    screen->tableView->setDataSource(screen.controller.get());
+}
+
+TEST(TickTest, SilenceSkippingFollowsTheLevelOnlyWhilePlaying)
+{
+    struct Case {
+        const char* name;
+        std::optional<AudioPlayerState> state; // none: as the player plays
+        float power;
+        std::optional<double> rate; // none: the rate is not touched
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"quiet while playing", std::nullopt, -50.0f, 4.0},
+        {"sound while playing", std::nullopt, -30.0f, 1.5},
+        {"no reading while playing", std::nullopt, nan, 1.5},
+        {"quiet while paused", AudioPlayerState::Paused, -50.0f, std::nullopt},
+        {"quiet while buffering", AudioPlayerState::Buffering, -50.0f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen = startedScreen(1800);
+        GlobalStruct::skipSilence = true;
+        GlobalStruct::playbackSpeed = 1.5f;
+        screen->playTap();
+        screen.fake->media.rateChanges.clear();
+        screen.fake->stateOverride = c.state;
+        screen.fake->power = c.power;
+        screen->playbackTick();
+        if (c.rate) {
+            EXPECT_EQ(screen.fake->media.rateChanges, QList<double>{*c.rate});
+        } else {
+            EXPECT_TRUE(screen.fake->media.rateChanges.isEmpty());
+        }
+        GlobalStruct::isPlaying = false;
+    }
+}
+
+TEST(TickTest, RestoredEpisodeSkipsSilenceOnlyAfterThePlayButton)
+{
+    storeCurrentEpisode(episode(QStringLiteral("Kept"), stream), 10.0f);
+    SettingsKeys::write(SettingsKeys::skipsilence, true);
+    auto* player = new FakeAudioPlayer;
+    player->length = 1800;
+    player->power = -60.0f;
+    Screen screen(player);
+    player->media.rateChanges.clear();
+
+    player->media.play(); // playing, but not through the toggle
+    screen->restoredPlaybackTick();
+    EXPECT_TRUE(player->media.rateChanges.isEmpty());
+
+    screen->playTap(); // isPlaying was false: starts
+    player->media.rateChanges.clear();
+    screen->restoredPlaybackTick();
+    EXPECT_EQ(player->media.rateChanges, QList<double>{4.0});
+}
