@@ -14,6 +14,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewControllerBase.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -22,31 +24,7 @@
 
 namespace {
 
-class RowCell : public TableViewCell {
-public:
-    explicit RowCell(const QString& id)
-        : TableViewCell(id)
-    {
-        artwork->setFixedSize(50, 50);
-        artwork->setCornerRadius(2);
-        artwork->setBackgroundColor(Colors::grayInDark());
-        artwork->setContentMode(ContentMode::Center);
-        title->setFont(Fonts::preferred(TextStyle::Title3));
-        subtitle->setNumberOfLines(2);
-        subtitle->setTextColor(Colors::secondaryLabel());
-        auto* layout = new QGridLayout(contentView());
-        layout->setContentsMargins(20, 10, 20, 10);
-        layout->setHorizontalSpacing(10);
-        layout->setVerticalSpacing(5);
-        layout->addWidget(artwork, 0, 0, 2, 1, Qt::AlignTop);
-        layout->addWidget(title, 0, 1);
-        layout->addWidget(subtitle, 1, 1);
-        setBackgroundColor(Colors::background());
-    }
-    ImageView* artwork = new ImageView;
-    Label* title = new Label;
-    Label* subtitle = new Label;
-};
+using BenchSupport::RowCell;
 
 class Library : public TableViewDataSource, public TableViewDelegate {
 public:
@@ -54,6 +32,8 @@ public:
     TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override
     {
         auto* cell = static_cast<RowCell*>(table.dequeueReusableCell(QStringLiteral("ShowCell"), indexPath));
+        cell->artwork->setBackgroundColor(Colors::grayInDark());
+        cell->artwork->setContentMode(ContentMode::Center);
         cell->title->setText(QStringLiteral("Podcast number %1").arg(indexPath.row + 1));
         cell->subtitle->setText(QStringLiteral("An artist with a long name, and a second line that is cut short "
                                                "because it does not fit"));

@@ -3,6 +3,8 @@
 //   - largest step between two position readings while the rate alternates between 1.5 and
 //     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
 // Runs with libmpv's null audio output.
+#include "BenchSupport.h"
+#include "Model/AudioThing.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
 #include <QCoreApplication>
@@ -23,21 +25,6 @@
 
 namespace {
 
-class BenchItem : public AudioItem {
-public:
-    BenchItem(QString source, SourceType type) : m_source(std::move(source)), m_type(type) {}
-    QString getSourceUrl() const override { return m_source; }
-    std::optional<QString> getArtist() const override { return std::nullopt; }
-    std::optional<QString> getTitle() const override { return std::nullopt; }
-    std::optional<QString> getAlbumTitle() const override { return std::nullopt; }
-    SourceType getSourceType() const override { return m_type; }
-    void getArtwork(const std::function<void(std::optional<QImage>)>& completion) const override { completion(std::nullopt); }
-    double getInitialTime() const override { return 0; }
-
-private:
-    QString m_source;
-    SourceType m_type;
-};
 
 // A minute of 440 Hz tone, mono 16-bit at 22050 Hz.
 QByteArray toneWav()
@@ -90,18 +77,6 @@ private:
     QByteArray m_body;
 };
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 // Milliseconds from load to the first position reading past the start.
 double startupMs(QueuedAudioPlayer& player, const AudioItemPtr& item)
@@ -112,7 +87,7 @@ double startupMs(QueuedAudioPlayer& player, const AudioItemPtr& item)
     QElapsedTimer clock;
     clock.start();
     player.load(item, true);
-    const bool ok = waitUntil([&] { return moved; }, 10000);
+    const bool ok = BenchSupport::waitFor([&] { return moved; }, 10000);
     QObject::disconnect(connection);
     return ok ? double(clock.nsecsElapsed()) / 1e6 : NAN;
 }
@@ -142,8 +117,8 @@ int main(int argc, char** argv)
     QueuedAudioPlayer::Options options;
     options.audioOutput = QStringLiteral("null");
     QueuedAudioPlayer player(options);
-    const auto fileItem = std::make_shared<BenchItem>(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), SourceType::File);
-    const auto streamItem = std::make_shared<BenchItem>(QStringLiteral("http://127.0.0.1:%1/tone.wav").arg(server.serverPort()), SourceType::Stream);
+    const auto fileItem = std::make_shared<AudioThing>(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), std::nullopt, std::nullopt, std::nullopt, SourceType::File, std::nullopt, std::nullopt);
+    const auto streamItem = std::make_shared<AudioThing>(QStringLiteral("http://127.0.0.1:%1/tone.wav").arg(server.serverPort()), std::nullopt, std::nullopt, std::nullopt, SourceType::Stream, std::nullopt, std::nullopt);
 
     QList<double> fileRuns;
     QList<double> streamRuns;
@@ -162,7 +137,7 @@ int main(int argc, char** argv)
     QTimer alternate;
     QObject::connect(&alternate, &QTimer::timeout, [&] { player.wrapper().setRate(changes++ % 2 ? 4.0 : 1.5); });
     alternate.start(100);
-    waitUntil([&] { return changes >= 100; }, 30000);
+    BenchSupport::waitFor([&] { return changes >= 100; }, 30000);
     alternate.stop();
     double largestStep = 0;
     double largestBackStep = 0;

@@ -7,6 +7,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -17,32 +19,7 @@
 
 namespace {
 
-class RowCell : public TableViewCell {
-public:
-    explicit RowCell(const QString& id)
-        : TableViewCell(id)
-    {
-        artwork->setFixedSize(50, 50);
-        artwork->setCornerRadius(2);
-        artwork->setMasksToBounds(true);
-        artwork->setContentMode(ContentMode::AspectFit);
-        title->setNumberOfLines(0);
-        title->setFont(Fonts::preferred(TextStyle::Title3));
-        subtitle->setNumberOfLines(2);
-        subtitle->setTextColor(Colors::secondaryLabel());
-        auto* layout = new QGridLayout(contentView());
-        layout->setContentsMargins(20, 10, 20, 10);
-        layout->setHorizontalSpacing(10);
-        layout->setVerticalSpacing(5);
-        layout->addWidget(artwork, 0, 0, 2, 1, Qt::AlignTop);
-        layout->addWidget(title, 0, 1);
-        layout->addWidget(subtitle, 1, 1);
-        setBackgroundColor(Colors::background());
-    }
-    ImageView* artwork = new ImageView;
-    Label* title = new Label;
-    Label* subtitle = new Label;
-};
+using BenchSupport::RowCell;
 
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:

@@ -8,6 +8,7 @@
 #include "Model/Episode.h"
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
+#include "BenchSupport.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
@@ -69,18 +70,6 @@ double residentMiB()
     return 0;
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 void processFor(int ms)
 {
@@ -135,7 +124,7 @@ int main(int argc, char** argv)
         QStringLiteral("http://127.0.0.1:9/bench.mp3"), std::nullopt)};
     screen.playNew();
     screen.playTap();
-    if (!waitFor([&] { return player->duration() > 0 && player->wrapper().currentTime() > 0.2; }, 15000)) {
+    if (!BenchSupport::waitFor([&] { return player->duration() > 0 && player->wrapper().currentTime() > 0.2; }, 15000)) {
         std::fprintf(stderr, "the episode did not start\n");
         return 1;
     }

@@ -20,6 +20,7 @@ constexpr int meterIntervalMs = 100;
 constexpr double earlyEndTolerance = 3.0;
 constexpr double earlyEndFraction = 0.05;
 constexpr qint64 seekSettleMs = 300; // after a seek the reported position is taken as it comes
+constexpr double rateJitter = 2.0;     // seconds a rate change can move the estimate back
 // astats measures each audio frame on its own (reset=1) and publishes the RMS level as frame
 // metadata, which libmpv exposes under af-metadata/meter.
 const char* const meterFilter = "@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=RMS_level:measure_overall=none]";
@@ -684,11 +685,13 @@ void QueuedAudioPlayer::handlePropertyChange(const mpv_event& event)
     if (name == "time-pos") {
         // Until the file is open the position is the start position; while a seek runs it is
         // the target.
-        // Otherwise it only moves forward: right after a rate change libmpv's estimate steps
-        // back by the buffered audio times the change of rate, which the listener never hears.
+        // Otherwise it does not step back by less than rateJitter: right after a rate change
+        // libmpv's estimate steps back by the buffered audio times the change of rate, which
+        // the listener never hears. A larger step back is real (a host without byte ranges
+        // cannot start in the middle, so the stream plays from its beginning) and is reported.
         if (hasValue && m_fileLoaded && isLoaded() && !m_seekInFlight && !m_pendingSeek && !m_ended) {
             const double position = *static_cast<double*>(property->data);
-            if (position > m_position || m_seekSettling.isValid()) {
+            if (position > m_position || m_position - position > rateJitter || m_seekSettling.isValid()) {
                 m_position = position;
                 emit timeChanged(m_position);
             }

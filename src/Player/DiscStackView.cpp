@@ -103,6 +103,25 @@ void paintLook(QPainter& painter, const ImageView& view)
 
 } // namespace
 
+class DiscStackView::LabelSurface : public QWidget {
+public:
+    explicit LabelSurface(DiscStackView* disc)
+        : QWidget(disc)
+        , m_disc(disc)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_disc->paintSurface(this, event); }
+
+private:
+    DiscStackView* m_disc;
+};
+
 // What a child view shows; a change prepares its picture again.
 struct DiscStackView::ViewLook {
     QRectF frame;
@@ -164,6 +183,7 @@ DiscStackView::DiscStackView(QWidget* parent)
     // The record takes no input (the view over it does) and paints past its frame for the shadow.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTouchOutset(kShadowReach);
+    m_surface = new LabelSurface(this);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(16);
     connect(&m_frameTimer, &QTimer::timeout, this, &DiscStackView::frameTick);
@@ -193,7 +213,7 @@ void DiscStackView::setLayers(ImageView* vinyl, ImageView* ring, ImageView* labe
 LayerTiming& DiscStackView::labelLayer()
 {
     // The caller changes the timing next: show it, and let the timer find out whether it turns.
-    update(labelDirtyRect().toAlignedRect());
+    updateLabel();
     if (isVisible() && !m_frameTimer.isActive()) {
         m_frameTimer.start();
     }
@@ -224,6 +244,7 @@ void DiscStackView::showRecordTransform(const Transform& transform)
 {
     m_shownRecordTransform = transform;
     update();
+    updateSurface();
 }
 
 void DiscStackView::setRecordShadow(const Shadow& shadow)
@@ -249,7 +270,56 @@ void DiscStackView::frameTick()
         m_frameTimer.stop();
         return;
     }
-    update(labelDirtyRect().toAlignedRect());
+    updateLabel();
+}
+
+void DiscStackView::updateLabel()
+{
+    if (m_surface->isVisible()) {
+        m_surface->update();
+    } else {
+        update(labelDirtyRect().toAlignedRect());
+    }
+}
+
+bool DiscStackView::wantsSurface() const
+{
+    return m_opaqueUnderLabel && m_shownRecordTransform.isIdentity() && !m_labelImage.isNull();
+}
+
+void DiscStackView::updateSurface()
+{
+    if (wantsSurface()) {
+        m_surface->setGeometry(labelDirtyRect().toAlignedRect());
+        m_surface->raise();
+        m_surface->show();
+    } else {
+        m_surface->hide();
+    }
+}
+
+// Whether the record's picture is opaque all over the label's rectangle.
+bool DiscStackView::isOpaqueUnderLabel() const
+{
+    if (m_static.isNull() || !m_label) {
+        return false;
+    }
+    const double ratio = m_static.devicePixelRatio();
+    const double o = kShadowReach - Views::touchOutset(this);
+    const QRect pixels = QRectF((labelDirtyRect().topLeft() + QPointF(o, o)) * ratio, labelDirtyRect().size() * ratio)
+                             .toAlignedRect();
+    if (!m_static.rect().contains(pixels)) {
+        return false;
+    }
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(m_static.constScanLine(y));
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (qAlpha(row[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // The label's rectangle in widget coordinates, as the record's scale shows it now.
@@ -290,7 +360,8 @@ void DiscStackView::prepare(const Keys& keys, double ratio)
         m_shadow = renderShadow(ratio);
         ++m_shadowRenders;
     }
-    if (shadowChanged || !(m_keys->statics == keys.statics)) {
+    const bool staticChanged = shadowChanged || !(m_keys->statics == keys.statics);
+    if (staticChanged) {
         m_static = renderStatic(ratio);
     }
     if (first || m_keys->shadow.ratio != ratio || !(m_keys->label == keys.label)) {
@@ -299,7 +370,13 @@ void DiscStackView::prepare(const Keys& keys, double ratio)
     if (shadowChanged || m_keys->sheen != keys.sheen) {
         m_sheen = renderSheen(ratio);
     }
+    const bool surfaceChanged = staticChanged || first || !(m_keys->label == keys.label);
     m_keys = std::make_unique<Keys>(keys);
+    if (surfaceChanged) {
+        m_opaqueUnderLabel = isOpaqueUnderLabel();
+        // Not while painting: the surface is placed once this paint is over.
+        QMetaObject::invokeMethod(this, &DiscStackView::updateSurface, Qt::QueuedConnection);
+    }
 }
 
 QImage DiscStackView::renderShadow(double ratio) const
@@ -420,11 +497,23 @@ void DiscStackView::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
+    paintBands(painter, event->region());
+}
+
+void DiscStackView::paintSurface(QWidget* surface, QPaintEvent* event) const
+{
+    QPainter painter(surface);
+    painter.translate(-surface->pos());
+    paintBands(painter, event->region().translated(surface->pos()));
+}
+
+// Painted in bands of a few dozen lines: the raster engine hands larger areas to its thread
+// pool, whose waking and waiting costs more than the drawing of one band.
+void DiscStackView::paintBands(QPainter& painter, const QRegion& region) const
+{
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Painted in bands of a few dozen lines: the raster engine hands larger areas to its
-    // thread pool, whose waking and waiting costs more than the drawing of one band.
-    const QRect area = event->region().boundingRect();
-    const int band = std::max(1, int(kBandLines / ratio));
+    const QRect area = region.boundingRect();
+    const int band = std::max(1, int(kBandLines / devicePixelRatioF()));
     for (int top = area.top(); top <= area.bottom(); top += band) {
         painter.save();
         painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <memory>
 
@@ -73,6 +74,7 @@ protected:
     void appearanceChanged() override;
 
 private:
+    class LabelSurface;
     struct ViewLook; // what a child view shows, compared to know when to prepare again
     struct Keys;
 
@@ -80,6 +82,12 @@ private:
     bool isTurning() const;
     void frameTick();
     void paintLayers(QPainter& painter) const;
+    void paintBands(QPainter& painter, const QRegion& region) const;
+    void paintSurface(QWidget* surface, QPaintEvent* event) const;
+    bool wantsSurface() const;
+    void updateSurface();
+    void updateLabel();
+    bool isOpaqueUnderLabel() const;
     void showRecordTransform(const Transform& transform);
     QRectF labelDirtyRect() const;
     void prepare(const Keys& keys, double ratio);
@@ -91,6 +99,10 @@ private:
     QPointer<ImageView> m_vinyl;
     QPointer<ImageView> m_ring;
     QPointer<ImageView> m_label;
+    // An opaque child over the label while the record is at full size: a frame then repaints
+    // only it, not the views under the record.
+    QWidget* m_surface = nullptr;
+    bool m_opaqueUnderLabel = false;
     LayerTiming m_labelLayer;
     QList<Color> m_sheenColors;
     Shadow m_recordShadow;
@@ -103,6 +115,6 @@ private:
     QImage m_static;
     QImage m_labelImage;
     QImage m_sheen;
-    int m_paintedFrames = 0;
+    mutable int m_paintedFrames = 0;
     int m_shadowRenders = 0;
 };

@@ -456,3 +456,34 @@ TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
 }
 
 } // namespace
+
+namespace {
+
+// A host without byte ranges cannot start a stream in the middle. Whatever libmpv manages, the
+// position the player reports must be the one being heard: the episode is tone for its first
+// 20 s and silence after 25 s, so the meter tells which part plays.
+TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPlays)
+{
+    HttpTestServer server;
+    HttpTestServer::Response response;
+    response.body = AudioFixtures::wav({{20.0, true}, {5.0, false}, {35.0, false}}, 8000);
+    response.contentType = "audio/wav";
+    response.acceptRanges = false;
+    server.route(QStringLiteral("/long.wav"), response);
+
+    m_player->setMeteringEnabled(true);
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/long.wav")).toString(), SourceType::Stream, 40.0), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->state() == AudioPlayerState::Playing; }, waitMs));
+    QTest::qWait(1500);
+    const double position = m_player->wrapper().currentTime();
+    const double power = m_player->averagePower();
+    ASSERT_TRUE(std::isfinite(power));
+    if (position > 25.0) {
+        EXPECT_LT(power, -45.0) << "reported " << position << " s while the tone plays";
+    } else {
+        EXPECT_LT(position, 20.0);
+        EXPECT_GT(power, -45.0);
+    }
+}
+
+} // namespace
