@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/media/Id3Chapters.h"
+#include "platform/media/MediaLibraries.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -9,12 +10,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavformat/avio.h>
-#include <libavutil/dict.h>
-}
 
 namespace {
 
@@ -47,12 +42,12 @@ int interruptCallback(void* opaque)
     return (*cancelled && (*cancelled)()) ? 1 : 0;
 }
 
-bool readFully(AVIOContext* io, QByteArray& buffer, qint64 size)
+bool readFully(const AvFormatFunctions& av, AVIOContext* io, QByteArray& buffer, qint64 size)
 {
     buffer.resize(size);
     qint64 done = 0;
     while (done < size) {
-        const int count = avio_read(io, reinterpret_cast<unsigned char*>(buffer.data()) + done, int(std::min<qint64>(size - done, 1 << 20)));
+        const int count = av.avio_read(io, reinterpret_cast<unsigned char*>(buffer.data()) + done, int(std::min<qint64>(size - done, 1 << 20)));
         if (count <= 0) {
             return false;
         }
@@ -63,15 +58,15 @@ bool readFully(AVIOContext* io, QByteArray& buffer, qint64 size)
 
 // MP3 files start with an ID3 tag whose CHAP frames are read here; everything else goes to
 // libavformat, reading from the same connection.
-ChapterList readFrom(AVIOContext* io, const AVIOInterruptCB& interrupt)
+ChapterList readFrom(const AvFormatFunctions& av, AVIOContext* io, const AVIOInterruptCB& interrupt)
 {
     QByteArray header;
-    if (!readFully(io, header, Id3Chapters::headerSize)) {
+    if (!readFully(av, io, header, Id3Chapters::headerSize)) {
         return {};
     }
     if (const std::optional<qint64> size = Id3Chapters::tagSize(header)) {
         QByteArray tag;
-        if (*size > maxTagSize || !readFully(io, tag, *size - Id3Chapters::headerSize)) {
+        if (*size > maxTagSize || !readFully(av, io, tag, *size - Id3Chapters::headerSize)) {
             return {};
         }
         std::optional<QList<AudioChapter>> chapters = Id3Chapters::parse(header + tag);
@@ -81,17 +76,17 @@ ChapterList readFrom(AVIOContext* io, const AVIOInterruptCB& interrupt)
         std::stable_sort(chapters->begin(), chapters->end(), byStart);
         return {true, *chapters};
     }
-    if (avio_seek(io, 0, SEEK_SET) != 0) { // within the buffer, so streams without ranges work too
+    if (av.avio_seek(io, 0, SEEK_SET) != 0) { // within the buffer, so streams without ranges work too
         return {};
     }
-    AVFormatContext* context = avformat_alloc_context();
+    AVFormatContext* context = av.avformat_alloc_context();
     if (!context) {
         return {};
     }
     context->pb = io;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->interrupt_callback = interrupt;
-    if (avformat_open_input(&context, nullptr, nullptr, nullptr) < 0) {
+    if (av.avformat_open_input(&context, nullptr, nullptr, nullptr) < 0) {
         return {}; // the context is freed on failure; the connection stays ours
     }
     ChapterList result;
@@ -103,14 +98,14 @@ ChapterList readFrom(AVIOContext* io, const AVIOInterruptCB& interrupt)
             const AVChapter* chapter = context->chapters[i];
             AudioChapter entry;
             entry.start = double(chapter->start) * av_q2d(chapter->time_base);
-            if (const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0)) {
+            if (const AVDictionaryEntry* title = av.av_dict_get(chapter->metadata, "title", nullptr, 0)) {
                 entry.title = QString::fromUtf8(title->value);
             }
             result.chapters.append(entry);
         }
         std::stable_sort(result.chapters.begin(), result.chapters.end(), byStart);
     }
-    avformat_close_input(&context);
+    av.avformat_close_input(&context);
     return result;
 }
 
@@ -121,21 +116,26 @@ ChapterList ChapterReader::readNow(const QUrl& address, const std::function<bool
     if (!isSupported(address)) {
         return {};
     }
+    const AvFormatFunctions* library = MediaLibraries::avFormat();
+    if (!library) {
+        return {};
+    }
+    const AvFormatFunctions& av = *library;
     static std::once_flag networkInit;
-    std::call_once(networkInit, [] { avformat_network_init(); });
+    std::call_once(networkInit, [&av] { av.avformat_network_init(); });
 
     const AVIOInterruptCB interrupt{interruptCallback, const_cast<std::function<bool()>*>(&cancelled)};
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "rw_timeout", readTimeoutMicroseconds, 0);
-    av_dict_set(&options, "reconnect", "0", 0);
+    av.av_dict_set(&options, "rw_timeout", readTimeoutMicroseconds, 0);
+    av.av_dict_set(&options, "reconnect", "0", 0);
     AVIOContext* io = nullptr;
-    const int opened = avio_open2(&io, avAddress(address).constData(), AVIO_FLAG_READ, &interrupt, &options);
-    av_dict_free(&options);
+    const int opened = av.avio_open2(&io, avAddress(address).constData(), AVIO_FLAG_READ, &interrupt, &options);
+    av.av_dict_free(&options);
     if (opened < 0) {
         return {}; // transport error or an answer other than 2xx
     }
-    ChapterList result = readFrom(io, interrupt);
-    avio_closep(&io);
+    ChapterList result = readFrom(av, io, interrupt);
+    av.avio_closep(&io);
     return result;
 }
 

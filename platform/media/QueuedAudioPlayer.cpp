@@ -3,12 +3,13 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/MediaLibraries.h"
 
 #include <QUrl>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mpv/client.h>
+#include <utility>
 
 namespace {
 
@@ -113,10 +114,13 @@ void SystemMediaPlayer::setRate(double rate)
         return;
     }
     QueuedAudioPlayer& player = m_owner;
-    if (rate != player.m_speed && player.m_mpv) {
+    if (rate != player.m_speed && !player.m_engineUnavailable) {
         player.m_speed = rate;
-        double speed = rate;
-        mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed", MPV_FORMAT_DOUBLE, &speed);
+        player.onEngine([&player, rate] {
+            double speed = rate;
+            player.m_lib->mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed",
+                                                 MPV_FORMAT_DOUBLE, &speed);
+        });
     }
     play();
     player.updateNowPlayingTimes();
@@ -139,47 +143,55 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
     : AudioPlayer(parent)
     , m_nowPlaying(options.nowPlayingInfoCenter ? options.nowPlayingInfoCenter : &NowPlayingInfoCenter::defaultCenter())
     , m_commandCenter(options.remoteCommandCenter ? options.remoteCommandCenter : &RemoteCommandCenter::shared())
+    , m_audioOutput((options.audioOutput.isEmpty() ? defaultAudioOutput() : options.audioOutput).toUtf8())
     , m_averagePower(std::numeric_limits<float>::quiet_NaN())
 {
-    m_mpv = mpv_create();
+    m_meterTimer.setInterval(meterIntervalMs);
+    connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::requestMeterReading);
+    MediaLibraries::whenMpvReady(this, [this] { startEngine(); });
+}
+
+void QueuedAudioPlayer::startEngine()
+{
+    m_lib = MediaLibraries::mpv();
+    m_mpv = m_lib ? m_lib->mpv_create() : nullptr;
     if (!m_mpv) {
-        Console::print(QStringLiteral("Audio engine unavailable"));
+        engineUnavailable();
         return;
     }
-    const QByteArray audioOutput = (options.audioOutput.isEmpty() ? defaultAudioOutput() : options.audioOutput).toUtf8();
-    mpv_set_option_string(m_mpv, "ao", audioOutput.constData());
-    mpv_set_option_string(m_mpv, "vid", "no");
-    mpv_set_option_string(m_mpv, "audio-display", "no");
-    mpv_set_option_string(m_mpv, "idle", "yes");
+    m_lib->mpv_set_option_string(m_mpv, "ao", m_audioOutput.constData());
+    m_lib->mpv_set_option_string(m_mpv, "vid", "no");
+    m_lib->mpv_set_option_string(m_mpv, "audio-display", "no");
+    m_lib->mpv_set_option_string(m_mpv, "idle", "yes");
     // At the end of a file libmpv pauses on its last frame instead of unloading it, so the
     // position can rest at the duration.
-    mpv_set_option_string(m_mpv, "keep-open", "yes");
-    mpv_set_option_string(m_mpv, "pause", "yes");
-    mpv_set_option_string(m_mpv, "network-timeout", "20");
+    m_lib->mpv_set_option_string(m_mpv, "keep-open", "yes");
+    m_lib->mpv_set_option_string(m_mpv, "pause", "yes");
+    m_lib->mpv_set_option_string(m_mpv, "network-timeout", "20");
     // A short output buffer keeps the level meter (which measures before the buffer) and the
     // position right after a rate change (libmpv scales the whole buffer by the new rate)
     // close to what is heard.
-    mpv_set_option_string(m_mpv, "audio-buffer", "0.1");
-    mpv_set_option_string(m_mpv, "ao-null-buffer", "0.05");
-    mpv_set_option_string(m_mpv, "audio-client-name", "Velloraph");
-    mpv_set_option_string(m_mpv, "ytdl", "no");
-    mpv_set_option_string(m_mpv, "load-scripts", "no");
-    mpv_set_option_string(m_mpv, "input-default-bindings", "no");
-    if (mpv_initialize(m_mpv) < 0) {
-        Console::print(QStringLiteral("Audio engine unavailable"));
-        mpv_destroy(m_mpv);
+    m_lib->mpv_set_option_string(m_mpv, "audio-buffer", "0.1");
+    m_lib->mpv_set_option_string(m_mpv, "ao-null-buffer", "0.05");
+    m_lib->mpv_set_option_string(m_mpv, "audio-client-name", "Velloraph");
+    m_lib->mpv_set_option_string(m_mpv, "ytdl", "no");
+    m_lib->mpv_set_option_string(m_mpv, "load-scripts", "no");
+    m_lib->mpv_set_option_string(m_mpv, "input-default-bindings", "no");
+    if (m_lib->mpv_initialize(m_mpv) < 0) {
+        m_lib->mpv_destroy(m_mpv);
         m_mpv = nullptr;
+        engineUnavailable();
         return;
     }
-    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    m_lib->mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    m_lib->mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    m_lib->mpv_observe_property(m_mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
+    m_lib->mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_lib->mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
+    m_lib->mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
 
     // Called by libmpv on any of its threads: only schedule the drain on the GUI thread.
-    mpv_set_wakeup_callback(
+    m_lib->mpv_set_wakeup_callback(
         m_mpv,
         [](void* context) {
             auto* self = static_cast<QueuedAudioPlayer*>(context);
@@ -188,16 +200,36 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
             }
         },
         this);
+    for (const std::function<void()>& call : std::exchange(m_waitingCalls, {})) {
+        call();
+    }
+}
 
-    m_meterTimer.setInterval(meterIntervalMs);
-    connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::requestMeterReading);
+void QueuedAudioPlayer::engineUnavailable()
+{
+    m_engineUnavailable = true;
+    m_waitingCalls.clear();
+    Console::print(QStringLiteral("Audio engine unavailable"));
+    if (m_loaded) { // accepted while libmpv was held back at start-up
+        const AudioItemPtr item = currentItem();
+        fail(itemAddressError(item ? item->getSourceUrl() : QString()));
+    }
+}
+
+void QueuedAudioPlayer::onEngine(std::function<void()> call)
+{
+    if (m_mpv) {
+        call();
+    } else if (!m_engineUnavailable) {
+        m_waitingCalls.append(std::move(call));
+    }
 }
 
 QueuedAudioPlayer::~QueuedAudioPlayer()
 {
     if (m_mpv) {
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
+        m_lib->mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        m_lib->mpv_terminate_destroy(m_mpv);
     }
 }
 
@@ -355,12 +387,14 @@ void QueuedAudioPlayer::setRemoteCommands(const QList<RemoteCommand>& commands)
 
 void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
 {
-    if (enabled == m_meteringEnabled || !m_mpv) {
+    if (enabled == m_meteringEnabled || m_engineUnavailable) {
         return;
     }
     m_meteringEnabled = enabled;
-    const char* filters = enabled ? meterFilter : "";
-    mpv_set_property_async(m_mpv, quint64(Reply::Other), "af", MPV_FORMAT_STRING, &filters);
+    onEngine([this, enabled] {
+        const char* filters = enabled ? meterFilter : "";
+        m_lib->mpv_set_property_async(m_mpv, quint64(Reply::Other), "af", MPV_FORMAT_STRING, &filters);
+    });
     m_averagePower = std::numeric_limits<float>::quiet_NaN();
     if (enabled) {
         m_meterTimer.start();
@@ -371,21 +405,21 @@ void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
 
 void QueuedAudioPlayer::startRouteDetection()
 {
-    if (m_mpv && !m_detectingRoutes) {
+    if (!m_engineUnavailable && !m_detectingRoutes) {
         m_detectingRoutes = true;
-        mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
-        mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
+        onEngine([this] {
+            m_lib->mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
+            m_lib->mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
+        });
     }
 }
 
 void QueuedAudioPlayer::setAudioDevice(const QString& name)
 {
-    if (!m_mpv) {
-        return;
-    }
-    const QByteArray utf8 = name.toUtf8();
-    const char* value = utf8.constData();
-    mpv_set_property_async(m_mpv, quint64(Reply::Other), "audio-device", MPV_FORMAT_STRING, &value);
+    onEngine([this, utf8 = name.toUtf8()] {
+        const char* value = utf8.constData();
+        m_lib->mpv_set_property_async(m_mpv, quint64(Reply::Other), "audio-device", MPV_FORMAT_STRING, &value);
+    });
 }
 
 // --- loading ---
@@ -395,7 +429,7 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
     unload();
     const AudioItemPtr item = currentItem();
     const std::optional<QByteArray> address = item ? playableAddress(*item) : std::nullopt;
-    if (!m_mpv || !address) {
+    if (m_engineUnavailable || !address) {
         fail(itemAddressError(item ? item->getSourceUrl() : QString()));
         return;
     }
@@ -409,18 +443,20 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
     // Resuming starts the file at its position (libmpv's "start" file option) rather than
     // seeking once it already plays.
     const QByteArray options = "start=" + QByteArray::number(start, 'f', 3);
-    mpv_node values[4];
-    char* keys[4] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"), const_cast<char*>("options")};
-    const char* texts[4] = {"loadfile", address->constData(), "replace", options.constData()};
-    for (int i = 0; i < 4; ++i) {
-        values[i].format = MPV_FORMAT_STRING;
-        values[i].u.string = const_cast<char*>(texts[i]);
-    }
-    mpv_node_list list{4, values, keys};
-    mpv_node args;
-    args.format = MPV_FORMAT_NODE_MAP;
-    args.u.list = &list;
-    mpv_command_node_async(m_mpv, userdata(Reply::Load), &args);
+    onEngine([this, address = *address, options, reply = userdata(Reply::Load)] {
+        mpv_node values[4];
+        char* keys[4] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"), const_cast<char*>("options")};
+        const char* texts[4] = {"loadfile", address.constData(), "replace", options.constData()};
+        for (int i = 0; i < 4; ++i) {
+            values[i].format = MPV_FORMAT_STRING;
+            values[i].u.string = const_cast<char*>(texts[i]);
+        }
+        mpv_node_list list{4, values, keys};
+        mpv_node args;
+        args.format = MPV_FORMAT_NODE_MAP;
+        args.u.list = &list;
+        m_lib->mpv_command_node_async(m_mpv, reply, &args);
+    });
     updateState();
 }
 
@@ -437,10 +473,12 @@ void QueuedAudioPlayer::unload()
     m_seekInFlight = false;
     m_seekSettling.invalidate();
     m_pendingSeek.reset();
-    if (wasLoaded && m_mpv) {
+    if (wasLoaded && !m_engineUnavailable) {
         setFlag("pause", true);
-        const char* args[] = {"stop", nullptr};
-        mpv_command_async(m_mpv, quint64(Reply::Other), args);
+        onEngine([this] {
+            const char* args[] = {"stop", nullptr};
+            m_lib->mpv_command_async(m_mpv, quint64(Reply::Other), args);
+        });
     }
 }
 
@@ -449,7 +487,7 @@ void QueuedAudioPlayer::fail(const QString& message)
     const bool wasLoaded = m_loaded;
     m_failed = true;
     m_paused = true;
-    if (wasLoaded && m_mpv) {
+    if (wasLoaded && !m_engineUnavailable) {
         setFlag("pause", true);
     }
     Console::print(message);
@@ -485,16 +523,17 @@ void QueuedAudioPlayer::reachedEnd()
 void QueuedAudioPlayer::startSeek(double target)
 {
     m_seekInFlight = true;
-    const QByteArray position = QByteArray::number(target, 'f', 3);
-    const char* args[] = {"seek", position.constData(), "absolute+exact", nullptr};
-    mpv_command_async(m_mpv, userdata(Reply::Seek), args);
+    onEngine([this, position = QByteArray::number(target, 'f', 3), reply = userdata(Reply::Seek)] {
+        const char* args[] = {"seek", position.constData(), "absolute+exact", nullptr};
+        m_lib->mpv_command_async(m_mpv, reply, args);
+    });
 }
 
 void QueuedAudioPlayer::requestMeterReading()
 {
     if (m_mpv && !m_meterReadInFlight && state() == AudioPlayerState::Playing) {
         m_meterReadInFlight = true;
-        mpv_get_property_async(m_mpv, userdata(Reply::Meter), "af-metadata/meter", MPV_FORMAT_NODE);
+        m_lib->mpv_get_property_async(m_mpv, userdata(Reply::Meter), "af-metadata/meter", MPV_FORMAT_NODE);
     }
 }
 
@@ -511,8 +550,10 @@ void QueuedAudioPlayer::setPaused(bool paused)
 
 void QueuedAudioPlayer::setFlag(const char* name, bool value)
 {
-    int flag = value ? 1 : 0;
-    mpv_set_property_async(m_mpv, quint64(Reply::Other), name, MPV_FORMAT_FLAG, &flag);
+    onEngine([this, name, value] {
+        int flag = value ? 1 : 0;
+        m_lib->mpv_set_property_async(m_mpv, quint64(Reply::Other), name, MPV_FORMAT_FLAG, &flag);
+    });
 }
 
 void QueuedAudioPlayer::updateState()
@@ -542,7 +583,7 @@ void QueuedAudioPlayer::drainEvents()
 {
     m_wakeupPending = false;
     while (m_mpv) {
-        const mpv_event* event = mpv_wait_event(m_mpv, 0);
+        const mpv_event* event = m_lib->mpv_wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE) {
             break;
         }
@@ -582,7 +623,7 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR && isLoaded() && end->playlist_entry_id == m_entryId) {
             const AudioItemPtr item = currentItem();
-            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(mpv_error_string(end->error))));
+            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(m_lib->mpv_error_string(end->error))));
         }
         break;
     }
@@ -620,7 +661,7 @@ void QueuedAudioPlayer::handleCommandReply(const mpv_event& event)
     if (kind == Reply::Load) {
         if (event.error < 0) {
             const AudioItemPtr item = currentItem();
-            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(mpv_error_string(event.error))));
+            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(m_lib->mpv_error_string(event.error))));
             return;
         }
         const auto* result = static_cast<const mpv_event_command*>(event.data);

@@ -9,6 +9,8 @@
 //
 // Everything runs on the GUI thread and never waits for libmpv: commands and property writes
 // are asynchronous, and libmpv's events are drained from the event loop after its wake-up call.
+// libmpv itself may come later (see MediaLibraries): until the player has its engine, its
+// commands wait in order and it reports what it knows (a load stays "loading").
 #include "platform/media/AudioPlayer.h"
 #include "platform/system/NowPlayingInfoCenter.h"
 #include "platform/system/RemoteCommandCenter.h"
@@ -24,6 +26,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct MpvFunctions;
 class QueuedAudioPlayer;
 
 // The player underneath the queue.
@@ -110,6 +113,11 @@ private:
     friend class SystemMediaPlayer;
     enum class Reply : quint64 { Load = 1, Seek, Meter, Other };
 
+    void startEngine();
+    void engineUnavailable();
+    // Runs the call on libmpv's handle now, or once the handle is made (nothing when libmpv
+    // could not be started).
+    void onEngine(std::function<void()> call);
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
@@ -129,11 +137,15 @@ private:
     bool isLoaded() const { return m_loaded && !m_failed; }
     quint64 userdata(Reply kind) const { return (quint64(kind) << 48) | m_generation; }
 
+    const MpvFunctions* m_lib = nullptr;
     mpv_handle* m_mpv = nullptr;
+    bool m_engineUnavailable = false;
+    QList<std::function<void()>> m_waitingCalls; // calls made before the handle was there
     std::atomic_bool m_wakeupPending{false};
     SystemMediaPlayer m_wrapper{*this};
     NowPlayingInfoCenter* m_nowPlaying;
     RemoteCommandCenter* m_commandCenter;
+    QByteArray m_audioOutput; // libmpv's "ao" option
 
     QList<AudioItemPtr> m_items;
     int m_index = 0;

@@ -4,6 +4,7 @@
 #include "App/SceneDelegate.h"
 #include "Services/CloudDataManager.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/media/MediaLibraries.h"
 #include "platform/system/Mpris.h"
 #include "platform/system/SingleInstance.h"
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
     QMainWindow window;
     window.setObjectName(configuration.name);
     window.resize(1280, 800);
+    // The player is made with the main screen, but libmpv loads only once the window is up.
+    MediaLibraries::loadAfterFirstFrame(&window);
     SceneDelegate scene;
     scene.window = &window;
     scene.sceneWillConnect();

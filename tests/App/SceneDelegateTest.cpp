@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,9 +222,15 @@ TEST_F(SceneDelegateTest, UnreadableOpenedFileChangesNothingAndSaysSo)
     ConsoleCapture console;
     const QString missing = QStringLiteral("/nonexistent/folder/list.opml");
     m_scene->openURLContexts({QUrl::fromLocalFile(missing)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }));
+    // The main screen's directory request may answer in between, so the line is looked for.
+    const auto saysSo = [&] {
+        const QStringList lines = console.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QStringLiteral("could not read ") + missing);
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(saysSo));
     EXPECT_EQ(console.lines().first(), QUrl::fromLocalFile(missing).toString());
-    EXPECT_TRUE(console.lines()[1].startsWith(QStringLiteral("could not read ") + missing));
     EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
 }
 

@@ -121,6 +121,8 @@ TEST_F(QueuedAudioPlayerTest, RateFollowsThePlayerRulesAndStopEmptiesEverything)
 
     ASSERT_TRUE(m_player->load(wavItem(), false));
     ASSERT_TRUE(waitForState(AudioPlayerState::Ready));
+    // libmpv may report the length just after the file is open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->duration() > 0; }, waitMs));
     EXPECT_EQ(system.rate(), 0.0);
     EXPECT_NEAR(m_player->duration(), programmeLength, 0.05);
     EXPECT_NEAR(m_player->bufferedPosition(), programmeLength, 0.05);
