@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the measurement programs share: waiting on the event loop, and the sample list row
-// (artwork, title, two-line subtitle) that the table benchmarks scroll and draw.
+// Pieces the measurement programs share: waiting on the event loop, a generated WAV episode,
+// and the sample list row (artwork, title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -9,8 +9,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QGridLayout>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <numbers>
 
 namespace BenchSupport {
 
@@ -26,6 +30,33 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// A mono 16-bit PCM WAV of a 440 Hz tone at half scale; with silentEveryTenth, the tenth second
+// of every ten is silence (so a level meter sees both).
+inline QByteArray toneWav(int seconds, int rate, bool silentEveryTenth = false)
+{
+    const qint64 samples = qint64(rate) * seconds;
+    QByteArray bytes(44 + samples * 2, '\0');
+    char* p = bytes.data();
+    std::memcpy(p, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + samples * 2), p + 4);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, p + 16);
+    qToLittleEndian<quint16>(1, p + 20); // PCM
+    qToLittleEndian<quint16>(1, p + 22); // mono
+    qToLittleEndian<quint32>(quint32(rate), p + 24);
+    qToLittleEndian<quint32>(quint32(rate * 2), p + 28);
+    qToLittleEndian<quint16>(2, p + 32);
+    qToLittleEndian<quint16>(16, p + 34);
+    std::memcpy(p + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(samples * 2), p + 40);
+    for (qint64 i = 0; i < samples; ++i) {
+        const bool silent = silentEveryTenth && (i / rate) % 10 == 9;
+        const double value = silent ? 0.0 : 0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate);
+        qToLittleEndian<qint16>(qint16(value * 32767), p + 44 + i * 2);
+    }
+    return bytes;
 }
 
 class RowCell : public TableViewCell {

@@ -26,31 +26,6 @@
 namespace {
 
 
-// A minute of 440 Hz tone, mono 16-bit at 22050 Hz.
-QByteArray toneWav()
-{
-    constexpr int rate = 22050;
-    constexpr int samples = rate * 60;
-    QByteArray bytes(44 + samples * 2, '\0');
-    char* p = bytes.data();
-    memcpy(p, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + samples * 2, p + 4);
-    memcpy(p + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, p + 16);
-    qToLittleEndian<quint16>(1, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint32>(rate, p + 24);
-    qToLittleEndian<quint32>(rate * 2, p + 28);
-    qToLittleEndian<quint16>(2, p + 32);
-    qToLittleEndian<quint16>(16, p + 34);
-    memcpy(p + 36, "data", 4);
-    qToLittleEndian<quint32>(samples * 2, p + 40);
-    for (int n = 0; n < samples; ++n) {
-        qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * std::numbers::pi * 440 * n / rate)), p + 44 + 2 * n);
-    }
-    return bytes;
-}
-
 // Answers every request on 127.0.0.1 with the whole body (no ranges).
 class LoopbackServer : public QTcpServer {
 public:
@@ -105,7 +80,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
-    const QByteArray wav = toneWav();
+    const QByteArray wav = BenchSupport::toneWav(60, 22050); // a minute of tone
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size()) {

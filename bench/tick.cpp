@@ -29,33 +29,6 @@
 
 namespace {
 
-// A mono 16-bit WAV at 8 kHz: a 440 Hz tone, with a second of silence every ten seconds.
-QByteArray toneWav(int seconds)
-{
-    constexpr int rate = 8000;
-    const qint64 samples = qint64(rate) * seconds;
-    QByteArray bytes(44 + samples * 2, '\0');
-    char* p = bytes.data();
-    std::memcpy(p, "RIFF", 4);
-    qToLittleEndian<quint32>(quint32(36 + samples * 2), p + 4);
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, p + 16);
-    qToLittleEndian<quint16>(1, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint32>(rate, p + 24);
-    qToLittleEndian<quint32>(rate * 2, p + 28);
-    qToLittleEndian<quint16>(2, p + 32);
-    qToLittleEndian<quint16>(16, p + 34);
-    std::memcpy(p + 36, "data", 4);
-    qToLittleEndian<quint32>(quint32(samples * 2), p + 40);
-    for (qint64 i = 0; i < samples; ++i) {
-        const bool silent = (i / rate) % 10 == 9;
-        const double value = silent ? 0.0 : 0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate);
-        qToLittleEndian<qint16>(qint16(value * 32767), p + 44 + i * 2);
-    }
-    return bytes;
-}
-
 double residentMiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -107,7 +80,7 @@ int main(int argc, char** argv)
     const QString downloads = AppPaths::documentsDir() + QStringLiteral("/downloaded");
     QDir().mkpath(downloads);
     QFile copy(downloads + QStringLiteral("/Bench%20Episode.mp3"));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(toneWav(episodeSeconds)) < 0) {
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(BenchSupport::toneWav(episodeSeconds, 8000, true)) < 0) {
         std::fprintf(stderr, "cannot write the episode file\n");
         return 1;
     }

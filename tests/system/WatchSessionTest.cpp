@@ -19,6 +19,21 @@ public:
     QList<QByteArray> received;
 };
 
+// A session activated against a companion listening on a socket of the test's own.
+class WatchSessionWithCompanion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(companion.listen());
+        session.setSocketName(companion.name());
+        session.setDelegate(&delegate);
+        session.activate();
+    }
+    WatchCompanion companion;
+    WatchSession session;
+    RecordingDelegate delegate;
+};
+
 } // namespace
 
 TEST(WatchSession, WithoutACompanionNothingIsReachableAndASendFailsQuietly)
@@ -38,15 +53,8 @@ TEST(WatchSession, WithoutACompanionNothingIsReachableAndASendFailsQuietly)
     session.sendMessageData("hello"); // no handlers: nothing happens, nothing crashes
 }
 
-TEST(WatchSession, FramesTravelBothWaysWithRepliesBeforeTheDelegate)
+TEST_F(WatchSessionWithCompanion, FramesTravelBothWaysWithRepliesBeforeTheDelegate)
 {
-    WatchCompanion companion;
-    ASSERT_TRUE(companion.listen());
-    WatchSession session;
-    session.setSocketName(companion.name());
-    RecordingDelegate delegate;
-    session.setDelegate(&delegate);
-    session.activate();
     EXPECT_EQ(delegate.activations, QList<bool>{true});
     EXPECT_TRUE(session.isPaired() && session.isWatchAppInstalled() && session.isReachable());
 
@@ -65,16 +73,9 @@ TEST(WatchSession, FramesTravelBothWaysWithRepliesBeforeTheDelegate)
     EXPECT_EQ(delegate.received.at(0), QByteArray("news"));
 }
 
-TEST(WatchSession, AnOversizedIncomingFrameDropsTheLinkWithAConsoleLine)
+TEST_F(WatchSessionWithCompanion, AnOversizedIncomingFrameDropsTheLinkWithAConsoleLine)
 {
     ConsoleCapture console;
-    WatchCompanion companion;
-    ASSERT_TRUE(companion.listen());
-    WatchSession session;
-    session.setSocketName(companion.name());
-    RecordingDelegate delegate;
-    session.setDelegate(&delegate);
-    session.activate();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return companion.hasClient(); }));
     companion.writeRaw(QByteArray::fromHex("7fffffff") + "junk");

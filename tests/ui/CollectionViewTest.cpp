@@ -34,16 +34,24 @@ std::unique_ptr<CollectionViewFlowLayout> settingsLayout()
     return layout;
 }
 
+// The settings screens' grid: 24 swatches, 375 points wide.
+class CollectionViewTest : public ::testing::Test {
+protected:
+    CollectionViewTest()
+    {
+        grid.registerClass<CollectionViewCell>(QStringLiteral("ImageCell"));
+        grid.setDataSource(&swatches);
+        grid.setDelegate(&swatches);
+        grid.resize(375, 600);
+    }
+    Swatches swatches;
+    CollectionView grid{settingsLayout()};
+};
+
 } // namespace
 
-TEST(CollectionViewTest, FlowLayoutFillsRowsWithTheDelegatesSize)
+TEST_F(CollectionViewTest, FlowLayoutFillsRowsWithTheDelegatesSize)
 {
-    Swatches swatches;
-    CollectionView grid(settingsLayout());
-    grid.registerClass<CollectionViewCell>(QStringLiteral("ImageCell"));
-    grid.setDataSource(&swatches);
-    grid.setDelegate(&swatches);
-    grid.resize(375, 600);
     grid.reloadData();
 
     // 375 wide, 3 columns: 99-point squares, a row of 373 points with insets and gaps, 8 rows.
@@ -66,14 +74,8 @@ TEST(CollectionViewTest, FlowLayoutFillsRowsWithTheDelegatesSize)
     EXPECT_GT(grid.frameForItem(20).top(), grid.frameForItem(19).top());
 }
 
-TEST(CollectionViewTest, ClickChoosesTheItemUnderThePointer)
+TEST_F(CollectionViewTest, ClickChoosesTheItemUnderThePointer)
 {
-    Swatches swatches;
-    CollectionView grid(settingsLayout());
-    grid.registerClass<CollectionViewCell>(QStringLiteral("ImageCell"));
-    grid.setDataSource(&swatches);
-    grid.setDelegate(&swatches);
-    grid.resize(375, 600);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     grid.reloadData();
