@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -118,27 +119,73 @@ Image Image::fromImage(const QImage& image)
     return result;
 }
 
+// A bundled SVG picture. Drawing it costs time in proportion to its pixels, so it is drawn
+// only at the sizes it is shown at, and the last one is kept.
+struct Image::Drawing {
+    explicit Drawing(const QString& path)
+        : svg(path)
+    {
+    }
+
+    QImage pixels(const QSize& size) const
+    {
+        QMutexLocker lock(&mutex);
+        if (last.size() != size) {
+            last = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            last.fill(Qt::transparent);
+            QPainter painter(&last);
+            svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        return last;
+    }
+
+    mutable QSvgRenderer svg;
+    mutable QMutex mutex;
+    mutable QImage last;
+};
+
 Image Image::named(const QString& name)
 {
-    for (const QString& suffix : {QStringLiteral(".png"), QStringLiteral(".svg")}) {
-        const QString path = QStringLiteral(":/images/") + name + suffix;
-        if (QFileInfo::exists(path)) {
-            QImage image;
-            if (suffix == QStringLiteral(".svg")) {
-                QSvgRenderer svg(path);
-                image = QImage(svg.defaultSize() * 2, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
-                QPainter painter(&image);
-                svg.render(&painter);
-                painter.end();
-                image.setDevicePixelRatio(2.0);
-            } else {
-                image.load(path);
-            }
-            return image.isNull() ? Image() : fromImage(image);
+    static QHash<QString, Image> loaded;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (auto it = loaded.constFind(name); it != loaded.constEnd()) {
+        return *it;
+    }
+    Image image;
+    if (const QString png = QStringLiteral(":/images/") + name + QStringLiteral(".png"); QFileInfo::exists(png)) {
+        image.m_bitmap.load(png);
+    } else if (const QString svg = QStringLiteral(":/images/") + name + QStringLiteral(".svg"); QFileInfo::exists(svg)) {
+        auto drawing = std::make_shared<Drawing>(svg);
+        if (drawing->svg.isValid() && !drawing->svg.defaultSize().isEmpty()) {
+            image.m_drawing = std::move(drawing);
         }
     }
-    return {};
+    loaded.insert(name, image);
+    return image;
+}
+
+QImage Image::bitmap() const
+{
+    if (!m_drawing) {
+        return m_bitmap;
+    }
+    QImage image = m_drawing->pixels(m_drawing->svg.defaultSize() * 2);
+    image.setDevicePixelRatio(2.0);
+    return image;
+}
+
+QImage Image::pixels(const QSize& size) const
+{
+    if (m_drawing) {
+        return m_drawing->pixels(size);
+    }
+    return m_bitmap.isNull() ? QImage() : m_bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+qint64 Image::cacheKey() const
+{
+    return m_drawing ? qint64(reinterpret_cast<quintptr>(m_drawing.get())) : m_bitmap.cacheKey();
 }
 
 Image Image::systemSymbol(const QString& name, SymbolConfiguration configuration)
@@ -163,6 +210,9 @@ QSizeF Image::size() const
         const double side = m_configuration.pointSize * 1.2;
         return {side, side};
     }
+    if (m_drawing) {
+        return QSizeF(m_drawing->svg.defaultSize());
+    }
     return QSizeF(m_bitmap.size()) / m_bitmap.devicePixelRatio();
 }
 
@@ -171,8 +221,9 @@ Image Image::tinted(const Color& color) const
     Image image = *this;
     image.m_template = false;
     image.m_fixedColor = color;
-    if (!isSymbol() && !m_bitmap.isNull()) {
-        image.m_bitmap = recoloured(m_bitmap, color.resolved());
+    if (!isSymbol() && !isNull()) {
+        image.m_bitmap = recoloured(bitmap(), color.resolved());
+        image.m_drawing.reset();
     }
     return image;
 }
@@ -199,7 +250,12 @@ void Image::draw(QPainter& painter, const QRectF& target, const Color& tint) con
         return;
     }
     if (isTemplate()) {
-        painter.drawImage(target, recoloured(m_bitmap, tint.resolved()));
+        painter.drawImage(target, recoloured(bitmap(), tint.resolved()));
+        return;
+    }
+    if (m_drawing) {
+        const double scale = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) * std::max(painter.transform().m11(), 1.0);
+        painter.drawImage(target, m_drawing->pixels((target.size() * scale).toSize().expandedTo(QSize(1, 1))));
         return;
     }
     painter.drawImage(target, m_bitmap);
@@ -220,7 +276,7 @@ QImage Image::render(const Color& tint, double devicePixelRatio) const
 bool Image::operator==(const Image& other) const
 {
     return m_symbolName == other.m_symbolName && m_configuration.pointSize == other.m_configuration.pointSize &&
-           m_configuration.weight == other.m_configuration.weight && m_bitmap == other.m_bitmap &&
+           m_configuration.weight == other.m_configuration.weight && m_bitmap == other.m_bitmap && m_drawing == other.m_drawing &&
            m_fixedColor == other.m_fixedColor && m_size == other.m_size && m_template == other.m_template;
 }
 

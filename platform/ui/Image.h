@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -24,16 +25,23 @@ public:
 
     static Image fromImage(const QImage& image);
     // A bundled picture by name, looked up as ":/images/<name>.png" or ".svg"; no such
-    // picture gives a null image.
+    // picture gives a null image. A drawing (.svg) is turned into pixels only when it is
+    // drawn, at the size it is drawn at.
     static Image named(const QString& name);
     // A system symbol by name; an unknown name gives a null image.
     static Image systemSymbol(const QString& name, SymbolConfiguration configuration = {});
 
-    bool isNull() const { return m_symbolName.isEmpty() && m_bitmap.isNull(); }
+    bool isNull() const { return m_symbolName.isEmpty() && m_bitmap.isNull() && !m_drawing; }
     bool isSymbol() const { return !m_symbolName.isEmpty(); }
     QString symbolName() const { return m_symbolName; }
     SymbolConfiguration configuration() const { return m_configuration; }
-    QImage bitmap() const { return m_bitmap; }
+    // The pixels of a picture (a drawing at twice its size); null for symbols.
+    QImage bitmap() const;
+    // The pixels of a picture at exactly this size: a drawing drawn at it, a bitmap scaled
+    // smoothly (averaged down, so fine detail does not shimmer).
+    QImage pixels(const QSize& size) const;
+    // Identifies the picture's content: equal keys show the same pixels.
+    qint64 cacheKey() const;
 
     // Size in points.
     QSizeF size() const;
@@ -54,9 +62,12 @@ public:
     bool operator==(const Image& other) const;
 
 private:
+    struct Drawing;
+
     QString m_symbolName;
     SymbolConfiguration m_configuration;
     QImage m_bitmap;
+    std::shared_ptr<const Drawing> m_drawing;
     std::optional<Color> m_fixedColor;
     std::optional<QSizeF> m_size;
     bool m_template = false;

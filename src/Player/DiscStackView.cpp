@@ -82,11 +82,10 @@ void paintLook(QPainter& painter, const ImageView& view)
     }
     const Image& image = view.image();
     const QRectF target = view.imageRect(bounds);
-    if (!image.isSymbol() && !image.isTemplate() && !image.bitmap().isNull() && !target.isEmpty()) {
-        // Averaged down to the pixels it covers once: fine grooves sampled at a distance shimmer.
+    if (!image.isSymbol() && !image.isTemplate() && !image.isNull() && !target.isEmpty()) {
+        // Made at the pixels it covers once: fine grooves sampled at a distance shimmer.
         const double ratio = painter.device()->devicePixelRatioF();
-        const QSize pixels = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
-        painter.drawImage(target, image.bitmap().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(target, image.pixels((target.size() * ratio).toSize().expandedTo(QSize(1, 1))));
     } else {
         image.draw(painter, target, view.tintColor());
     }
@@ -142,7 +141,7 @@ struct DiscStackView::ViewLook {
             return {};
         }
         return {Views::frame(view),
-                view->image().bitmap().cacheKey(),
+                view->image().cacheKey(),
                 view->image().symbolName(),
                 view->backgroundColor() ? view->backgroundColor()->resolved().rgba() : 0,
                 view->cornerRadius(),
@@ -386,7 +385,7 @@ QImage DiscStackView::renderShadow(double ratio) const
     if (s.opacity <= 0.0 || size.isEmpty()) {
         return {};
     }
-    // The shadow is soft: blur it at a quarter of the resolution, then scale it up smoothly.
+    // The shadow is soft: it is blurred at a quarter of the resolution.
     const double scale = ratio / 4.0;
     const QSizeF full(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach);
     QImage small = newImage(full, scale);
@@ -415,9 +414,7 @@ QImage DiscStackView::renderShadow(double ratio) const
             row[x] = qPremultiply(color.rgba());
         }
     }
-    QImage shadowImage = small.scaled(newImage(full, ratio).size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shadowImage.setDevicePixelRatio(ratio);
-    return shadowImage;
+    return small; // scaled up smoothly when the still picture is made
 }
 
 QImage DiscStackView::renderStatic(double ratio) const
@@ -426,12 +423,13 @@ QImage DiscStackView::renderStatic(double ratio) const
     if (size.isEmpty()) {
         return {};
     }
-    QImage image = newImage(QSizeF(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach), ratio);
+    const QSizeF withShadow(size.width() + 2 * kShadowReach, size.height() + 2 * kShadowReach);
+    QImage image = newImage(withShadow, ratio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_shadow.isNull()) {
-        painter.drawImage(QPointF(0, 0), m_shadow);
+        painter.drawImage(QRectF(QPointF(0, 0), withShadow), m_shadow);
     }
     painter.translate(kShadowReach, kShadowReach);
     if (const auto background = backgroundColor()) {

@@ -94,3 +94,26 @@ TEST(FontsTest, TextStylesAndWeights)
     EXPECT_EQ(Fonts::pointSize(font), 22);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
 }
+
+TEST(SymbolsTest, BundledDrawingIsMadeAtTheSizeItIsShownAt)
+{
+    const Image disk = Image::named(QStringLiteral("disk"));
+    ASSERT_FALSE(disk.isNull());
+    EXPECT_EQ(disk.size(), QSizeF(600, 600));
+    EXPECT_EQ(disk, Image::named(QStringLiteral("disk"))); // loaded once, shared
+
+    const QImage small = disk.pixels(QSize(150, 150));
+    EXPECT_EQ(small.size(), QSize(150, 150));
+    EXPECT_EQ(qAlpha(small.pixel(75, 75)), 255); // the record is opaque inside
+    EXPECT_EQ(qAlpha(small.pixel(2, 2)), 0);     // and round
+    const QImage bitmap = disk.bitmap();
+    EXPECT_EQ(bitmap.size(), QSize(1200, 1200));
+    EXPECT_EQ(bitmap.devicePixelRatio(), 2.0);
+
+    // In a fixed colour the drawing keeps its shape.
+    const QImage red = disk.tinted(Color::fixed(Qt::red)).pixels(QSize(150, 150));
+    EXPECT_EQ(red.pixelColor(75, 75).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(qAlpha(red.pixel(2, 2)), 0);
+
+    EXPECT_TRUE(Image::named(QStringLiteral("no-such-picture")).isNull());
+}
