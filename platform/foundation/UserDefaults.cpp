@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
+#include <utility>
 
 // File form: { "key": { "<type>": value }, ... } with the type names below.
 namespace {
@@ -188,7 +189,7 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString& key) con
 bool UserDefaults::set(const QString& key, const Value& value)
 {
     m_values.insert(key, value);
-    return save();
+    return saveUnlessBatched();
 }
 
 bool UserDefaults::remove(const QString& key)
@@ -196,7 +197,29 @@ bool UserDefaults::remove(const QString& key)
     if (m_values.remove(key) == 0) {
         return true;
     }
+    return saveUnlessBatched();
+}
+
+bool UserDefaults::saveUnlessBatched()
+{
+    if (m_openBatches > 0) {
+        m_unsaved = true;
+        return true;
+    }
     return save();
+}
+
+UserDefaults::Batch::Batch(UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+    ++m_defaults.m_openBatches;
+}
+
+UserDefaults::Batch::~Batch()
+{
+    if (--m_defaults.m_openBatches == 0 && std::exchange(m_defaults.m_unsaved, false)) {
+        m_defaults.save();
+    }
 }
 
 QStringList UserDefaults::keys() const { return m_values.keys(); }

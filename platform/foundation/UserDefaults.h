@@ -33,7 +33,7 @@ public:
     std::optional<QByteArray> dataValue(const QString& key) const;
     std::optional<QStringList> stringListValue(const QString& key) const;
 
-    // Writes; each one saves the file. False when the file could not be written
+    // Writes; each one saves the file (see Batch). False when the file could not be written
     // (the value is kept in memory all the same).
     bool set(const QString& key, const Value& value);
     bool setBool(const QString& key, bool value) { return set(key, Value(value)); }
@@ -46,12 +46,29 @@ public:
 
     QStringList keys() const;
 
+    // While a batch is open, writes change the values at once but the file is saved only
+    // once, when the last open batch closes (many write-backs at start-up cost one write).
+    class Batch {
+    public:
+        explicit Batch(UserDefaults& defaults);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        UserDefaults& m_defaults;
+    };
+
     // Reads the file again (after another process or a test changed it).
     void reload();
 
 private:
     bool save();
 
+    bool saveUnlessBatched();
+
     QString m_path;
     QHash<QString, Value> m_values;
+    int m_openBatches = 0;
+    bool m_unsaved = false; // written during a batch
 };

@@ -2,12 +2,11 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/FirstFrame.h"
 
-#include <QApplication>
 #include <QLibrary>
 #include <QPointer>
 #include <QThreadPool>
-#include <QWidget>
 #include <optional>
 #include <utility>
 
@@ -55,10 +54,11 @@ std::optional<AvFormatFunctions> loadAvFormat()
 
 #undef VELLORAPH_RESOLVE_FUNCTION
 
-// Start-up's hold on libmpv (GUI thread only).
+// Start-up's hold on libmpv and the calls waiting for it (GUI thread only).
 struct Hold {
-    bool active = false;
-    bool loading = false;
+    bool active = false;  // until the window's first frame
+    bool loading = false; // on a worker thread
+    bool loaded = false;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
@@ -80,39 +80,39 @@ void release()
     }
 }
 
+// Loads libmpv off the GUI thread, then lets the waiting calls go.
 void loadInBackground()
 {
     Hold& state = hold();
-    if (!state.active || state.loading) {
+    if (state.loading) {
+        return;
+    }
+    if (state.loaded) {
+        release();
         return;
     }
     state.loading = true;
     QThreadPool::globalInstance()->start([] {
         MediaLibraries::mpv();
-        MainQueue::async(release);
+        MainQueue::async([] {
+            hold().loading = false;
+            hold().loaded = true;
+            release();
+        });
     });
 }
 
-// Waits for the window's first paint pass; the library loads once that frame is out.
-class FirstFrameWatch : public QObject {
-public:
-    explicit FirstFrameWatch(QWidget* window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && widget && widget->window() == m_window) {
-            qApp->removeEventFilter(this);
-            MainQueue::async(loadInBackground);
-            deleteLater();
-        }
-        return false;
+// Once the window is up, only what was asked for meanwhile makes libmpv load.
+void endHold()
+{
+    if (!hold().active) {
+        return;
     }
-
-private:
-    QWidget* m_window;
-};
+    hold().active = false;
+    if (!hold().waiting.isEmpty()) {
+        loadInBackground();
+    }
+}
 
 } // namespace
 
@@ -130,16 +130,20 @@ const AvFormatFunctions* MediaLibraries::avFormat()
 
 void MediaLibraries::whenMpvReady(QObject* receiver, std::function<void()> ready)
 {
-    if (hold().active) {
-        hold().waiting.append({receiver, std::move(ready)});
-    } else {
+    Hold& state = hold();
+    if (state.loaded && !state.active) {
         ready();
+        return;
+    }
+    state.waiting.append({receiver, std::move(ready)});
+    if (!state.active) {
+        loadInBackground();
     }
 }
 
 void MediaLibraries::loadAfterFirstFrame(QWidget* window)
 {
     hold().active = true;
-    new FirstFrameWatch(window);
-    MainQueue::asyncAfter(firstFrameTimeoutMs, loadInBackground);
+    FirstFrame::whenPainted(window, endHold);
+    MainQueue::asyncAfter(firstFrameTimeoutMs, endHold);
 }

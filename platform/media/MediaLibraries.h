@@ -4,8 +4,8 @@
 // which the first frame of the window must not wait for. Their functions are looked up here,
 // with the exact types of their headers.
 //
-// At start-up the program holds libmpv back until its window has painted its first frame;
-// players made meanwhile start their engine once it is there.
+// libmpv is loaded when a player first needs its engine, on a worker thread; at start-up
+// not before the window has painted its first frame.
 #include <QObject>
 #include <functional>
 
@@ -47,12 +47,13 @@ namespace MediaLibraries {
 const MpvFunctions* mpv();
 const AvFormatFunctions* avFormat();
 
-// Calls `ready` on the GUI thread once libmpv may be used: at once, unless it is held back;
-// never after `receiver` was destroyed.
+// Calls `ready` on the GUI thread once libmpv may be used: at once when it is loaded and
+// not held back, else after loading it on a worker thread; never after `receiver` was
+// destroyed.
 void whenMpvReady(QObject* receiver, std::function<void()> ready);
 
 // Holds libmpv back until the window has painted its first frame (or a second has passed,
-// should it never paint), then loads it on a worker thread and lets the waiting players go.
+// should it never paint); then loads it on a worker thread if a player is waiting for it.
 void loadAfterFirstFrame(QWidget* window);
 
 } // namespace MediaLibraries

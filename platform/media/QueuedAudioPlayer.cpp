@@ -148,7 +148,6 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
 {
     m_meterTimer.setInterval(meterIntervalMs);
     connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::requestMeterReading);
-    MediaLibraries::whenMpvReady(this, [this] { startEngine(); });
 }
 
 void QueuedAudioPlayer::startEngine()
@@ -222,6 +221,16 @@ void QueuedAudioPlayer::onEngine(std::function<void()> call)
         call();
     } else if (!m_engineUnavailable) {
         m_waitingCalls.append(std::move(call));
+    }
+}
+
+// libmpv and the libraries it needs take tens of MiB: they are loaded when the player first
+// has a file to play or output devices to list, not when it is made. Settings made before
+// (rate, meter, device) wait for the engine with the rest.
+void QueuedAudioPlayer::requestEngine()
+{
+    if (!m_mpv && !m_engineUnavailable && !std::exchange(m_engineRequested, true)) {
+        MediaLibraries::whenMpvReady(this, [this] { startEngine(); });
     }
 }
 
@@ -411,6 +420,7 @@ void QueuedAudioPlayer::startRouteDetection()
             m_lib->mpv_observe_property(m_mpv, 0, "audio-device-list", MPV_FORMAT_NODE);
             m_lib->mpv_observe_property(m_mpv, 0, "audio-device", MPV_FORMAT_STRING);
         });
+        requestEngine();
     }
 }
 
@@ -457,6 +467,7 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
         args.u.list = &list;
         m_lib->mpv_command_node_async(m_mpv, reply, &args);
     });
+    requestEngine();
     updateState();
 }
 

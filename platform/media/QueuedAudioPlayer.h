@@ -118,6 +118,7 @@ private:
     // Runs the call on libmpv's handle now, or once the handle is made (nothing when libmpv
     // could not be started).
     void onEngine(std::function<void()> call);
+    void requestEngine();
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
@@ -139,6 +140,7 @@ private:
 
     const MpvFunctions* m_lib = nullptr;
     mpv_handle* m_mpv = nullptr;
+    bool m_engineRequested = false;
     bool m_engineUnavailable = false;
     QList<std::function<void()>> m_waitingCalls; // calls made before the handle was there
     std::atomic_bool m_wakeupPending{false};

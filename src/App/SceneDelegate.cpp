@@ -11,6 +11,7 @@
 #include "platform/media/QueuedAudioPlayer.h"
 #include "platform/net/FeedParser.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/FirstFrame.h"
 #include "platform/ui/SegmentedControl.h"
 
 #include <QCloseEvent>
@@ -116,7 +117,14 @@ void SceneDelegate::followSceneLife()
             return;
         }
         m_active = active;
-        if (active) {
+        if (active && window) {
+            // At start-up the library is read once the window shows its first frame.
+            FirstFrame::whenPainted(window, [scene = QPointer<SceneDelegate>(this)] {
+                if (scene) {
+                    scene->sceneDidBecomeActive();
+                }
+            });
+        } else if (active) {
             sceneDidBecomeActive();
         } else {
             sceneWillResignActive();

@@ -7,48 +7,15 @@
 #include "platform/media/MediaLibraries.h"
 #include "platform/system/Mpris.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/ui/FirstFrame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QMainWindow>
+#include <QThreadPool>
 #include <clocale>
 #include <cstdio>
-#include <memory>
-
-namespace {
-
-// For bench/startup: once the window has painted its first frame, prints "first-frame" and
-// the milliseconds since main began (the measuring program also times the whole process).
-class StartupProbe : public QObject {
-public:
-    StartupProbe(QMainWindow* window, const QElapsedTimer& sinceMain)
-        : m_window(window)
-        , m_sinceMain(sinceMain)
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && widget && widget->window() == m_window) {
-            qApp->removeEventFilter(this);
-            // The frame reaches the screen when this paint pass ends.
-            MainQueue::async([sinceMain = m_sinceMain] {
-                std::printf("first-frame %lld\n", sinceMain.elapsed());
-                std::fflush(stdout);
-            });
-        }
-        return false;
-    }
-
-private:
-    QMainWindow* m_window;
-    QElapsedTimer m_sinceMain;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,6 +25,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Velloraph"));
     QApplication::setDesktopFileName(QStringLiteral("velloraph"));
     std::setlocale(LC_NUMERIC, "C"); // libmpv requires the C numeric locale
+    // The font files and the text shaper load on a worker thread while this one connects to
+    // the session bus and builds the window; the first text measured would wait for them.
+    QThreadPool::globalInstance()->start([] { QFontMetricsF(QApplication::font()).horizontalAdvance(QStringLiteral("Velloraph")); });
 
     const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments().mid(1));
     SingleInstance instance;
@@ -93,9 +63,12 @@ int main(int argc, char** argv)
         scene.handleLaunchRequest({LaunchRequest::Kind::QuickAction, type});
     });
 
-    std::unique_ptr<StartupProbe> probe;
     if (qEnvironmentVariableIsSet("VELLORAPH_STARTUP_PROBE")) {
-        probe = std::make_unique<StartupProbe>(&window, sinceMain);
+        // For bench/startup: the milliseconds from main to the first frame on the screen.
+        FirstFrame::whenPainted(&window, [sinceMain] {
+            std::printf("first-frame %lld\n", sinceMain.elapsed());
+            std::fflush(stdout);
+        });
     }
     window.show();
     if (request.kind != LaunchRequest::Kind::None) {

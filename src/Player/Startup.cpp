@@ -12,6 +12,7 @@
 #include "Services/WatchSessionManager.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "platform/system/ShortcutItems.h"
@@ -252,6 +253,7 @@ void ViewController::installQuickActions()
 
 void ViewController::viewDidLoad()
 {
+    const UserDefaults::Batch settingsWrites(UserDefaults::standard()); // one save for all write-backs
     View* mainView = view();
     mainView->setBackgroundColor(Colors::background());
     registerObservers();

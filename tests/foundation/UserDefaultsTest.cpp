@@ -60,3 +60,31 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{\"gesture1\": {\"bool\": tru"));
 }
+
+TEST(UserDefaults, BatchSavesItsWritesOnceWhenTheLastBatchCloses)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    UserDefaults defaults(path);
+    {
+        const UserDefaults::Batch outer(defaults);
+        defaults.setBool(QStringLiteral("gesture1"), true);
+        {
+            const UserDefaults::Batch inner(defaults);
+            defaults.setInt(QStringLiteral("segseg"), 1);
+        }
+        defaults.remove(QStringLiteral("gesture1"));
+        defaults.setDouble(QStringLiteral("playbackSpeed"), 1.5);
+        EXPECT_EQ(defaults.intValue(QStringLiteral("segseg")), 1); // read back at once
+        EXPECT_FALSE(QFile::exists(path));                        // not written yet
+    }
+    const UserDefaults reread(path);
+    EXPECT_EQ(reread.keys().size(), 2);
+    EXPECT_EQ(reread.intValue(QStringLiteral("segseg")), 1);
+    EXPECT_EQ(reread.doubleValue(QStringLiteral("playbackSpeed")), 1.5);
+
+    // A batch without writes leaves the file alone.
+    QFile::remove(path);
+    { const UserDefaults::Batch unused(defaults); }
+    EXPECT_FALSE(QFile::exists(path));
+}

@@ -1,5 +1,6 @@
-// libmpv held back until the window's first frame: a player made and used before that frame
-// keeps what it was asked and carries it out once libmpv is there.
+// libmpv loaded only for a player with something to play, and held back until the window's
+// first frame: a player made and used before that frame keeps what it was asked and carries
+// it out once libmpv is there.
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/AudioFixtures.h"
@@ -16,6 +17,20 @@ namespace {
 
 constexpr int waitMs = 15000;
 
+bool mpvLoaded()
+{
+    return dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
+QueuedAudioPlayer::Options nullOutput(NowPlayingInfoCenter& nowPlaying, RemoteCommandCenter& commands)
+{
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    options.nowPlayingInfoCenter = &nowPlaying;
+    options.remoteCommandCenter = &commands;
+    return options;
+}
+
 TEST(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
 {
     QTemporaryDir dir;
@@ -25,13 +40,9 @@ TEST(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
     QWidget window;
     window.resize(200, 100);
     MediaLibraries::loadAfterFirstFrame(&window);
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
     NowPlayingInfoCenter nowPlaying;
     RemoteCommandCenter commands;
-    options.nowPlayingInfoCenter = &nowPlaying;
-    options.remoteCommandCenter = &commands;
-    QueuedAudioPlayer player(options);
+    QueuedAudioPlayer player(nullOutput(nowPlaying, commands));
 
     // What start-up does: a rate, the meter, the restored episode at its position, the queue.
     player.wrapper().setRate(1.5);
@@ -44,7 +55,7 @@ TEST(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
     EXPECT_EQ(player.itemCount(), 2);
     EXPECT_EQ(player.currentIndex(), 1);
     EXPECT_EQ(player.wrapper().currentTime(), 2.0);
-    EXPECT_EQ(dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr); // not loaded yet
+    EXPECT_FALSE(mpvLoaded());
 
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayerState::Ready && player.duration() > 0; }, waitMs));
@@ -53,6 +64,33 @@ TEST(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
 
     player.wrapper().play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.wrapper().currentTime() > 2.5; }, waitMs));
+    EXPECT_EQ(player.wrapper().rate(), 1.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::isnan(player.averagePower()); }, waitMs));
+}
+
+TEST(MediaLibrariesTest, PlayerWithNothingToPlayNeverLoadsTheEngine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(AudioFixtures::writeWav(path, AudioFixtures::toneSilenceTone()));
+
+    QWidget window;
+    window.resize(200, 100);
+    MediaLibraries::loadAfterFirstFrame(&window);
+    NowPlayingInfoCenter nowPlaying;
+    RemoteCommandCenter commands;
+    QueuedAudioPlayer player(nullOutput(nowPlaying, commands));
+    player.wrapper().setRate(1.5);
+    player.setMeteringEnabled(true);
+    player.wrapper().play();
+    window.show();
+    QTest::qWait(1500); // past the first frame and the hold's time limit
+    EXPECT_FALSE(mpvLoaded());
+
+    // The first file to play loads it, with the settings made before.
+    ASSERT_TRUE(player.load(AudioFixtures::fileItem(path), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.wrapper().currentTime() > 0.5; }, waitMs));
+    EXPECT_TRUE(mpvLoaded());
     EXPECT_EQ(player.wrapper().rate(), 1.5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !std::isnan(player.averagePower()); }, waitMs));
 }
