@@ -120,6 +120,18 @@ TEST_F(SceneDelegateTest, ActivationRestoresFromTheCloudThenPostsSetupRotation)
     EXPECT_EQ(subscriptionsAtRotation, 1);
 }
 
+TEST_F(SceneDelegateTest, AtStartUpTheLibraryIsReadOnceTheWindowShowsItsFirstFrame)
+{
+    PostRecorder recorder({QStringLiteral("setupRotation")});
+    m_scene->followSceneLife();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(50);
+    EXPECT_TRUE(recorder.posts.isEmpty());
+
+    m_window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.posts.size() == 1; }));
+}
+
 TEST_F(SceneDelegateTest, UserActivitiesAndQuickActionsPostTheirNotifications)
 {
     struct Case {
