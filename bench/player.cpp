@@ -1,5 +1,6 @@
 // How fast the queued player starts and how steady its position stays while the rate changes:
-//   - load to first position change, local WAV file and loopback HTTP stream (median of runs);
+//   - load to first position change, local WAV file and loopback HTTP stream (median of runs),
+//     and the very first load of the process, which also loads libmpv;
 //   - largest step between two position readings while the rate alternates between 1.5 and
 //     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
 // Runs with libmpv's null audio output.
@@ -24,7 +25,6 @@
 #include <numbers>
 
 namespace {
-
 
 // Answers every request on 127.0.0.1 with the whole body (no ranges).
 class LoopbackServer : public QTcpServer {
@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     const auto fileItem = std::make_shared<AudioThing>(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), std::nullopt, std::nullopt, std::nullopt, SourceType::File, std::nullopt, std::nullopt);
     const auto streamItem = std::make_shared<AudioThing>(QStringLiteral("http://127.0.0.1:%1/tone.wav").arg(server.serverPort()), std::nullopt, std::nullopt, std::nullopt, SourceType::Stream, std::nullopt, std::nullopt);
 
+    const double firstFile = startupMs(player, fileItem);
     QList<double> fileRuns;
     QList<double> streamRuns;
     for (int run = 0; run < 7; ++run) {
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     std::printf("rate alternation: %lld readings from %.2f s to %.2f s\n", qlonglong(positions.size()),
                 positions.value(0), positions.isEmpty() ? 0.0 : positions.last());
 
+    std::printf("figure: player_first_start_file %.1f ms\n", firstFile);
     std::printf("figure: player_start_file %.1f ms\n", median(fileRuns));
     std::printf("figure: player_start_loopback_stream %.1f ms\n", median(streamRuns));
     std::printf("figure: rate_alternation_largest_position_step %.3f s\n", largestStep);
