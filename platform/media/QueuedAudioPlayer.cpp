@@ -167,6 +167,11 @@ void QueuedAudioPlayer::startEngine()
     m_lib->mpv_set_option_string(m_mpv, "keep-open", "yes");
     m_lib->mpv_set_option_string(m_mpv, "pause", "yes");
     m_lib->mpv_set_option_string(m_mpv, "network-timeout", "20");
+    // A stream is read five minutes ahead, within 16 MiB, and 8 MiB of what was heard is kept
+    // for skipping back: libmpv would otherwise hold a whole episode in memory, even paused.
+    m_lib->mpv_set_option_string(m_mpv, "cache-secs", "300");
+    m_lib->mpv_set_option_string(m_mpv, "demuxer-max-bytes", "16MiB");
+    m_lib->mpv_set_option_string(m_mpv, "demuxer-max-back-bytes", "8MiB");
     // A short output buffer keeps the level meter (which measures before the buffer) and the
     // position right after a rate change (libmpv scales the whole buffer by the new rate)
     // close to what is heard.
