@@ -22,28 +22,35 @@ bool mpvLoaded()
     return dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD) != nullptr;
 }
 
-QueuedAudioPlayer::Options nullOutput(NowPlayingInfoCenter& nowPlaying, RemoteCommandCenter& commands)
-{
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
-    options.nowPlayingInfoCenter = &nowPlaying;
-    options.remoteCommandCenter = &commands;
-    return options;
-}
+// A window held back from its first frame, a player with the null output and a tone file.
+class MediaLibrariesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(AudioFixtures::writeWav(path, AudioFixtures::toneSilenceTone()));
+        window.resize(200, 100);
+        MediaLibraries::loadAfterFirstFrame(&window);
+    }
 
-TEST(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
-{
+    static QueuedAudioPlayer::Options nullOutput(NowPlayingInfoCenter& nowPlaying, RemoteCommandCenter& commands)
+    {
+        QueuedAudioPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        options.nowPlayingInfoCenter = &nowPlaying;
+        options.remoteCommandCenter = &commands;
+        return options;
+    }
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(AudioFixtures::writeWav(path, AudioFixtures::toneSilenceTone()));
-
     QWidget window;
-    window.resize(200, 100);
-    MediaLibraries::loadAfterFirstFrame(&window);
     NowPlayingInfoCenter nowPlaying;
     RemoteCommandCenter commands;
-    QueuedAudioPlayer player(nullOutput(nowPlaying, commands));
+    QueuedAudioPlayer player{nullOutput(nowPlaying, commands)};
+};
 
+TEST_F(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
+{
     // What start-up does: a rate, the meter, the restored episode at its position, the queue.
     player.wrapper().setRate(1.5);
     player.setMeteringEnabled(true);
@@ -68,18 +75,8 @@ TEST(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !std::isnan(player.averagePower()); }, waitMs));
 }
 
-TEST(MediaLibrariesTest, PlayerWithNothingToPlayNeverLoadsTheEngine)
+TEST_F(MediaLibrariesTest, PlayerWithNothingToPlayNeverLoadsTheEngine)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(AudioFixtures::writeWav(path, AudioFixtures::toneSilenceTone()));
-
-    QWidget window;
-    window.resize(200, 100);
-    MediaLibraries::loadAfterFirstFrame(&window);
-    NowPlayingInfoCenter nowPlaying;
-    RemoteCommandCenter commands;
-    QueuedAudioPlayer player(nullOutput(nowPlaying, commands));
     player.wrapper().setRate(1.5);
     player.setMeteringEnabled(true);
     player.wrapper().play();
