@@ -14,42 +14,40 @@ namespace {
 
 constexpr int firstFrameTimeoutMs = 1000;
 
-#define VELLORAPH_RESOLVE_FUNCTION(name)                                                                               \
-    functions.name = reinterpret_cast<decltype(functions.name)>(library.resolve(#name));                               \
-    if (!functions.name) {                                                                                             \
-        return fail();                                                                                                 \
+// Loads lib<name> of the major version and looks up its functions with `resolve`; nullopt,
+// after one console line, when either fails. The library is never unloaded: the functions
+// stay valid for the whole run.
+template <typename Functions, typename Resolve>
+std::optional<Functions> load(const QString& name, int version, Resolve resolve)
+{
+    QLibrary library(name, version);
+    if (library.load()) {
+        Functions functions;
+        if (resolve(library, functions)) {
+            return functions;
+        }
     }
+    Console::print(QStringLiteral("Cannot load lib%1: %2").arg(name, library.errorString()));
+    return std::nullopt;
+}
 
-// The library is never unloaded: the functions stay valid for the whole run.
+// Each function's pointer, stopping at the first that is missing.
+#define VELLORAPH_RESOLVE_FUNCTION(name) &&(functions.name = reinterpret_cast<decltype(functions.name)>(library.resolve(#name)))
+
 std::optional<MpvFunctions> loadMpv()
 {
-    QLibrary library(QStringLiteral("mpv"), MPV_CLIENT_API_VERSION >> 16);
-    const auto fail = [&library]() -> std::optional<MpvFunctions> {
-        Console::print(QStringLiteral("Cannot load libmpv: ") + library.errorString());
-        return std::nullopt;
-    };
-    if (!library.load()) {
-        return fail();
-    }
-    MpvFunctions functions;
-    VELLORAPH_MPV_FUNCTIONS(VELLORAPH_RESOLVE_FUNCTION)
-    return functions;
+    return load<MpvFunctions>(QStringLiteral("mpv"), MPV_CLIENT_API_VERSION >> 16, [](QLibrary& library, MpvFunctions& functions) {
+        return true VELLORAPH_MPV_FUNCTIONS(VELLORAPH_RESOLVE_FUNCTION);
+    });
 }
 
 // libavformat's own dependencies (libavutil among them) are searched as well.
 std::optional<AvFormatFunctions> loadAvFormat()
 {
-    QLibrary library(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR);
-    const auto fail = [&library]() -> std::optional<AvFormatFunctions> {
-        Console::print(QStringLiteral("Cannot load libavformat: ") + library.errorString());
-        return std::nullopt;
-    };
-    if (!library.load()) {
-        return fail();
-    }
-    AvFormatFunctions functions;
-    VELLORAPH_AVFORMAT_FUNCTIONS(VELLORAPH_RESOLVE_FUNCTION)
-    return functions;
+    return load<AvFormatFunctions>(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR,
+                                   [](QLibrary& library, AvFormatFunctions& functions) {
+                                       return true VELLORAPH_AVFORMAT_FUNCTIONS(VELLORAPH_RESOLVE_FUNCTION);
+                                   });
 }
 
 #undef VELLORAPH_RESOLVE_FUNCTION

@@ -3,6 +3,7 @@
 // through View/Views; every such change is animated from the value shown now to the
 // new one. `completion` runs after the end (true), or with false when the animation was
 // taken over by a later one on the same property before it finished.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -36,6 +37,23 @@ double springProgress(double t, double duration, double damping, double initialV
 // true; outside a block it returns false and the caller applies the value itself.
 // `property` names the animated property, so a later animation of it takes over.
 bool record(QWidget* widget, int property, std::function<void(double progress)> step);
+
+// Shows a property moving from `from` to `to`: along the open animation block's curve, else
+// at once. `show` is called with each value (`between(from, to, progress)` on the way, `to`
+// exactly at the end), never after `widget` is destroyed.
+template <typename Value, typename Between, typename Show>
+void change(QWidget* widget, int property, const Value& from, const Value& to, Between between, Show show)
+{
+    QPointer<QWidget> guard(widget);
+    const bool animated = record(widget, property, [guard, from, to, between, show](double progress) {
+        if (guard) {
+            show(guard.data(), progress >= 1.0 ? to : between(from, to, progress));
+        }
+    });
+    if (!animated) {
+        show(widget, to);
+    }
+}
 
 // Number of animations still running (for tests and the frame loop of the bench).
 int runningCount();

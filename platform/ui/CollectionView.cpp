@@ -24,27 +24,13 @@ void CollectionView::setShowsVerticalScrollIndicator(bool shows)
     setVerticalScrollBarPolicy(shows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void CollectionView::registerCell(const QString& reuseIdentifier, CellFactory factory)
-{
-    m_factories.insert(reuseIdentifier, std::move(factory));
-}
-
 CollectionViewCell* CollectionView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&)
 {
-    QList<CollectionViewCell*>& pool = m_reusePool[reuseIdentifier];
-    if (!pool.isEmpty()) {
-        CollectionViewCell* cell = pool.takeLast();
-        cell->prepareForReuse();
-        return cell;
+    bool made = false;
+    CollectionViewCell* cell = m_reuse.dequeue(reuseIdentifier, &made);
+    if (made) {
+        cell->setParent(m_viewport);
     }
-    CollectionViewCell* cell = nullptr;
-    if (const auto factory = m_factories.constFind(reuseIdentifier); factory != m_factories.constEnd()) {
-        cell = (*factory)(reuseIdentifier);
-    } else {
-        qWarning("CollectionView: no cell registered for a reuse identifier");
-        cell = new CollectionViewCell(reuseIdentifier);
-    }
-    cell->setParent(m_viewport);
     return cell;
 }
 
@@ -83,7 +69,7 @@ void CollectionView::reloadData()
 {
     for (CollectionViewCell* cell : m_cells) {
         cell->hide();
-        m_reusePool[cell->reuseIdentifier()].append(cell);
+        m_reuse.keep(cell);
     }
     m_cells.clear();
     computeFrames();

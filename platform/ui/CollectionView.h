@@ -3,6 +3,7 @@
 // right with the minimum spacing between them, rows run top to bottom inside the section
 // insets. The item size comes from the delegate, else from the layout. Grids here are
 // small (a few dozen items), so every cell exists while shown.
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/TableView.h"
 
 #include <QMarginsF>
@@ -56,8 +57,8 @@ public:
     QRectF frame() const { return Views::frame(this); }
     void setFrame(const QRectF& frame) { Views::setFrame(this, frame); }
 
-    using CellFactory = std::function<CollectionViewCell*(const QString& reuseIdentifier)>;
-    void registerCell(const QString& reuseIdentifier, CellFactory factory);
+    using CellFactory = CellReuse<CollectionViewCell>::Factory;
+    void registerCell(const QString& reuseIdentifier, CellFactory factory) { m_reuse.registerCell(reuseIdentifier, std::move(factory)); }
     template <typename Cell>
     void registerClass(const QString& reuseIdentifier)
     {
@@ -89,8 +90,7 @@ private:
     View* m_viewport;
     CollectionViewDataSource* m_dataSource = nullptr;
     CollectionViewDelegate* m_delegate = nullptr;
-    QHash<QString, CellFactory> m_factories;
-    QHash<QString, QList<CollectionViewCell*>> m_reusePool;
+    CellReuse<CollectionViewCell> m_reuse;
     std::vector<QRectF> m_frames;
     std::vector<CollectionViewCell*> m_cells;
     double m_contentHeight = 0.0;

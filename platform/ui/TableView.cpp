@@ -84,28 +84,14 @@ TableView::~TableView()
     }
 }
 
-void TableView::registerCell(const QString& reuseIdentifier, CellFactory factory)
-{
-    m_factories.insert(reuseIdentifier, std::move(factory));
-}
-
 TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&)
 {
-    QList<TableViewCell*>& pool = m_reusePool[reuseIdentifier];
-    if (!pool.isEmpty()) {
-        TableViewCell* cell = pool.takeLast();
-        cell->prepareForReuse();
-        return cell;
+    bool made = false;
+    TableViewCell* cell = m_reuse.dequeue(reuseIdentifier, &made);
+    if (made) {
+        ++m_cellCount;
+        cell->setParent(m_viewport);
     }
-    TableViewCell* cell = nullptr;
-    if (const auto factory = m_factories.constFind(reuseIdentifier); factory != m_factories.constEnd()) {
-        cell = (*factory)(reuseIdentifier);
-    } else {
-        qWarning("TableView: no cell registered for a reuse identifier");
-        cell = new TableViewCell(reuseIdentifier);
-    }
-    ++m_cellCount;
-    cell->setParent(m_viewport);
     return cell;
 }
 
@@ -256,7 +242,7 @@ void TableView::enqueue(TableViewCell* cell)
 {
     cell->hide();
     cell->setSelected(false);
-    m_reusePool[cell->reuseIdentifier()].append(cell);
+    m_reuse.keep(cell);
 }
 
 void TableView::styleCell(TableViewCell* cell, const IndexPath& indexPath) const

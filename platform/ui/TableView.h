@@ -5,6 +5,7 @@
 // row width) unless the delegate gives a fixed height; sections may have header views.
 // Selection, a per-row context menu and drag-to-reorder hooks (callable without a real
 // drag) go to the delegate.
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/ContextMenu.h"
 #include "platform/ui/View.h"
 
@@ -117,8 +118,8 @@ public:
     void setDelegate(TableViewDelegate* delegate) { m_delegate = delegate; }
 
     // Cells: a factory per reuse identifier; dequeueing reuses a cell that left the screen.
-    using CellFactory = std::function<TableViewCell*(const QString& reuseIdentifier)>;
-    void registerCell(const QString& reuseIdentifier, CellFactory factory);
+    using CellFactory = CellReuse<TableViewCell>::Factory;
+    void registerCell(const QString& reuseIdentifier, CellFactory factory) { m_reuse.registerCell(reuseIdentifier, std::move(factory)); }
     template <typename Cell>
     void registerClass(const QString& reuseIdentifier)
     {
@@ -209,8 +210,7 @@ private:
     View* m_viewport;
     TableViewDataSource* m_dataSource = nullptr;
     TableViewDelegate* m_delegate = nullptr;
-    QHash<QString, CellFactory> m_factories;
-    QHash<QString, QList<TableViewCell*>> m_reusePool;
+    CellReuse<TableViewCell> m_reuse;
     std::map<IndexPath, TableViewCell*> m_visible;
     std::map<int, View*> m_headers;
     std::vector<Section> m_sections;

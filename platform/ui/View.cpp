@@ -290,14 +290,8 @@ void setFrame(QWidget* widget, const QRectF& target)
 {
     const QRectF from = shownFrame(widget);
     widget->setProperty(kFrame, target);
-    QPointer<QWidget> guard(widget);
-    if (!Animation::record(widget, FrameProperty, [guard, from, target](double t) {
-            if (guard) {
-                applyFrame(guard, t >= 1.0 ? target : lerp(from, target, t));
-            }
-        })) {
-        applyFrame(widget, target);
-    }
+    Animation::change(widget, FrameProperty, from, target, [](const QRectF& a, const QRectF& b, double t) { return lerp(a, b, t); },
+                      applyFrame);
 }
 
 QRectF bounds(const QWidget* widget)
@@ -337,14 +331,7 @@ void setAlpha(QWidget* widget, double target)
     widget->setProperty(kAlpha, target);
     // Input follows the model value at once, as on the platform: an invisible view takes none.
     widget->setAttribute(Qt::WA_TransparentForMouseEvents, target < 0.01);
-    QPointer<QWidget> guard(widget);
-    if (!Animation::record(widget, AlphaProperty, [guard, from, target](double t) {
-            if (guard) {
-                applyAlpha(guard, t >= 1.0 ? target : lerp(from, target, t));
-            }
-        })) {
-        applyAlpha(widget, target);
-    }
+    Animation::change(widget, AlphaProperty, from, target, [](double a, double b, double t) { return lerp(a, b, t); }, applyAlpha);
 }
 
 Transform transform(const QWidget* widget)
@@ -363,14 +350,7 @@ void setTransform(QWidget* widget, const Transform& target)
 {
     const Transform from = presentationTransform(widget);
     widget->setProperty(kTransform, QVariant::fromValue(target));
-    QPointer<QWidget> guard(widget);
-    if (!Animation::record(widget, TransformProperty, [guard, from, target](double t) {
-            if (guard) {
-                applyTransform(guard, t >= 1.0 ? target : Transform::interpolate(from, target, t));
-            }
-        })) {
-        applyTransform(widget, target);
-    }
+    Animation::change(widget, TransformProperty, from, target, Transform::interpolate, applyTransform);
 }
 
 double touchOutset(const QWidget* widget)

@@ -91,17 +91,12 @@ std::optional<EpisodePtr> Episode::fromJson(const QJsonValue& value, QString* er
 
 QJsonArray Episode::toJsonArray(const QList<EpisodePtr>& episodes)
 {
-    QJsonArray array;
-    for (const EpisodePtr& episode : episodes) {
-        array.append(episode->toJson());
-    }
-    return array;
+    return StrictJson::encodeList(episodes);
 }
 
 std::optional<QList<EpisodePtr>> Episode::listFromJson(const QJsonValue& value, QString* error)
 {
-    return StrictJson::decodeList<QList<EpisodePtr>>(
-        value, [](const QJsonValue& element, QString* e) { return fromJson(element, e); }, error);
+    return StrictJson::decodeList<QList<EpisodePtr>>(value, &Episode::fromJson, error);
 }
 
 void Episode::encode(KeyedArchive& archive) const

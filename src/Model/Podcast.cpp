@@ -82,17 +82,12 @@ std::optional<PodcastPtr> Podcast::fromJson(const QJsonValue& value, QString* er
 
 QJsonArray Podcast::toJsonArray(const QList<PodcastPtr>& podcasts)
 {
-    QJsonArray array;
-    for (const PodcastPtr& podcast : podcasts) {
-        array.append(podcast->toJson());
-    }
-    return array;
+    return StrictJson::encodeList(podcasts);
 }
 
 std::optional<QList<PodcastPtr>> Podcast::listFromJson(const QJsonValue& value, QString* error)
 {
-    return StrictJson::decodeList<QList<PodcastPtr>>(
-        value, [](const QJsonValue& element, QString* e) { return fromJson(element, e); }, error);
+    return StrictJson::decodeList<QList<PodcastPtr>>(value, &Podcast::fromJson, error);
 }
 
 void Podcast::encode(KeyedArchive& archive) const

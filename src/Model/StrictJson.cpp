@@ -30,78 +30,60 @@ std::optional<QJsonValue> StrictJsonReader::present(const QString& key, bool req
     return value;
 }
 
-std::optional<QString> StrictJsonReader::optionalString(const QString& key)
+namespace {
+
+// What each kind of field accepts, and how it reads.
+template <typename T>
+struct JsonKind;
+
+template <>
+struct JsonKind<QString> {
+    static constexpr const char* name = "a string";
+    static bool is(const QJsonValue& value) { return value.isString(); }
+    static QString to(const QJsonValue& value) { return value.toString(); }
+};
+
+template <>
+struct JsonKind<qint64> {
+    static constexpr const char* name = "an integer";
+    static bool is(const QJsonValue& value) { return Json::isInteger(value); }
+    static qint64 to(const QJsonValue& value) { return value.toInteger(); }
+};
+
+template <>
+struct JsonKind<double> {
+    static constexpr const char* name = "a number";
+    static bool is(const QJsonValue& value) { return value.isDouble(); }
+    static double to(const QJsonValue& value) { return value.toDouble(); }
+};
+
+template <>
+struct JsonKind<QJsonArray> {
+    static constexpr const char* name = "an array";
+    static bool is(const QJsonValue& value) { return value.isArray(); }
+    static QJsonArray to(const QJsonValue& value) { return value.toArray(); }
+};
+
+} // namespace
+
+template <typename T>
+std::optional<T> StrictJsonReader::typed(const QString& key, bool required)
 {
-    const std::optional<QJsonValue> value = present(key, false);
+    const std::optional<QJsonValue> value = present(key, required);
     if (!value) {
         return std::nullopt;
     }
-    if (!value->isString()) {
-        fail(QStringLiteral("\"%1\" is not a string").arg(key));
+    if (!JsonKind<T>::is(*value)) {
+        fail(QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(JsonKind<T>::name)));
         return std::nullopt;
     }
-    return value->toString();
+    return JsonKind<T>::to(*value);
 }
 
-QString StrictJsonReader::requiredString(const QString& key)
-{
-    if (!present(key, true)) {
-        return {};
-    }
-    return optionalString(key).value_or(QString());
-}
-
-std::optional<qint64> StrictJsonReader::optionalInteger(const QString& key)
-{
-    const std::optional<QJsonValue> value = present(key, false);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (!Json::isInteger(*value)) {
-        fail(QStringLiteral("\"%1\" is not an integer").arg(key));
-        return std::nullopt;
-    }
-    return value->toInteger();
-}
-
-qint64 StrictJsonReader::requiredInteger(const QString& key)
-{
-    if (!present(key, true)) {
-        return 0;
-    }
-    return optionalInteger(key).value_or(0);
-}
-
-std::optional<double> StrictJsonReader::optionalNumber(const QString& key)
-{
-    const std::optional<QJsonValue> value = present(key, false);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (!value->isDouble()) {
-        fail(QStringLiteral("\"%1\" is not a number").arg(key));
-        return std::nullopt;
-    }
-    return value->toDouble();
-}
-
-double StrictJsonReader::requiredNumber(const QString& key)
-{
-    if (!present(key, true)) {
-        return 0;
-    }
-    return optionalNumber(key).value_or(0);
-}
-
-QJsonArray StrictJsonReader::requiredArray(const QString& key)
-{
-    const std::optional<QJsonValue> value = present(key, true);
-    if (!value) {
-        return {};
-    }
-    if (!value->isArray()) {
-        fail(QStringLiteral("\"%1\" is not an array").arg(key));
-        return {};
-    }
-    return value->toArray();
-}
+std::optional<QString> StrictJsonReader::optionalString(const QString& key) { return typed<QString>(key, false); }
+QString StrictJsonReader::requiredString(const QString& key) { return typed<QString>(key, true).value_or(QString()); }
+std::optional<qint64> StrictJsonReader::optionalInteger(const QString& key) { return typed<qint64>(key, false); }
+qint64 StrictJsonReader::requiredInteger(const QString& key) { return typed<qint64>(key, true).value_or(0); }
+std::optional<double> StrictJsonReader::optionalNumber(const QString& key) { return typed<double>(key, false); }
+double StrictJsonReader::requiredNumber(const QString& key) { return typed<double>(key, true).value_or(0.0); }
+QJsonArray StrictJsonReader::requiredArray(const QString& key) { return typed<QJsonArray>(key, true).value_or(QJsonArray()); }

@@ -29,6 +29,9 @@ public:
 private:
     // The key's value; nullopt when missing or null. A required key that is absent fails.
     std::optional<QJsonValue> present(const QString& key, bool required);
+    // The key's value as T; nullopt when absent, and a failure when of another JSON type.
+    template <typename T>
+    std::optional<T> typed(const QString& key, bool required);
     void fail(const QString& text);
 
     QJsonObject m_object;
@@ -64,6 +67,17 @@ std::optional<List> decodeList(const QJsonValue& value, Decode decode, QString* 
         list.append(std::move(*element));
     }
     return list;
+}
+
+// Each record's toJson() in a JSON array, in list order.
+template <typename List>
+QJsonArray encodeList(const List& list)
+{
+    QJsonArray array;
+    for (const auto& record : list) {
+        array.append(record->toJson());
+    }
+    return array;
 }
 
 } // namespace StrictJson

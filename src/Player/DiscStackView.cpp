@@ -228,15 +228,8 @@ void DiscStackView::setRecordTransform(const Transform& transform)
 {
     const Transform from = m_shownRecordTransform;
     m_recordTransform = transform;
-    QPointer<DiscStackView> guard(this);
-    const bool animated = Animation::record(this, kRecordTransformProperty, [guard, from, transform](double progress) {
-        if (guard) {
-            guard->showRecordTransform(progress >= 1.0 ? transform : Transform::interpolate(from, transform, progress));
-        }
-    });
-    if (!animated) {
-        showRecordTransform(transform);
-    }
+    Animation::change(this, kRecordTransformProperty, from, transform, Transform::interpolate,
+                      [](QWidget* disc, const Transform& shown) { static_cast<DiscStackView*>(disc)->showRecordTransform(shown); });
 }
 
 void DiscStackView::showRecordTransform(const Transform& transform)

@@ -108,46 +108,33 @@ bool write(LibraryFile file)
     return false;
 }
 
+// Moves a decoded value into its member; false when decoding failed.
+template <typename Decoded, typename Member>
+bool store(std::optional<Decoded> decoded, Member& member)
+{
+    if (!decoded) {
+        return false;
+    }
+    member = std::move(*decoded);
+    return true;
+}
+
 // Decodes the value into the file's member; false (with *error) leaves the member as it was.
 bool assign(LibraryFile file, const QJsonValue& value, QString* error)
 {
     switch (file) {
     case LibraryFile::BookmarkedPodcasts:
-        if (auto podcasts = Podcast::listFromJson(value, error)) {
-            GlobalStruct::bookmarkedPodcasts = std::move(*podcasts);
-            return true;
-        }
-        return false;
+        return store(Podcast::listFromJson(value, error), GlobalStruct::bookmarkedPodcasts);
     case LibraryFile::QueuedEpisodes:
-        if (auto episodes = Episode::listFromJson(value, error)) {
-            GlobalStruct::queuedEpisodes = std::move(*episodes);
-            return true;
-        }
-        return false;
+        return store(Episode::listFromJson(value, error), GlobalStruct::queuedEpisodes);
     case LibraryFile::MarkedEpisodes:
-        if (auto texts = stringListFromJson(value, error)) {
-            GlobalStruct::markedEpisodes = std::move(*texts);
-            return true;
-        }
-        return false;
+        return store(stringListFromJson(value, error), GlobalStruct::markedEpisodes);
     case LibraryFile::ExtraDetails:
-        if (auto texts = stringListFromJson(value, error)) {
-            GlobalStruct::extraDetails = std::move(*texts);
-            return true;
-        }
-        return false;
+        return store(stringListFromJson(value, error), GlobalStruct::extraDetails);
     case LibraryFile::CurrentEpisode:
-        if (auto episodes = Episode::listFromJson(value, error)) {
-            GlobalStruct::currentEpisode = std::move(*episodes);
-            return true;
-        }
-        return false;
+        return store(Episode::listFromJson(value, error), GlobalStruct::currentEpisode);
     case LibraryFile::CurrentEpisodeTime:
-        if (auto seconds = timeFromJson(value, error)) {
-            GlobalStruct::currentEpisodeTime = *seconds;
-            return true;
-        }
-        return false;
+        return store(timeFromJson(value, error), GlobalStruct::currentEpisodeTime);
     }
     return false;
 }
