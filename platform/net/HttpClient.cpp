@@ -163,6 +163,8 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);
+        } else if (file->size() == 0) {
+            result.error = QStringLiteral("empty body");
         } else if (!file->commit()) {
             result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
         }

@@ -37,7 +37,7 @@ public:
     void get(const QUrl& url, Completion completion);
 
     // Streams the body into a temporary file next to filePath and puts it in place only when
-    // the whole body arrived with a 2xx status; otherwise filePath is left as it was.
+    // the whole body arrived, not empty, with a 2xx status; otherwise filePath is left as it was.
     // progress (optional) runs on the GUI thread as data arrives (total -1 when unknown).
     void download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress = {});
 
