@@ -1,6 +1,7 @@
 #include "platform/net/FeedParser.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransferQueue.h"
 #include "platform/net/XmlText.h"
@@ -336,9 +337,9 @@ FeedParser::FeedParser(QUrl url)
 void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers) const
 {
     const TransferQueue::Transfer read = [url = m_url, completion = std::move(completion)](const TransferQueue::Finished& finished) {
-        HttpClient::shared().get(url, [completion, finished](HttpClient::Response response) {
+        HttpClient::transfers().get(url, [completion, finished](HttpClient::Response response) {
             if (finished) {
-                finished(); // the slot is free once the bytes are in; parsing needs no connection
+                MainQueue::async(finished); // the slot is free once the bytes are in; parsing needs no connection
             }
             // The body moves on to the parse, which reads it in place without a copy.
             QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {

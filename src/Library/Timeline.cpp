@@ -6,6 +6,7 @@
 #include "Services/DownloadPaths.h"
 #include "Services/DownloadService.h"
 #include "Services/FetchContent.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/net/TransferQueue.h"
 #include "platform/net/UrlText.h"
 
@@ -27,23 +28,41 @@ quint64 latestRun = 0;
 
 } // namespace
 
-QList<EpisodePtr> Timeline::merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& feedEpisodes, bool newestFirst)
+namespace {
+
+// The entries at the first occurrence of their title, newest first; equal dates keep their order.
+QList<EpisodePtr> distinctNewestFirst(const QList<EpisodePtr>& episodes, qsizetype limit)
 {
-    timeline.append(feedEpisodes);
     QList<EpisodePtr> distinct;
     QSet<QString> titles;
-    for (EpisodePtr& episode : timeline) {
+    for (const EpisodePtr& episode : episodes) {
         if (!titles.contains(episode->title)) {
             titles.insert(episode->title);
-            distinct.append(std::move(episode));
+            distinct.append(episode);
         }
     }
     std::stable_sort(distinct.begin(), distinct.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate > b->pubDate; });
-    distinct.resize(std::min(distinct.size(), qsizetype(length)));
-    if (!newestFirst) {
-        std::stable_sort(distinct.begin(), distinct.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate < b->pubDate; });
-    }
+    distinct.resize(std::min(distinct.size(), limit));
     return distinct;
+}
+
+} // namespace
+
+QList<EpisodePtr> Timeline::merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& feedEpisodes, bool newestFirst)
+{
+    timeline.append(feedEpisodes);
+    QList<EpisodePtr> kept = distinctNewestFirst(timeline, length);
+    if (!newestFirst) {
+        std::stable_sort(kept.begin(), kept.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate < b->pubDate; });
+    }
+    return kept;
+}
+
+QList<EpisodePtr> Timeline::candidates(const QList<EpisodePtr>& feedEpisodes)
+{
+    // At most `length` of a feed's distinct titles lose to entries of the timeline (which holds
+    // no more than `length`), so what merges from this feed lies within its 2 x `length` newest.
+    return distinctNewestFirst(feedEpisodes, 2 * length);
 }
 
 void ViewController::createTimeline()
@@ -59,9 +78,12 @@ void ViewController::createTimeline()
             continue;
         }
         FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run](const QList<EpisodePtr>& episodes) {
-            if (screen && run == latestRun) {
-                screen->mergeTimelineFeed(episodes);
-            }
+            // The feed is cut down here, off the GUI thread, to what can still reach the timeline.
+            MainQueue::async([screen, run, candidates = Timeline::candidates(episodes)] {
+                if (screen && run == latestRun) {
+                    screen->mergeTimelineFeed(candidates);
+                }
+            });
         });
     }
     if (GlobalStruct::autoDownloads) {

@@ -14,4 +14,9 @@ inline constexpr int length = 20;
 // Entries with equal dates keep the order they had.
 QList<EpisodePtr> merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& feedEpisodes, bool newestFirst);
 
+// The episodes of a feed that can reach the timeline, for merging in their place: every title
+// at its first occurrence, then the 2 x `length` newest, newest first (equal dates in feed
+// order). Any thread.
+QList<EpisodePtr> candidates(const QList<EpisodePtr>& feedEpisodes);
+
 } // namespace Timeline

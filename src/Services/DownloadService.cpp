@@ -30,14 +30,16 @@ bool DownloadService::download(const Episode& episode, Completion completion)
     }
     m_waitingFor.insert(*filePath, {std::move(completion)});
     m_transfers.enqueue(*url, [this, url = *url, filePath = *filePath](const TransferQueue::Finished& finished) {
-        HttpClient::shared().download(url, filePath, [this, url, filePath, finished](const HttpClient::DownloadResult& result) {
+        HttpClient::transfers().download(url, filePath, [this, url, filePath, finished](const HttpClient::DownloadResult& result) {
             if (!result.succeeded()) {
                 Console::print(QStringLiteral("err"));
                 Console::print(QStringLiteral("download of %1 failed: %2").arg(url.toDisplayString(), result.error));
             }
-            // Callers hear of the end before the slot goes to the next waiting download.
-            finish(filePath, result.succeeded());
-            finished();
+            MainQueue::async([this, filePath, finished, written = result.succeeded()] {
+                // Callers hear of the end before the slot goes to the next waiting download.
+                finish(filePath, written);
+                finished();
+            });
         });
     });
     return true;

@@ -114,7 +114,7 @@ void FetchContent::readFeedEpisodes(const QUrl& url, TransferQueue& transfers, E
     FeedParser(url).parseAsync(
         [completion = std::move(completion)](const FeedParseResult& result) {
             if (const std::optional<RSSFeed> feed = reportedRssFeed(result)) {
-                MainQueue::async([completion, episodes = makeEpisodes(*feed)] { completion(episodes); });
+                completion(makeEpisodes(*feed));
             }
         },
         &transfers);

@@ -34,8 +34,9 @@ public:
     void fetchFeed(const QString& urlString, FeedCompletion completion);
     // The same for an address at hand, without the first background hop.
     void parseFeed(const QUrl& url, FeedCompletion completion);
-    // The same read with its transfer waiting for a slot of `transfers`, and the feed converted
-    // into episodes off the GUI thread as well (GUI thread only).
+    // The same read with its transfer waiting for a slot of `transfers` (called on the GUI
+    // thread), and the feed converted into episodes off the GUI thread as well. Unlike the
+    // others, this completion runs on the thread pool, so that the caller can go on there.
     void readFeedEpisodes(const QUrl& url, TransferQueue& transfers, EpisodesCompletion completion);
 
     // The directory address for these query pairs: the base address + "/search?" + the pairs

@@ -115,6 +115,37 @@ TEST(TimelineMerge, KeepsTheTwentyNewestDistinctTitlesInTheChosenOrder)
     EXPECT_EQ(kept.size(), 20);
 }
 
+TEST(TimelineMerge, AFeedCutToItsCandidatesMergesAsTheWholeFeedWould)
+{
+    const auto dated = [](const QString& title, double date) {
+        return std::make_shared<Episode>(title, date, QString(), QString(), std::nullopt, QString(), std::nullopt);
+    };
+    // A rerun listed first with an old date and again with the newest; days 1 to 45 between.
+    QList<EpisodePtr> feed = {dated(QStringLiteral("Rerun"), 2)};
+    for (int day = 1; day <= 45; ++day) {
+        feed.append(dated(QStringLiteral("Day %1").arg(day), day));
+    }
+    feed.append(dated(QStringLiteral("Rerun"), 50));
+    // The timeline already lists the titles of the feed's 20 newest, with older dates.
+    QList<EpisodePtr> timeline;
+    for (int day = 45; day >= 26; --day) {
+        timeline.append(dated(QStringLiteral("Day %1").arg(day), 0.5));
+    }
+    QStringList expected;
+    for (int day = 25; day >= 6; --day) {
+        expected.append(QStringLiteral("Day %1").arg(day));
+    }
+    for (const bool newestFirst : {true, false}) {
+        const QList<EpisodePtr> whole = Timeline::merged(timeline, feed, newestFirst);
+        EXPECT_EQ(Timeline::merged(timeline, Timeline::candidates(feed), newestFirst), whole);
+        QStringList inOrder = expected;
+        if (!newestFirst) {
+            std::reverse(inOrder.begin(), inOrder.end());
+        }
+        EXPECT_EQ(titles(whole), inOrder);
+    }
+}
+
 TEST_F(TimelineTest, MergesTheRssFeedsOfTheSubscriptionsAndSkipsTheRest)
 {
     server.route(QStringLiteral("/a.xml"), rssFeed(server, "Show A", {{"A1", 10, "/a1.mp3"}, {"Shared", 12, "/a-shared.mp3"}, {"A2", 3, "/a2.mp3"}}));

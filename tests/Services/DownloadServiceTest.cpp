@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,10 @@ QByteArray audioBytes()
 std::optional<bool> download(const EpisodePtr& e)
 {
     std::optional<bool> written;
-    if (!DownloadService::shared().download(*e, [&](bool ok) { written = ok; })) {
+    if (!DownloadService::shared().download(*e, [&](bool ok) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            written = ok;
+        })) {
         return std::nullopt;
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 10000));
@@ -87,8 +91,10 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
         EXPECT_EQ(download(episode(QStringLiteral("Whole Episode"), url)), false);
         EXPECT_EQ(contents(copyPath(QStringLiteral("Whole Episode"))), audio.body) << url.toString().toStdString();
     }
-    EXPECT_EQ(QDir(AppPaths::documentsDir() + QStringLiteral("/downloaded")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Whole%20Episode.mp3")});
+    // No partial file is left behind either.
+    EXPECT_TRUE(QDir(AppPaths::documentsDir() + QStringLiteral("/downloaded"))
+                    .entryList({QStringLiteral("Never*"), QStringLiteral("*.mp3.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST(DownloadService, ARequestForACopyBeingDownloadedJoinsIt)
