@@ -13,12 +13,9 @@
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/HttpTestServer.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -115,19 +112,7 @@ Run timeRun(int& merges)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    const BenchSupport::Application app(argc, argv);
 
     HttpTestServer server;
     qint64 bytes = 0;

@@ -26,10 +26,6 @@ TransferQueue& feedReads()
 
 quint64 latestRun = 0;
 
-} // namespace
-
-namespace {
-
 // The entries at the first occurrence of their title, newest first; equal dates keep their order.
 QList<EpisodePtr> distinctNewestFirst(const QList<EpisodePtr>& episodes, qsizetype limit)
 {
