@@ -131,13 +131,34 @@ TEST(FeedParser, ProcessesNoDtdAndResolvesNoExternalEntity)
 
 TEST(FeedParser, SurvivesDeeplyNestedInput)
 {
-    QByteArray deep = "<rss><channel><title>Deep</title><item><description>";
-    for (int i = 0; i < 200000; ++i) {
-        deep += "<b>";
+    // Unclosed, and closed by the wrong tag, so that the recovering parser reads it too.
+    for (const QByteArray& end : {QByteArray(), QByteArray("</description></item><item><title>2</title></item></channel></rss>")}) {
+        const QByteArray deep = "<rss><channel><title>Deep</title><item><title>1</title><description>" + QByteArray("<b>").repeated(200000) + end;
+        const FeedParseResult result = FeedParser::parse(deep);
+        ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+        EXPECT_EQ(result.rss.title, QStringLiteral("Deep"));
+        ASSERT_TRUE(result.rss.items);
+        EXPECT_EQ(result.rss.items->size(), 1);
     }
-    const FeedParseResult result = FeedParser::parse(deep);
+}
+
+TEST(FeedParser, ReadsRssAsTheChannelWhenItHasItemsButNoChannel)
+{
+    const FeedParseResult result = FeedParser::parse("<rss><title>T</title><item><title>A</title></item></rss>");
     ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
-    EXPECT_EQ(result.rss.title, QStringLiteral("Deep"));
+    EXPECT_EQ(result.rss.title, QStringLiteral("T"));
+    ASSERT_TRUE(result.rss.items);
+    EXPECT_EQ(result.rss.items->at(0).title, QStringLiteral("A"));
+}
+
+TEST(FeedParser, AFeedReadPastAFaultNamesTheFaultForTheConsole)
+{
+    const FeedParseResult result = parseFixture(QStringLiteral("feed-misnested-description.xml"));
+    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+    EXPECT_EQ(result.description().toStdString(),
+              "success(RSS feed \"Careless Markup\", 3 items; XML error: Start-end tags mismatch at byte 286)");
+    EXPECT_EQ(FeedParser::parse("<rss><channel><title>T</title></channel></rss>").description().toStdString(),
+              "success(RSS feed \"T\", 0 items)");
 }
 
 TEST(FeedParser, TellsFormatsApartAndFailsOnlyWhenNothingUsableIsLeft)
