@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <climits>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <mutex>
 #include <string>
 
@@ -58,60 +57,95 @@ QByteArray withReferencesKept(QByteArrayView text)
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-std::string qualifiedName(const xmlChar* name, const xmlNs* ns)
+std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
 {
-    return ns && ns->prefix ? std::string(chars(ns->prefix)) + ':' + chars(name) : std::string(chars(name));
+    return prefix ? std::string(chars(prefix)) + ':' + chars(localName) : std::string(chars(localName));
 }
 
-// The copy of one element (with its namespace declarations and attributes), text or CDATA
-// node under `parent`; an empty node for anything else (comments, processing instructions).
-pugi::xml_node appendCopy(pugi::xml_node parent, const xmlNode* node)
-{
-    switch (node->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE: {
-        pugi::xml_node text = parent.append_child(node->type == XML_TEXT_NODE ? pugi::node_pcdata : pugi::node_cdata);
-        text.set_value(node->content ? chars(node->content) : "");
-        return text;
+// Builds the pugixml tree from libxml2's events as it reads, without a libxml2 tree in
+// between. Recovering, libxml2 still sends one end per end tag it reads, closing the
+// element it is in, so the events nest as its own tree would.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(pugi::xml_document& document)
+        : m_current(document)
+    {
     }
-    case XML_ELEMENT_NODE:
-        break;
-    default:
-        return {};
-    }
-    pugi::xml_node element = parent.append_child(qualifiedName(node->name, node->ns).c_str());
-    for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
-        const std::string name = ns->prefix ? "xmlns:" + std::string(chars(ns->prefix)) : std::string("xmlns");
-        element.append_attribute(name.c_str()).set_value(ns->href ? chars(ns->href) : "");
-    }
-    for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-        xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
-        element.append_attribute(qualifiedName(attribute->name, attribute->ns).c_str()).set_value(value ? chars(value) : "");
-        xmlFree(value);
-    }
-    return element;
-}
 
-// Copies the tree below `root` without recursion (the nesting limit keeps it shallow, but
-// a walk needs no stack either way).
-void copyTree(const xmlNode* root, pugi::xml_document& out)
-{
-    const xmlNode* node = root;
-    pugi::xml_node parent = out;
-    while (node) {
-        const pugi::xml_node copy = appendCopy(parent, node);
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            parent = copy;
-            node = node->children;
-            continue;
-        }
-        while (node != root && !node->next) {
-            node = node->parent;
-            parent = parent.parent();
-        }
-        node = node == root ? nullptr : node->next;
+    static xmlSAXHandler handler()
+    {
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &TreeBuilder::startElement;
+        sax.endElementNs = &TreeBuilder::endElement;
+        sax.characters = &TreeBuilder::characters;
+        sax.ignorableWhitespace = &TreeBuilder::characters;
+        sax.cdataBlock = &TreeBuilder::cdata;
+        return sax;
     }
-}
+
+    // Places the text read since the last element event.
+    void finish()
+    {
+        if (!m_text.empty()) {
+            m_current.append_child(m_textType).set_value(m_text.data(), m_text.size());
+            m_text.clear();
+        }
+    }
+
+private:
+    static TreeBuilder& of(void* context) { return *static_cast<TreeBuilder*>(context); }
+
+    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                             const xmlChar** attributes)
+    {
+        TreeBuilder& builder = of(context);
+        builder.finish();
+        pugi::xml_node element = builder.m_current.append_child(qualifiedName(localName, prefix).c_str());
+        // The namespace declarations stay attributes, as the fast reading sees them.
+        for (int i = 0; i < namespaceCount; ++i) {
+            const xmlChar* declaredPrefix = namespaces[2 * i];
+            const xmlChar* uri = namespaces[2 * i + 1];
+            const std::string name = declaredPrefix ? "xmlns:" + std::string(chars(declaredPrefix)) : std::string("xmlns");
+            element.append_attribute(name.c_str()).set_value(uri ? chars(uri) : "");
+        }
+        // Five pointers per attribute: local name, prefix, URI, value start and value end.
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            element.append_attribute(qualifiedName(attribute[0], attribute[1]).c_str())
+                .set_value(chars(attribute[3]), size_t(attribute[4] - attribute[3]));
+        }
+        builder.m_current = element;
+    }
+
+    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        TreeBuilder& builder = of(context);
+        builder.finish();
+        if (builder.m_current.type() == pugi::node_element) {
+            builder.m_current = builder.m_current.parent();
+        }
+    }
+
+    // Text arrives in pieces (a few hundred bytes, and one per reference); it is gathered
+    // so that a long text becomes one node without being copied over and over.
+    static void characters(void* context, const xmlChar* text, int length) { of(context).append(pugi::node_pcdata, text, length); }
+    static void cdata(void* context, const xmlChar* text, int length) { of(context).append(pugi::node_cdata, text, length); }
+
+    void append(pugi::xml_node_type type, const xmlChar* text, int length)
+    {
+        if (type != m_textType) {
+            finish();
+            m_textType = type;
+        }
+        m_text.append(chars(text), size_t(length));
+    }
+
+    pugi::xml_node m_current;
+    std::string m_text;
+    pugi::xml_node_type m_textType = pugi::node_pcdata;
+};
 
 } // namespace
 
@@ -121,18 +155,20 @@ bool XmlRecovery::read(QByteArrayView utf8Document, pugi::xml_document& out)
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
 
-    xmlDocPtr document = nullptr;
-    {
-        const QByteArray protectedText = withReferencesKept(utf8Document);
-        if (protectedText.size() > INT_MAX) {
-            return false;
-        }
-        document = xmlReadMemory(protectedText.constData(), int(protectedText.size()), nullptr, "UTF-8", parseOptions);
+    const QByteArray text = withReferencesKept(utf8Document);
+    if (text.size() > INT_MAX) {
+        return false;
     }
-    const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
-    if (root) {
-        copyTree(root, out);
+    TreeBuilder builder(out);
+    xmlSAXHandler sax = TreeBuilder::handler();
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, &builder, nullptr, 0, nullptr);
+    if (!context) {
+        return false;
     }
-    xmlFreeDoc(document);
-    return root != nullptr;
+    xmlCtxtUseOptions(context, parseOptions);
+    // The whole document as one last chunk: libxml2 then reads it as it would from memory.
+    xmlParseChunk(context, text.constData(), int(text.size()), 1);
+    xmlFreeParserCtxt(context);
+    builder.finish();
+    return bool(out.document_element());
 }
