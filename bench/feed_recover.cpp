@@ -5,12 +5,12 @@
 // The first reading runs on a fresh heap (its peak memory is the figure); the times are
 // the best of later rounds on a heap kept in the process, as in feed_parse, because
 // fresh pages cost more than parsing on a busy virtual machine.
+#include "BenchSupport.h"
 #include "Services/FeedConversion.h"
 #include "platform/net/FeedParser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
@@ -44,21 +44,6 @@ QByteArray deeplyNestedFeed()
          + "</description></item><item><title>2</title></item></channel></rss>";
 }
 
-// The process's peak resident memory so far, in MiB (VmHWM).
-double peakResidentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 struct Reading {
     double ms;
     qsizetype episodes;
@@ -89,9 +74,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray feed = largeFeed(true);
     const double megabytes = double(feed.size()) / (1024.0 * 1024.0);
-    const double before = peakResidentMiB();
+    const double before = BenchSupport::ownMemoryMiB("VmHWM");
     const Reading large = read(feed);
-    const double peakGrowth = peakResidentMiB() - before;
+    const double peakGrowth = BenchSupport::ownMemoryMiB("VmHWM") - before;
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     const double warmMs = bestMs(feed);

@@ -85,6 +85,11 @@ TEST(MakeEpisodes, MissingChannelStartTagReadsTheItemsUnderRss)
     EXPECT_EQ(episodes[0]->streamUrl, QStringLiteral("https://example.com/1.mp3"));
     EXPECT_EQ(episodes[1]->streamUrl, QStringLiteral("https://example.com/2.mp3"));
     EXPECT_EQ(episodes[1]->imageUrl, QStringLiteral("https://example.com/show.jpg"));
+
+    // Also in an otherwise well-formed document.
+    const QList<EpisodePtr> wellFormed = makeEpisodes(FeedParser::parse("<rss><item><title>A</title></item></rss>").rss);
+    ASSERT_EQ(wellFormed.size(), 1);
+    EXPECT_EQ(wellFormed[0]->title, QStringLiteral("A"));
 }
 
 TEST(MakeEpisodes, DatesWithoutWeekdayCommaOrWithZoneWordAfterOffsetAreRead)

@@ -164,15 +164,6 @@ TEST(FeedParser, SurvivesDeeplyNestedInput)
     }
 }
 
-TEST(FeedParser, ReadsRssAsTheChannelWhenItHasItemsButNoChannel)
-{
-    const FeedParseResult result = FeedParser::parse("<rss><title>T</title><item><title>A</title></item></rss>");
-    ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
-    EXPECT_EQ(result.rss.title, QStringLiteral("T"));
-    ASSERT_TRUE(result.rss.items);
-    EXPECT_EQ(result.rss.items->at(0).title, QStringLiteral("A"));
-}
-
 TEST(FeedParser, AFeedReadPastAFaultNamesTheFaultForTheConsole)
 {
     const FeedParseResult result = parseFixture(QStringLiteral("feed-misnested-description.xml"));
