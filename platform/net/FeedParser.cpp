@@ -378,7 +378,7 @@ void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completi
             if (finished) {
                 MainQueue::async(finished); // the slot is free once the bytes are in; parsing needs no connection
             }
-            // The body moves on to the parse, which reads it in place without a copy.
+            // The body moves on to the parse, which keeps it as it came for a second reading.
             QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
                 if (response.failed()) {
                     completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
@@ -405,7 +405,8 @@ FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
 
     FeedParseResult fast;
     {
-        // pugixml reads a copy in place: the bytes stay as they came for a second reading.
+        // pugixml reads a copy (its in-place reading overwrites delimiters): the bytes stay
+        // as they came for the recovering parser, should this reading stop at a fault.
         pugi::xml_document xml;
         const pugi::xml_parse_result parsed = xml.load_buffer(document.constData(), size_t(document.size()), parseOptions, pugi::encoding_utf8);
         if (parsed) {
