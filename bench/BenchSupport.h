@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the measurement programs share: an application in a temporary home, waiting on the
-// event loop, a generated WAV episode, and the sample list row (artwork, title, two-line
-// subtitle) that the table benchmarks draw.
+// event loop, the process's memory, a generated WAV episode, and the sample list row
+// (artwork, title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtEndian>
 #include <QGridLayout>
 #include <QTemporaryDir>
@@ -66,6 +67,21 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// A memory figure of this process from /proc/self/status ("VmRSS", "VmHWM") in MiB; 0 when unreadable.
+inline double ownMemoryMiB(QByteArrayView field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field) && line.mid(field.size()).startsWith(':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
 }
 
 // A mono 16-bit PCM WAV of a 440 Hz tone at half scale; with silentEveryTenth, the tenth second

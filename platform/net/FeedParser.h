@@ -2,9 +2,10 @@
 // The feed parser: RSS 2.0 with the iTunes podcast tags, and recognition of Atom and
 // JSON Feed documents (whose contents the program does not use). Real feeds are often not
 // well-formed, so the reader recovers where the intent is clear: unknown entities stay as
-// text, a bare "&" is a character, a document that breaks off is read up to the break,
-// and other encodings are brought to UTF-8 first. No DTD is processed and no external
-// entity is ever resolved.
+// text, a bare "&" is a character, a document with a fault is read again by a recovering
+// parser (the reading with more items wins), a channel whose start tag is missing is
+// read from <rss>, and other encodings are brought to UTF-8 first. No DTD is processed and
+// no external entity is ever resolved.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -46,7 +47,7 @@ enum class FeedFormat { rss, atom, json };
 struct FeedParseResult {
     std::optional<FeedFormat> format; // absent when parsing failed
     RSSFeed rss;                      // the channel, for an RSS document
-    QString error;                    // the parser's error, when parsing failed
+    QString error;                    // why parsing failed; for a feed read only in part, the XML fault
 
     bool isFailure() const { return !format.has_value(); }
     // One line describing the whole result, for the console.
