@@ -3,7 +3,8 @@
 // folder). A request belongs to a receiver (the view that shows the image): a newer
 // request for the same receiver replaces the older one, and a result arrives only while
 // its request is still the receiver's latest and the receiver exists, so a late image
-// never lands on a view that has moved on. Use from the GUI thread.
+// never lands on a view that has moved on. Decoding (and scaling, for artwork asked for at a
+// size) happens on worker threads. Use from the GUI thread.
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -19,8 +20,9 @@ public:
     static ImageLoader& shared();
 
     // From memory the completion runs at once; from disk or the network it runs later on
-    // the GUI thread.
-    void load(const QUrl& url, QObject* receiver, Completion completion);
+    // the GUI thread. With a pixel size the image arrives scaled to fit it (aspect kept), so
+    // rows of long lists only draw it; the memory cache keeps it at that size.
+    void load(const QUrl& url, QObject* receiver, Completion completion, QSize pixelSize = {});
     // Forgets the receiver's pending request: its completion will not run.
     void cancel(QObject* receiver);
 
@@ -31,7 +33,9 @@ public:
 private:
     ImageLoader();
     QString diskPath(const QUrl& url) const;
-    void fetch(const QUrl& url, QObject* receiver, quint64 ticket, Completion completion);
+    static QString memoryKey(const QUrl& url, QSize pixelSize);
+    static QImage decode(const QByteArray& bytes, QSize pixelSize);
+    void fetch(const QUrl& url, QSize pixelSize, QObject* receiver, quint64 ticket, Completion completion);
     void finish(QObject* receiver, quint64 ticket, const Completion& completion, const QImage& image);
 
     QCache<QString, QImage> m_memory; // cost: KiB of pixels
