@@ -111,7 +111,7 @@ public:
     }
     ~LibraryHeader() override
     {
-        if (m_more && m_more->parentWidget() == this) {
+        if (m_more && m_keeper && m_more->parentWidget() == this) {
             m_more->hide();
             m_more->setParent(m_keeper);
         }
@@ -124,7 +124,7 @@ public:
     }
 
 private:
-    QWidget* m_keeper;
+    QPointer<QWidget> m_keeper; // gone when the whole screen goes
     QPointer<Button> m_more;
 };
 
