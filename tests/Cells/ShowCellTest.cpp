@@ -3,9 +3,8 @@
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "support/HttpTestServer.h"
+#include "support/PngResponse.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTest>
@@ -23,17 +22,6 @@ EpisodePtr episodeWith(const QString& description, const QString& author = QStri
 PodcastPtr podcastWith(const std::optional<QString>& artwork, const std::optional<QString>& artist = QStringLiteral("Ada"))
 {
     return std::make_shared<Podcast>(QStringLiteral("Show"), artist, artwork, 1, std::nullopt, std::nullopt, std::nullopt);
-}
-
-QByteArray pngOfSide(int side)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -83,13 +71,8 @@ TEST(ShowCellTest, RowIsAsHighAsItsLabels)
 TEST(ShowCellTest, ArtworkArrivesScaledAndNeverLandsOnARowThatMovedOn)
 {
     HttpTestServer server;
-    HttpTestServer::Response artwork;
-    artwork.body = pngOfSide(600);
-    artwork.contentType = "image/png";
-    server.route(QStringLiteral("/art.png"), artwork);
-    HttpTestServer::Response slow = artwork;
-    slow.delayMs = 300;
-    server.route(QStringLiteral("/slow.png"), slow);
+    server.route(QStringLiteral("/art.png"), pngResponse(600, 600));
+    server.route(QStringLiteral("/slow.png"), pngResponse(600, 600, 300));
     ShowCell cell;
     ImageView* shown = cell.podcastImageView;
 

@@ -1,5 +1,6 @@
 #pragma once
 // The main screen with its library read from real files, for the tests of the list panel.
+#include "Cells/ShowCell.h"
 #include "Services/LibraryFiles.h"
 #include "support/MainScreen.h"
 
@@ -14,6 +15,14 @@ inline PodcastPtr podcast(const QString& title, const QString& feed = QString(),
                                      artwork.isEmpty() ? std::nullopt : std::optional(artwork), 3,
                                      feed.isEmpty() ? std::nullopt : std::optional(feed), QStringLiteral("Technology"),
                                      std::nullopt);
+}
+
+// The search overlay's results table, as the overlay makes it.
+inline TableView* addSearchTable(ViewController& screen)
+{
+    screen.tableViewSearch = new TableView(TableViewStyle::Plain, screen.view());
+    screen.tableViewSearch->registerClass<ShowCell>(QStringLiteral("ShowCell0"));
+    return screen.tableViewSearch;
 }
 
 inline void writeDocument(const QString& name, const QJsonArray& array)

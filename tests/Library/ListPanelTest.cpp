@@ -22,14 +22,6 @@ using namespace LibraryScreen;
 
 namespace {
 
-// The search overlay's results table, as the overlay makes it.
-TableView* addSearchTable(ViewController& screen)
-{
-    screen.tableViewSearch = new TableView(TableViewStyle::Plain, screen.view());
-    screen.tableViewSearch->registerClass<ShowCell>(QStringLiteral("ShowCell0"));
-    return screen.tableViewSearch;
-}
-
 void fillLists()
 {
     GlobalStruct::topPodcasts = {podcast(QStringLiteral("Top A")), podcast(QStringLiteral("Top B"))};

@@ -18,12 +18,6 @@ using namespace LibraryScreen;
 
 namespace {
 
-TableView* addSearchTable(ViewController& screen)
-{
-    screen.tableViewSearch = new TableView(TableViewStyle::Plain, screen.view());
-    screen.tableViewSearch->registerClass<ShowCell>(QStringLiteral("ShowCell0"));
-    return screen.tableViewSearch;
-}
 
 // The screen at the top of what the main screen presents, loaded.
 template <typename Screen>
