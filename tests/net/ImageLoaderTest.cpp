@@ -110,3 +110,18 @@ TEST(ImageLoader, FailedLoadsGiveANullImageAndAConsoleLine)
     EXPECT_EQ(console.lines().size(), 3);
     EXPECT_TRUE(QDir(ImageLoader::shared().diskCacheDir()).entryList(QDir::Files).isEmpty());
 }
+
+TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/shared.png"), pngResponse(600, 600, 200));
+    const QUrl url = server.url(QStringLiteral("/shared.png"));
+    QObject first;
+    QObject second;
+    QList<QSize> sizes;
+    ImageLoader::shared().load(url, &first, [&](const QImage& image) { sizes.append(image.size()); }, QSize(50, 50));
+    ImageLoader::shared().load(url, &second, [&](const QImage& image) { sizes.append(image.size()); }, QSize(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 2; }, 10000));
+    EXPECT_EQ(sizes, QList<QSize>({QSize(50, 50), QSize(50, 50)}));
+    EXPECT_EQ(requestsFor(server, QStringLiteral("/shared.png")), 1);
+}
