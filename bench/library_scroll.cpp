@@ -12,15 +12,12 @@
 
 #include "BenchSupport.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -62,13 +59,7 @@ int cellsWithArtwork(const TableView& table)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home; // a cold artwork cache, and no user files touched
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchSupport::Application app(argc, argv); // a cold artwork cache, and no user files touched
 
     QList<QByteArray> pictures;
     for (int n = 0; n < 16; ++n) {
@@ -99,7 +90,7 @@ int main(int argc, char** argv)
     screen.view()->resize(1280, 800);
     screen.view()->show();
     screen.reloadTablesLibrary();
-    BenchSupport::waitFor([] { return false; }, 300); // the load's own requests settle
+    QCoreApplication::processEvents();
     TableView& table = *screen.tableView;
 
     std::vector<double> frames;

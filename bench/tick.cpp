@@ -12,15 +12,12 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -57,21 +54,8 @@ void processFor(int ms)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
-
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = app.arguments();
+    const BenchSupport::Application app(argc, argv);
+    const QStringList args = app.gui.arguments();
     const int soakIndex = int(args.indexOf(QStringLiteral("--soak")));
     const int soakSeconds = soakIndex > 0 && soakIndex + 1 < args.size() ? args.at(soakIndex + 1).toInt() : 0;
 

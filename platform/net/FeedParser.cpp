@@ -1,7 +1,9 @@
 #include "platform/net/FeedParser.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TransferQueue.h"
 #include "platform/net/XmlText.h"
 
 #include <QJsonObject>
@@ -332,18 +334,28 @@ FeedParser::FeedParser(QUrl url)
 {
 }
 
-void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion) const
+void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers) const
 {
-    HttpClient::shared().get(m_url, [completion = std::move(completion)](HttpClient::Response response) {
-        // The body moves on to the parse, which reads it in place without a copy.
-        QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
-            if (response.failed()) {
-                completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
-                return;
+    const TransferQueue::Transfer read = [url = m_url, completion = std::move(completion)](const TransferQueue::Finished& finished) {
+        HttpClient::transfers().get(url, [completion, finished](HttpClient::Response response) {
+            if (finished) {
+                MainQueue::async(finished); // the slot is free once the bytes are in; parsing needs no connection
             }
-            completion(parse(std::move(response.body), response.contentType));
+            // The body moves on to the parse, which reads it in place without a copy.
+            QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
+                if (response.failed()) {
+                    completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
+                    return;
+                }
+                completion(parse(std::move(response.body), response.contentType));
+            });
         });
-    });
+    };
+    if (transfers) {
+        transfers->enqueue(m_url, read);
+    } else {
+        read({});
+    }
 }
 
 FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class TransferQueue;
+
 // One <item> of an RSS channel. Every text is trimmed; an element that is missing or
 // holds no text is absent.
 struct RSSFeedItem {
@@ -56,8 +58,9 @@ public:
     explicit FeedParser(QUrl url);
 
     // Reads the feed's bytes from its address and parses them on the thread pool; the
-    // completion runs there too (never on the GUI thread, never synchronously).
-    void parseAsync(std::function<void(const FeedParseResult&)> completion) const;
+    // completion runs there too (never on the GUI thread, never synchronously). With
+    // `transfers` (GUI thread only) the read waits there for a slot.
+    void parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers = nullptr) const;
 
     // Parses a document in memory; any thread. contentType is the server's Content-Type
     // (its charset is used when the document declares no encoding).
