@@ -53,6 +53,39 @@ bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& byt
     return true;
 }
 
+bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& path, QString* error)
+{
+    constexpr qint64 piece = 1 << 20;
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        setError(error, source.errorString());
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray bytes = source.read(piece);
+        if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
+            setError(error, bytes.isEmpty() ? source.errorString() : file.errorString());
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool FileStorage::save(const QString& relativePath, const QJsonValue& value, QString* error)
 {
     const std::optional<QByteArray> text = Json::write(value);

@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaLibraries.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -168,6 +169,9 @@ private:
 
     bool openOutput()
     {
+        if (!QDir().mkpath(QFileInfo(m_sidePath).absolutePath())) {
+            return fail(QStringLiteral("cannot make the folder of ") + m_request.outputPath);
+        }
         const QByteArray path = m_sidePath.toUtf8();
         int result = m_fmt.avformat_alloc_output_context2(&m_output, nullptr, "mp4", path.constData());
         if (result < 0) {
