@@ -233,12 +233,17 @@ void ShareClipViewController::hideActivity()
     activityView->hide();
 }
 
-void ShareClipViewController::endRun()
+void ShareClipViewController::cancelRun()
 {
     if (m_run) {
-        m_run->cancelled = true; // stops an export under way; the folder goes with the last holder
+        m_run->cancelled = true;
         m_run.reset();
     }
+}
+
+void ShareClipViewController::endRun()
+{
+    cancelRun();
     timer->stop();
     if (recorder) {
         recorder->deleteLater(); // this may run inside its completion

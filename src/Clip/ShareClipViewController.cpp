@@ -90,10 +90,9 @@ ShareClipViewController::ShareClipViewController(AudioPlayer* previewPlayer, QOb
 
 ShareClipViewController::~ShareClipViewController()
 {
-    // A closed screen neither plays on nor finishes its clip.
-    if (m_run) {
-        endRun();
-    }
+    // A closed screen neither plays on nor finishes its clip. Its views may be gone already
+    // (the sheet that showed them goes first); the recorder goes with the screen.
+    cancelRun();
     player->stop();
     delete player; // before the centres it reports to
 }

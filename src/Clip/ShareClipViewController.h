@@ -129,6 +129,8 @@ private:
     void endPreview();
     // Ends the clip run, however it ended: the spinner goes, and the run's files with it.
     void endRun();
+    // Stops the run's work under way; its folder goes with the last one holding the run.
+    void cancelRun();
 
     std::shared_ptr<Run> m_run;
     int m_previewTicks = 0;
