@@ -92,7 +92,9 @@ private:
         return fail(what + QStringLiteral(": ") + QString::fromUtf8(text));
     }
 
-    bool openInput(AVFormatContext*& context, const QString& path, const QString& what)
+    // `analyse`: read into the file to learn what its header leaves out (an MP3 stream's
+    // details); the recorder's own movie says everything in its header.
+    bool openInput(AVFormatContext*& context, const QString& path, const QString& what, bool analyse)
     {
         context = m_fmt.avformat_alloc_context();
         if (!context) {
@@ -100,7 +102,7 @@ private:
         }
         context->interrupt_callback = m_interrupt;
         int result = m_fmt.avformat_open_input(&context, path.toUtf8().constData(), nullptr, nullptr);
-        if (result < 0 || (result = m_fmt.avformat_find_stream_info(context, nullptr)) < 0) {
+        if (result < 0 || (analyse && (result = m_fmt.avformat_find_stream_info(context, nullptr)) < 0)) {
             return failAv(QStringLiteral("cannot read the ") + what, result);
         }
         return true;
@@ -110,7 +112,7 @@ private:
     // video can end after any of them.
     bool readVideo()
     {
-        if (!openInput(m_movie, m_request.moviePath, QStringLiteral("recording"))) {
+        if (!openInput(m_movie, m_request.moviePath, QStringLiteral("recording"), false)) {
             return false;
         }
         const int index = m_fmt.av_find_best_stream(m_movie, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -143,7 +145,7 @@ private:
 
     bool openAudio()
     {
-        if (!openInput(m_audio, m_request.audioPath, QStringLiteral("audio"))) {
+        if (!openInput(m_audio, m_request.audioPath, QStringLiteral("audio"), true)) {
             return false;
         }
         const AVCodec* codec = nullptr;

@@ -128,7 +128,7 @@ private:
         // Without B-frames every frame only refers back, so the export can end the video
         // after any frame without decoding it again.
         m_codec->max_b_frames = 0;
-        m_codec->thread_count = 2;
+        m_codec->thread_count = 1;
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER) {
             m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
