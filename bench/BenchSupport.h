@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtEndian>
 #include <QGridLayout>
 #include <cmath>
@@ -30,6 +31,36 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Points HOME and the XDG folders into `home`, so a measurement never touches the user's files,
+// and draws off screen unless a platform was chosen. Call before the application is made.
+inline void usePrivateHome(const QString& home)
+{
+    const QByteArray root = home.toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+// A memory figure of this process from /proc/self/status ("VmRSS:" now, "VmHWM:" the peak), in
+// MiB; 0 when it cannot be read.
+inline double statusMiB(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
 }
 
 // A mono 16-bit PCM WAV of a 440 Hz tone at half scale; with silentEveryTenth, the tenth second

@@ -81,33 +81,12 @@ struct Server {
     int port = 0;
 };
 
-double peakResidentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    BenchSupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
@@ -159,6 +138,6 @@ int main(int argc, char** argv)
     Console::setCaptureHook({});
     std::sort(exportMs.begin(), exportMs.end());
     std::printf("figure: clip_export_30s_ms %.0f ms\n", exportMs[exportMs.size() / 2]);
-    std::printf("figure: clip_run_peak_rss_mib %.1f MiB\n", peakResidentMiB());
+    std::printf("figure: clip_run_peak_rss_mib %.1f MiB\n", BenchSupport::statusMiB("VmHWM:"));
     return 0;
 }

@@ -29,16 +29,38 @@ std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
     return AppPaths::documentsDir() + u'/' + relativePath;
 }
 
-bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+// Opens the file for replacing it whole, creating missing folders.
+bool openForReplacing(QSaveFile& file, QString* error)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(file.fileName());
     if (!QDir().mkpath(info.absolutePath())) {
         setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
         return false;
     }
-    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool commit(QSaveFile& file, QString* error)
+{
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!openForReplacing(file, error)) {
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
@@ -46,11 +68,7 @@ bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& byt
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
+    return commit(file, error);
 }
 
 bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& path, QString* error)
@@ -61,14 +79,8 @@ bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& p
         setError(error, source.errorString());
         return false;
     }
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
-        return false;
-    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
+    if (!openForReplacing(file, error)) {
         return false;
     }
     while (!source.atEnd()) {
@@ -79,11 +91,7 @@ bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& p
             return false;
         }
     }
-    if (!file.commit()) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
+    return commit(file, error);
 }
 
 bool FileStorage::save(const QString& relativePath, const QJsonValue& value, QString* error)

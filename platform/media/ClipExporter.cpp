@@ -297,6 +297,19 @@ private:
         return true;
     }
 
+    // Gives the frame a new buffer for `samples` samples in the encoder's format.
+    bool prepareFrame(AVFrame* frame, int samples)
+    {
+        m_av.av_frame_unref(frame);
+        frame->format = m_encoder->sample_fmt;
+        frame->sample_rate = m_encoder->sample_rate;
+        frame->nb_samples = samples;
+        if (m_av.av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout) < 0 || m_av.av_frame_get_buffer(frame, 0) < 0) {
+            return fail(QStringLiteral("out of memory"));
+        }
+        return true;
+    }
+
     // Converts the decoded frame that starts at `position` and keeps what lies in the stretch.
     bool keep(qint64 position)
     {
@@ -306,13 +319,8 @@ private:
         if (last <= first) {
             return true;
         }
-        m_av.av_frame_unref(m_converted);
-        m_converted->format = m_encoder->sample_fmt;
-        m_converted->sample_rate = m_encoder->sample_rate;
-        m_converted->nb_samples = count;
-        if (m_av.av_channel_layout_copy(&m_converted->ch_layout, &m_encoder->ch_layout) < 0 ||
-            m_av.av_frame_get_buffer(m_converted, 0) < 0) {
-            return fail(QStringLiteral("out of memory"));
+        if (!prepareFrame(m_converted, count)) {
+            return false;
         }
         const int converted = m_av.swr_convert(m_resampler, m_converted->data, count,
                                                const_cast<const uint8_t**>(m_decoded->extended_data), count);
@@ -336,13 +344,8 @@ private:
         const int frameSize = m_encoder->frame_size;
         while (m_av.av_audio_fifo_size(m_fifo) >= frameSize || (final && m_av.av_audio_fifo_size(m_fifo) > 0)) {
             const int count = std::min(frameSize, m_av.av_audio_fifo_size(m_fifo));
-            m_av.av_frame_unref(m_encoded);
-            m_encoded->format = m_encoder->sample_fmt;
-            m_encoded->sample_rate = m_encoder->sample_rate;
-            m_encoded->nb_samples = count;
-            if (m_av.av_channel_layout_copy(&m_encoded->ch_layout, &m_encoder->ch_layout) < 0 ||
-                m_av.av_frame_get_buffer(m_encoded, 0) < 0) {
-                return fail(QStringLiteral("out of memory"));
+            if (!prepareFrame(m_encoded, count)) {
+                return false;
             }
             m_av.av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(m_encoded->data), count);
             m_encoded->pts = m_encodedSamples;
