@@ -16,16 +16,13 @@
 #include "support/AudioFixtures.h"
 #include "support/FakeAudioPlayer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -85,10 +82,7 @@ struct Server {
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    BenchSupport::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchSupport::Application app(argc, argv);
 
     const QString episode = episodeFile();
     if (episode.isEmpty()) {
@@ -138,6 +132,6 @@ int main(int argc, char** argv)
     Console::setCaptureHook({});
     std::sort(exportMs.begin(), exportMs.end());
     std::printf("figure: clip_export_30s_ms %.0f ms\n", exportMs[exportMs.size() / 2]);
-    std::printf("figure: clip_run_peak_rss_mib %.1f MiB\n", BenchSupport::statusMiB("VmHWM:"));
+    std::printf("figure: clip_run_peak_rss_mib %.1f MiB\n", BenchSupport::ownMemoryMiB("VmHWM"));
     return 0;
 }

@@ -144,18 +144,20 @@ void ShareClipViewController::fetchEpisodeAudio(const QString& movie)
     }
     const std::optional<QString> sideCopy = DownloadPaths::relativePath(episode->title, DownloadPaths::m4aExtension);
     const QString audioFile = m_run->folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".mp3"));
-    // Streamed into the file: an episode is never held in memory whole.
-    HttpClient::shared().download(address, audioFile, [guard = QPointer(this), run = m_run, audioFile, sideCopy, movie](
-                                                          const HttpClient::DownloadResult& result) {
-        if (!guard || guard->m_run != run) {
-            return;
-        }
-        if (!result.succeeded()) {
-            Console::print(QStringLiteral("err"));
-            guard->endRun();
-            return;
-        }
-        guard->episodeAudioFetched(audioFile, sideCopy, movie);
+    // Streamed into the file on the transfer thread: an episode is never held in memory whole.
+    HttpClient::transfers().download(address, audioFile, [guard = QPointer(this), run = m_run, audioFile, sideCopy, movie](
+                                                             const HttpClient::DownloadResult& result) {
+        MainQueue::async([guard, run, audioFile, sideCopy, movie, succeeded = result.succeeded()] {
+            if (!guard || guard->m_run != run) {
+                return;
+            }
+            if (!succeeded) {
+                Console::print(QStringLiteral("err"));
+                guard->endRun();
+                return;
+            }
+            guard->episodeAudioFetched(audioFile, sideCopy, movie);
+        });
     });
 }
 
