@@ -29,16 +29,38 @@ std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
     return AppPaths::documentsDir() + u'/' + relativePath;
 }
 
-bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+// Opens the file for replacing it whole, creating missing folders.
+bool openForReplacing(QSaveFile& file, QString* error)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(file.fileName());
     if (!QDir().mkpath(info.absolutePath())) {
         setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
         return false;
     }
-    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool commit(QSaveFile& file, QString* error)
+{
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!openForReplacing(file, error)) {
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
@@ -46,11 +68,30 @@ bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& byt
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        setError(error, file.errorString());
+    return commit(file, error);
+}
+
+bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& path, QString* error)
+{
+    constexpr qint64 piece = 1 << 20;
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        setError(error, source.errorString());
         return false;
     }
-    return true;
+    QSaveFile file(path);
+    if (!openForReplacing(file, error)) {
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray bytes = source.read(piece);
+        if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
+            setError(error, bytes.isEmpty() ? source.errorString() : file.errorString());
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return commit(file, error);
 }
 
 bool FileStorage::save(const QString& relativePath, const QJsonValue& value, QString* error)

@@ -31,4 +31,8 @@ std::optional<QString> absolutePath(const QString& relativePath);
 // Atomic write of bytes to an absolute path, creating missing folders.
 bool writeFileAtomically(const QString& absolutePath, const QByteArray& bytes, QString* error = nullptr);
 
+// Atomic copy of a file to an absolute path, creating missing folders; the file is read in
+// pieces, never whole into memory.
+bool copyFileAtomically(const QString& sourcePath, const QString& absolutePath, QString* error = nullptr);
+
 } // namespace FileStorage

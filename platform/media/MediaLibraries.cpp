@@ -52,6 +52,37 @@ std::optional<AvFormatFunctions> loadAvFormat()
 
 #undef VELLORAPH_RESOLVE_FUNCTION
 
+// The four codec libraries, each loaded by its own name and major version.
+struct CodecLibraries {
+    QLibrary avcodec{QStringLiteral("avcodec"), LIBAVCODEC_VERSION_MAJOR};
+    QLibrary avutil{QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR};
+    QLibrary swresample{QStringLiteral("swresample"), LIBSWRESAMPLE_VERSION_MAJOR};
+    QLibrary swscale{QStringLiteral("swscale"), LIBSWSCALE_VERSION_MAJOR};
+};
+
+#define VELLORAPH_RESOLVE_CODEC_FUNCTION(library, name)                                                                \
+    &&(functions.name = reinterpret_cast<decltype(functions.name)>(libraries.library.resolve(#name)))
+
+std::optional<CodecFunctions> loadCodecs()
+{
+    CodecLibraries libraries;
+    for (QLibrary* library : {&libraries.avcodec, &libraries.avutil, &libraries.swresample, &libraries.swscale}) {
+        if (!library->load()) {
+            Console::print(QStringLiteral("Cannot load %1: %2").arg(library->fileName(), library->errorString()));
+            return std::nullopt;
+        }
+    }
+    CodecFunctions functions;
+    if (!(true VELLORAPH_CODEC_FUNCTIONS(VELLORAPH_RESOLVE_CODEC_FUNCTION))) {
+        Console::print(QStringLiteral("Cannot load the codec libraries: a function is missing"));
+        return std::nullopt;
+    }
+    functions.av_log_set_level(AV_LOG_ERROR); // the encoders' progress notes are not for the console
+    return functions;
+}
+
+#undef VELLORAPH_RESOLVE_CODEC_FUNCTION
+
 // Start-up's hold on libmpv and the calls waiting for it (GUI thread only).
 struct Hold {
     bool active = false;  // until the window's first frame
@@ -123,6 +154,12 @@ const MpvFunctions* MediaLibraries::mpv()
 const AvFormatFunctions* MediaLibraries::avFormat()
 {
     static const std::optional<AvFormatFunctions> functions = loadAvFormat();
+    return functions ? &*functions : nullptr;
+}
+
+const CodecFunctions* MediaLibraries::codecs()
+{
+    static const std::optional<CodecFunctions> functions = loadCodecs();
     return functions ? &*functions : nullptr;
 }
 

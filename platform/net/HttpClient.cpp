@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int maximumRedirects = 10;
+// What a streamed body may hold in memory before the connection waits for it to be taken: a
+// fast host would otherwise fill memory with much of an episode while it is written out.
+constexpr qint64 streamBufferBytes = 1 << 20;
 
 bool hasHttpStatus(QNetworkReply* reply)
 {
@@ -101,6 +104,7 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
 {
     QNetworkReply* reply = m_manager->get(makeRequest(url));
     if (onData) {
+        reply->setReadBufferSize(streamBufferBytes);
         connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
             if (redirectTarget(reply).isEmpty()) {
                 onData(reply);

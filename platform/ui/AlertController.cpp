@@ -65,6 +65,19 @@ AlertController::AlertController(std::optional<QString> title, std::optional<QSt
 {
 }
 
+AlertController::~AlertController()
+{
+    if (m_contentView && !m_contentView->parent()) {
+        delete m_contentView.data(); // never shown
+    }
+}
+
+void AlertController::setContentView(QWidget* view, double height)
+{
+    m_contentView = view;
+    m_contentHeight = height;
+}
+
 void AlertController::addAction(const AlertAction& action)
 {
     m_actions.append(action);
@@ -123,6 +136,9 @@ bool AlertController::showPresented(ViewControllerBase* presenter)
     m_popup->move(area.topLeft());
     m_popup->installEventFilter(this);
     m_popup->show();
+    if (m_contentView) {
+        m_contentView->setFocus(); // the keys turn a picker wheel
+    }
     return true;
 }
 
@@ -157,6 +173,9 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow)
             message->setFrame(QRectF(16, 8, kWidth - 32, height));
             card->addRow(holder, height + 16);
         }
+    }
+    if (m_contentView) {
+        card->addRow(m_contentView, m_contentHeight);
     }
     // Entries in order, the cancel entry last.
     QList<int> order;

@@ -36,6 +36,7 @@ public:
 
     AlertController(std::optional<QString> title, std::optional<QString> message, Style style,
                     QObject* parent = nullptr);
+    ~AlertController() override;
 
     std::optional<QString> alertTitle() const { return m_title; }
     std::optional<QString> message() const { return m_message; }
@@ -47,6 +48,11 @@ public:
     const QList<AlertAction>& actions() const { return m_actions; }
     // The index of the first entry with this title, or -1.
     int indexOf(const QString& title) const;
+
+    // A view shown between the texts and the entries (a picker wheel), `height` points high.
+    // The sheet takes it over.
+    void setContentView(QWidget* view, double height);
+    QWidget* contentView() const { return m_contentView; }
 
     // Where a popover hangs from: a view and a rectangle in its coordinates.
     void setSourceView(QWidget* view, const QRectF& sourceRect);
@@ -72,6 +78,8 @@ private:
     Style m_style;
     Qt::Alignment m_messageAlignment = Qt::AlignHCenter;
     QList<AlertAction> m_actions;
+    QPointer<QWidget> m_contentView;
+    double m_contentHeight = 0.0;
     QPointer<QWidget> m_sourceView;
     QRectF m_sourceRect;
     QPointer<QWidget> m_popup;

@@ -23,7 +23,7 @@ double coverage(const QImage& image)
 TEST(SymbolsTest, EverySymbolTheScreensNameIsDrawn)
 {
     const char* names[] = {
-        "play.fill", "pause.fill", "play", "gobackward.15", "gobackward.30", "gobackward.45", "gobackward.60",
+        "play.fill", "pause.fill", "play", "gobackward", "gobackward.15", "gobackward.30", "gobackward.45", "gobackward.60",
         "goforward.15", "goforward.30", "goforward.45", "goforward.60", "magnifyingglass", "chevron.up",
         "moon.stars", "star", "star.fill", "moon", "moon.fill", "cube.box", "dial.fill", "xmark", "xmark.circle",
         "ellipsis", "bookmark", "bookmark.fill", "arrow.swap", "music.note.list", "list.bullet", "arrow.down",
