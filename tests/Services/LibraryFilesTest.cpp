@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,4 +238,38 @@ TEST_F(LibraryFilesTest, MissingFileIsNotKeptAside)
     GlobalStruct::queuedEpisodes.clear();
     EXPECT_TRUE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
     EXPECT_FALSE(QFile::exists(documentsPath(QStringLiteral("queuedEpisodes.json.unreadable"))));
+}
+
+TEST_F(LibraryFilesTest, PositionOfEveryFiniteFloatReadsBackAsWritten)
+{
+    const auto readsBack = [](float seconds) {
+        GlobalStruct::currentEpisodeTime = seconds;
+        if (!LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip)) {
+            return false;
+        }
+        GlobalStruct::currentEpisodeTime = -1;
+        return LibraryFiles::read(LibraryFile::CurrentEpisodeTime) &&
+               std::bit_cast<quint32>(GlobalStruct::currentEpisodeTime) == std::bit_cast<quint32>(seconds);
+    };
+    // The largest float's text lies beyond the float range as a double; 7.038531e-26 is the
+    // one float whose text rounds to a neighbour when read through a double.
+    const float edges[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                           7.038531e-26f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                           -0.0f, 754.5f};
+    for (float seconds : edges) {
+        EXPECT_TRUE(readsBack(seconds)) << seconds;
+    }
+    // A spread over every exponent, both signs.
+    for (quint32 bits = 0x00000001; bits < 0x7f800000; bits += 0x7f800000 / 1500) {
+        EXPECT_TRUE(readsBack(std::bit_cast<float>(bits))) << bits;
+        EXPECT_TRUE(readsBack(-std::bit_cast<float>(bits))) << bits;
+    }
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'|').toStdString();
+
+    // Texts of other writers: too small for a float reads as 0; rounding beyond the range is refused.
+    put(LibraryFiles::currentEpisodeTimeName, " 1e-50\n");
+    EXPECT_TRUE(LibraryFiles::read(LibraryFile::CurrentEpisodeTime));
+    EXPECT_EQ(GlobalStruct::currentEpisodeTime, 0.0f);
+    put(LibraryFiles::currentEpisodeTimeName, "3.4028236e+38");
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::CurrentEpisodeTime));
 }
