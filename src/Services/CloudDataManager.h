@@ -12,6 +12,7 @@
 #include <QRecursiveMutex>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class CloudDataManager : public QObject {
@@ -39,6 +40,9 @@ public:
 private:
     CloudDataManager();
 
+    // Removes the entries of the folder, at any depth and contents first, that the exclusion
+    // rule leaves alone and `shouldDelete` (given the relative path) picks.
+    void deleteEntries(const QString& folder, const std::function<bool(const QString&)>& shouldDelete);
     void readLibrary();
     void rereadLibraryAfterCopy();
 
