@@ -245,22 +245,49 @@ void CloudDataManager::restoreFromCloud()
     }
 
     onMainThread([this] { readLibrary(); });
-
-    if (!m_cloudDocuments) {
-        return;
+    if (m_cloudDocuments) {
+        copyBackMissing(*m_cloudDocuments, cloudEntries);
     }
+    // Only after the copies back: a change saved earlier would mirror the local folder over
+    // cloud files that have not come back yet.
+    onMainThread([this] { finishFirstRead(); });
+}
+
+void CloudDataManager::copyBackMissing(const QString& cloud, const QStringList& cloudEntries)
+{
     QDir().mkpath(m_localDocuments); // a fresh installation has no documents folder yet
-    for (const QString& entry : std::as_const(cloudEntries)) {
+    for (const QString& entry : cloudEntries) {
         if (isExcluded(entry)) {
             continue;
         }
         QString error;
-        if (copyEntry(*m_cloudDocuments + u'/' + entry, m_localDocuments + u'/' + entry, &error)) {
+        if (copyEntry(cloud + u'/' + entry, m_localDocuments + u'/' + entry, &error)) {
             Console::print(QStringLiteral("Moved to local dir"));
             onMainThread([this] { rereadLibraryAfterCopy(); });
         } else {
             Console::print(QStringLiteral("Failed to move file to local dir : ") + error);
         }
+    }
+}
+
+void CloudDataManager::afterLibraryRead(std::function<void()> change)
+{
+    if (m_libraryRead) {
+        change();
+    } else {
+        m_changesAwaitingRead.append(std::move(change));
+    }
+}
+
+void CloudDataManager::finishFirstRead()
+{
+    if (m_libraryRead) {
+        return;
+    }
+    m_libraryRead = true;
+    const QList<std::function<void()>> changes = std::exchange(m_changesAwaitingRead, {});
+    for (const std::function<void()>& change : changes) {
+        change();
     }
 }
 

@@ -9,6 +9,7 @@
 // copyToCloud while the GUI thread may be mirroring too). GlobalStruct is only changed on the
 // GUI thread, and the notifications are posted there: from another thread the reading of the
 // library files is handed to the main queue.
+#include <QList>
 #include <QRecursiveMutex>
 #include <QObject>
 #include <QString>
@@ -30,6 +31,15 @@ public:
     void copyToCloud();
     void restoreFromCloud();
 
+    // Whether a restoreFromCloud has read the library files in this run (GUI thread).
+    bool libraryRead() const { return m_libraryRead; }
+    // Runs `change` on the GUI thread once the library files have been read: at once when
+    // they have, else right after the first restoreFromCloud, in the order of the calls. For
+    // changes of the library lists that may come before the first read (an import at launch,
+    // a played mark of a restored episode), which must be made to the lists read from disk.
+    void afterLibraryRead(std::function<void()> change);
+    qsizetype changesAwaitingRead() const { return m_changesAwaitingRead.size(); }
+
     // Removes every entry of the folder, at any depth, that the exclusion rule leaves alone.
     void deleteFiles(const QString& folder);
 
@@ -43,10 +53,14 @@ private:
     // Removes the entries of the folder, at any depth and contents first, that the exclusion
     // rule leaves alone and `shouldDelete` (given the relative path) picks.
     void deleteEntries(const QString& folder, const std::function<bool(const QString&)>& shouldDelete);
+    void copyBackMissing(const QString& cloud, const QStringList& cloudEntries);
     void readLibrary();
     void rereadLibraryAfterCopy();
+    void finishFirstRead();
 
     QString m_localDocuments;
     std::optional<QString> m_cloudDocuments;
     QRecursiveMutex m_mutex; // recursive: a notification handler may save, which mirrors
+    bool m_libraryRead = false;
+    QList<std::function<void()>> m_changesAwaitingRead;
 };

@@ -27,6 +27,13 @@ QSet<LibraryFile>& unreadableFiles()
     return files;
 }
 
+// Files whose read has been tried in this run.
+QSet<LibraryFile>& readFiles()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
 QString failedReadText(LibraryFile file)
 {
     switch (file) {
@@ -201,6 +208,10 @@ QString LibraryFiles::fileName(LibraryFile file)
 
 bool LibraryFiles::save(LibraryFile file, Mirror mirror)
 {
+    if (file != LibraryFile::CurrentEpisodeTime && !hasBeenRead(file)) {
+        Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
+        return false;
+    }
     if (!keepUnreadableCopy(file) || !write(file)) {
         Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
                                                                : QStringLiteral("error saving"));
@@ -215,6 +226,7 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
 bool LibraryFiles::read(LibraryFile file)
 {
     const QString name = fileName(file);
+    readFiles().insert(file);
     QString error;
     const std::optional<QByteArray> text = FileStorage::readBytes(name, &error);
     const std::optional<QJsonValue> value = text ? Json::parse(*text, &error) : std::nullopt;
@@ -228,6 +240,11 @@ bool LibraryFiles::read(LibraryFile file)
     }
     Console::print(failedReadText(file));
     return false;
+}
+
+bool LibraryFiles::hasBeenRead(LibraryFile file)
+{
+    return readFiles().contains(file);
 }
 
 void LibraryFiles::setMirror(std::function<void()> mirror)

@@ -16,6 +16,12 @@
 //
 // A file that is present but cannot be decoded is never lost: before the first save that
 // would replace it, it is kept as "<name>.unreadable".
+//
+// A list is never written before it has been read in this run: saving a list file whose read
+// has not been tried yet writes nothing and prints "<name> is not saved: it has not been read
+// yet". Otherwise a list filled before the read (an import, a played mark) would replace the
+// subscriptions or marks on disk. The position file is exempt: it is one number that every
+// tick of an episode started in this run replaces.
 #include <QString>
 #include <functional>
 
@@ -47,6 +53,9 @@ bool save(LibraryFile file, Mirror mirror = Mirror::Run);
 
 // Reads the file into its member (see above). True when the member was replaced.
 bool read(LibraryFile file);
+
+// Whether read(file) has been tried in this run, whatever it found.
+bool hasBeenRead(LibraryFile file);
 
 // What runs after a successful save: the cloud mirror's copy. Nothing until one is set.
 void setMirror(std::function<void()> mirror);
