@@ -1,9 +1,11 @@
 #pragma once
 // The library mirror: a copy of the documents folder, downloads left out, in the synced
 // folder's container ("<cloudFolder>/Velloraph/Documents"). After each successful save the
-// mirror is replaced by the local folder (copyToCloud); when the window becomes active or the
-// list panel's section changes, the library files are read into GlobalStruct and the mirror's
-// files that are missing locally are copied back (restoreFromCloud). Local files always win.
+// mirror is made equal to the local folder, copying only the files whose copy differs in size
+// or modification time (copyToCloud); when the window first shows, when it becomes active
+// and when the list panel's section changes, the library files are read into GlobalStruct and
+// the mirror's files that are missing locally are copied back (restoreFromCloud). Local files
+// always win.
 //
 // Both run synchronously on the calling thread, one at a time (download threads call
 // copyToCloud while the GUI thread may be mirroring too). GlobalStruct is only changed on the
@@ -38,6 +40,7 @@ public:
     // changes of the library lists that may come before the first read (an import at launch,
     // a played mark of a restored episode), which must be made to the lists read from disk.
     void afterLibraryRead(std::function<void()> change);
+    // How many changes wait for the first read.
     qsizetype changesAwaitingRead() const { return m_changesAwaitingRead.size(); }
 
     // Removes every entry of the folder, at any depth, that the exclusion rule leaves alone.

@@ -27,11 +27,17 @@ QSet<LibraryFile>& unreadableFiles()
     return files;
 }
 
-// Files whose read has been tried in this run.
+// Files whose read has been tried in this run, whatever it found.
 QSet<LibraryFile>& readFiles()
 {
     static QSet<LibraryFile> files;
     return files;
+}
+
+// A list is saved only once read; the position is one number that each tick replaces.
+bool mayBeSaved(LibraryFile file)
+{
+    return file == LibraryFile::CurrentEpisodeTime || readFiles().contains(file);
 }
 
 QString failedReadText(LibraryFile file)
@@ -208,7 +214,7 @@ QString LibraryFiles::fileName(LibraryFile file)
 
 bool LibraryFiles::save(LibraryFile file, Mirror mirror)
 {
-    if (file != LibraryFile::CurrentEpisodeTime && !hasBeenRead(file)) {
+    if (!mayBeSaved(file)) {
         Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
         return false;
     }
@@ -240,11 +246,6 @@ bool LibraryFiles::read(LibraryFile file)
     }
     Console::print(failedReadText(file));
     return false;
-}
-
-bool LibraryFiles::hasBeenRead(LibraryFile file)
-{
-    return readFiles().contains(file);
 }
 
 void LibraryFiles::setMirror(std::function<void()> mirror)

@@ -54,9 +54,6 @@ bool save(LibraryFile file, Mirror mirror = Mirror::Run);
 // Reads the file into its member (see above). True when the member was replaced.
 bool read(LibraryFile file);
 
-// Whether read(file) has been tried in this run, whatever it found.
-bool hasBeenRead(LibraryFile file);
-
 // What runs after a successful save: the cloud mirror's copy. Nothing until one is set.
 void setMirror(std::function<void()> mirror);
 
