@@ -1,12 +1,16 @@
 // Times the library mirror on a large library: six library files (1,000 subscriptions,
 // 2,000 queued episodes, 10,000 played marks) and a 50 MB clip "VelloraphClip.mp4" in the
-// documents folder. The mirror's console lines go to stderr; the figures to stdout.
+// documents folder. The first copies go into an empty mirror; the "unchanged" figure is the
+// mirror after a save of the played marks, with the previous copy in the mirror and the other
+// files written a minute before (as in a session, where saves come seconds apart). The
+// mirror's console lines go to stderr; the figures to stdout.
 #include "Model/GlobalStruct.h"
 #include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +48,18 @@ void fillLibrary()
     for (LibraryFile file : {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
                              LibraryFile::ExtraDetails, LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime}) {
         LibraryFiles::save(file, LibraryFiles::Mirror::Skip);
+    }
+}
+
+// Dates every file of the folder a minute back, as files written earlier in the session.
+void backdate(const QString& folder)
+{
+    const QDateTime minuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadWrite)) {
+            file.setFileTime(minuteAgo, QFileDevice::FileModificationTime);
+        }
     }
 }
 
@@ -92,16 +108,25 @@ int main(int argc, char** argv)
     qputenv("VELLORAPH_CLOUD_FOLDER", (root.path() + QStringLiteral("/sync")).toUtf8());
     QCoreApplication app(argc, argv);
 
-    fillLibrary();
     const QString local = AppPaths::documentsDir();
     CloudDataManager& mirror = CloudDataManager::shared();
-    mirror.restoreFromCloud(); // activation: creates the mirror folder
+    mirror.restoreFromCloud(); // start-up: reads the library (none yet), creates the mirror folder
+    fillLibrary();
     const QString cloud = *mirror.cloudDocumentsURL();
 
     const auto nothing = [] {};
-    const double libraryOnly = medianMs([&] { mirror.copyToCloud(); }, nothing);
+    const auto emptyMirror = [&] {
+        QDir(cloud).removeRecursively();
+        QDir().mkpath(cloud);
+    };
+    const double libraryOnly = medianMs([&] { mirror.copyToCloud(); }, emptyMirror);
     writeClip(local + QStringLiteral("/VelloraphClip.mp4"));
-    const double withClip = medianMs([&] { mirror.copyToCloud(); }, nothing);
+    const double withClip = medianMs([&] { mirror.copyToCloud(); }, emptyMirror);
+    backdate(local);
+    mirror.copyToCloud();
+    const double withClipUnchanged = medianMs([&] { mirror.copyToCloud(); }, [] {
+        LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip);
+    });
     const double deleteOnly = medianMs([&] { mirror.deleteFiles(cloud); }, [&] { mirror.copyToCloud(); });
     mirror.copyToCloud();
     const double restoreBothFilled = medianMs([&] { mirror.restoreFromCloud(); }, nothing);
@@ -117,6 +142,7 @@ int main(int argc, char** argv)
     std::printf("median of %d runs each\n", runs);
     std::printf("figure: copy_to_cloud_library_only %.1f ms\n", libraryOnly);
     std::printf("figure: copy_to_cloud_with_50mb_clip %.1f ms\n", withClip);
+    std::printf("figure: copy_to_cloud_with_50mb_clip_unchanged %.1f ms\n", withClipUnchanged);
     std::printf("figure: delete_files_with_50mb_clip %.1f ms\n", deleteOnly);
     std::printf("figure: restore_from_cloud_both_filled %.1f ms\n", restoreBothFilled);
     std::printf("figure: restore_from_cloud_fresh_install %.1f ms\n", restoreFresh);

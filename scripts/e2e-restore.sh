@@ -8,17 +8,10 @@
 #   4. the saved position must have moved past 30 s;
 #   5. the program starts again: the restored episode stands paused at the saved position.
 # Usage: scripts/e2e-restore.sh [path/to/velloraph]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-app=$(realpath "${1:-build/velloraph}")
+source "$(dirname "$0")/e2e-common.sh" "$@"
 
 if [[ -z "${E2E_INNER:-}" ]]; then
-    work=$(mktemp -d)
-    trap 'kill "${server_pid:-0}" 2>/dev/null || true; [[ -n "${E2E_KEEP:-}" ]] || rm -rf "$work"; echo "work: $work"' EXIT
-    export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
-    export VELLORAPH_AO=null VELLORAPH_DIRECTORY_URL=http://127.0.0.1:9
-    unset VELLORAPH_CLOUD_FOLDER
-    mkdir -p "$HOME" "$work/www" "$XDG_DATA_HOME/Velloraph/Documents"
+    e2e_temporary_home
 
     python3 - "$work/www/episode.wav" <<'PY'
 import math, struct, sys, wave

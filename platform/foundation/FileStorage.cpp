@@ -116,6 +116,12 @@ bool FileStorage::saveBytes(const QString& relativePath, const QByteArray& bytes
 
 std::optional<QJsonValue> FileStorage::read(const QString& relativePath, QString* error)
 {
+    const std::optional<QByteArray> bytes = readBytes(relativePath, error);
+    return bytes ? Json::parse(*bytes, error) : std::nullopt;
+}
+
+std::optional<QByteArray> FileStorage::readBytes(const QString& relativePath, QString* error)
+{
     const std::optional<QString> path = absolutePath(relativePath);
     if (!path) {
         setError(error, QStringLiteral("refused path %1").arg(relativePath));
@@ -126,7 +132,7 @@ std::optional<QJsonValue> FileStorage::read(const QString& relativePath, QString
         setError(error, file.errorString());
         return std::nullopt;
     }
-    return Json::parse(file.readAll(), error);
+    return file.readAll();
 }
 
 std::optional<QString> FileStorage::existingPath(const QString& relativePath)

@@ -19,6 +19,9 @@ bool saveBytes(const QString& relativePath, const QByteArray& bytes, QString* er
 // Reads and parses the file; nullopt (with *error) when it is missing or not JSON.
 std::optional<QJsonValue> read(const QString& relativePath, QString* error = nullptr);
 
+// The file's bytes as they are; nullopt (with *error) when it is missing or unreadable.
+std::optional<QByteArray> readBytes(const QString& relativePath, QString* error = nullptr);
+
 // Absolute path of an existing file or folder; nullopt when nothing exists there.
 std::optional<QString> existingPath(const QString& relativePath);
 

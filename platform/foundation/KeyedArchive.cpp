@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <cmath>
 
 // Bytes form: {"archive":"velloraph.keyed.1","class":NAME,"entries":{KEY:{KIND:VALUE}}}
 // with KIND one of text, number, data (base64), date (seconds since 2001-01-01 UTC) and
@@ -16,6 +17,18 @@ const QDateTime& referenceDate()
 {
     static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return date;
+}
+
+// The date `seconds` after the reference date; nullopt when the milliseconds would not fit
+// the 64-bit count a date keeps (a corrupt archive: {"date":1e16}).
+std::optional<QDateTime> dateAfterReference(double seconds)
+{
+    constexpr double maxMs = 9.2e18; // below 2^63, with room for the reference date's own count
+    const double ms = seconds * 1000.0;
+    if (!(std::fabs(ms) <= maxMs)) { // also refuses NaN
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(ms), Qt::UTC);
 }
 
 QJsonValue encodeColor(const Color& color)
@@ -86,7 +99,9 @@ std::optional<KeyedArchive::Entry> decodeEntry(const QJsonValue& value)
         }
     }
     if (kind == u"date" && v.isDouble()) {
-        return KeyedArchive::Entry(referenceDate().addMSecs(qint64(v.toDouble() * 1000.0)));
+        if (auto date = dateAfterReference(v.toDouble())) {
+            return KeyedArchive::Entry(*date);
+        }
     }
     if (kind == u"color") {
         if (auto color = decodeColor(v)) {

@@ -8,7 +8,6 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/media/QueuedAudioPlayer.h"
 #include "platform/net/FeedParser.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/FirstFrame.h"
@@ -59,7 +58,7 @@ const QList<QPair<QString, QString>>& SceneDelegate::activityNotifications()
     return table;
 }
 
-SceneDelegate::SceneDelegate(QueuedAudioPlayer* player, QObject* parent)
+SceneDelegate::SceneDelegate(AudioPlayer* player, QObject* parent)
     : QObject(parent)
     , button1(new QAction(this))
     , button2(new QAction(this))
@@ -111,24 +110,28 @@ QList<KeyCommand> SceneDelegate::responderCommands() const
 
 void SceneDelegate::followSceneLife()
 {
+    if (window) {
+        // The library is read once the window shows its first frame, whether or not it ever
+        // gets the focus: a window may open without it, and imports or marks arriving in the
+        // meantime wait for that read (CloudDataManager::afterLibraryRead).
+        FirstFrame::whenPainted(window, [scene = QPointer<SceneDelegate>(this)] {
+            if (scene) {
+                scene->m_startupReadDone = true;
+                scene->sceneDidBecomeActive();
+            }
+        });
+    }
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         const bool active = state == Qt::ApplicationActive;
         if (active == m_active) {
             return;
         }
         m_active = active;
-        if (active && window) {
-            // At start-up the library is read once the window shows its first frame.
-            FirstFrame::whenPainted(window, [scene = QPointer<SceneDelegate>(this)] {
-                if (scene) {
-                    scene->sceneDidBecomeActive();
-                }
-            });
-        } else if (active) {
-            sceneDidBecomeActive();
-        } else {
+        if (!active) {
             sceneWillResignActive();
-        }
+        } else if (!window || m_startupReadDone) {
+            sceneDidBecomeActive();
+        } // else the start-up read, due after the first frame, stands for this activation
     });
     if (window) {
         window->installEventFilter(this);
@@ -208,9 +211,12 @@ void SceneDelegate::importOpml(const QUrl& url)
                     return;
                 }
                 MainQueue::async([guard, result, feedUrl] {
-                    if (guard) {
-                        guard->addImportedFeed(result, feedUrl);
-                    }
+                    // Added to the subscriptions read from disk, never to a list not read yet.
+                    CloudDataManager::shared().afterLibraryRead([guard, result, feedUrl] {
+                        if (guard) {
+                            guard->addImportedFeed(result, feedUrl);
+                        }
+                    });
                 });
             });
         }

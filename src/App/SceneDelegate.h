@@ -1,8 +1,9 @@
 #pragma once
 // The program's one window scene: it dresses the window (tint, title, the toolbar "Toolbar",
-// the key-command dispatcher) and makes a new main screen its root; it mirrors the library
-// when the application becomes active and saves the subscriptions when it resigns or the
-// window closes. It is also where the desktop's requests arrive: opened OPML files, user
+// the key-command dispatcher) and makes a new main screen its root; it reads the library
+// through the mirror once the window shows its first frame (focused or not) and again each
+// time the application becomes active later, and saves the subscriptions when it resigns or
+// the window closes. It is also where the desktop's requests arrive: opened OPML files, user
 // activities and quick actions, each turned into shared-state changes or notifications.
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/KeyCommands.h"
@@ -17,7 +18,7 @@
 #include <QUrl>
 #include <functional>
 
-class QueuedAudioPlayer;
+class AudioPlayer;
 class QToolBar;
 
 class ViewController;
@@ -32,7 +33,7 @@ public:
     static constexpr int quickActionCount = 3;
 
     // The main screen is given the player (null: it makes its own).
-    explicit SceneDelegate(QueuedAudioPlayer* player = nullptr, QObject* parent = nullptr);
+    explicit SceneDelegate(AudioPlayer* player = nullptr, QObject* parent = nullptr);
     ~SceneDelegate() override;
 
     QPointer<QMainWindow> window; // given before the scene connects
@@ -88,11 +89,12 @@ private:
     QToolBar* makeToolbar();
 
     QPointer<ViewController> m_root;
-    QueuedAudioPlayer* m_player;
+    AudioPlayer* m_player;
     QPointer<KeyCommandDispatcher> m_dispatcher;
     QPointer<QToolBar> m_toolbar;
     QPointer<SegmentedControl> m_segmentToolbarGroup;
     QList<QKeySequence> m_menuBarSequences;
     bool m_active = false;
+    bool m_startupReadDone = false; // the library's first read, after the first frame
     bool m_disconnected = false;
 };

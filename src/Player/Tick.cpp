@@ -4,6 +4,7 @@
 
 #include "Model/GlobalStruct.h"
 #include "Other/GlobalExtensions.h"
+#include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/Button.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/SmallViews.h"
 #include "platform/ui/TableView.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 
@@ -70,6 +72,29 @@ void ViewController::restoredPlaybackTick()
     tick(true);
 }
 
+void ViewController::markPlayed(const QString& streamUrl)
+{
+    // A mark goes into the marks read from disk. Before the library's first read (a restored
+    // episode standing at its end) it waits for that read, once, though the tick repeats it.
+    CloudDataManager& library = CloudDataManager::shared();
+    if (!library.libraryRead()) {
+        if (!m_marksAwaitingRead.contains(streamUrl)) {
+            m_marksAwaitingRead.append(streamUrl);
+            library.afterLibraryRead([screen = QPointer<ViewController>(this), streamUrl] {
+                if (screen) {
+                    screen->m_marksAwaitingRead.removeOne(streamUrl);
+                    screen->markPlayed(streamUrl);
+                }
+            });
+        }
+        return;
+    }
+    GlobalStruct::markedEpisodes.append(streamUrl);
+    GlobalStruct::markedEpisodes = removingDuplicates(GlobalStruct::markedEpisodes);
+    refreshTable();
+    LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip);
+}
+
 void ViewController::tick(bool restored)
 {
     const double current = player->wrapper().currentTime();
@@ -103,11 +128,7 @@ void ViewController::tick(bool restored)
         if (GlobalStruct::isPlaying) {
             playTap();
         }
-        GlobalStruct::markedEpisodes.append(
-            GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
-        GlobalStruct::markedEpisodes = removingDuplicates(GlobalStruct::markedEpisodes);
-        refreshTable();
-        LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip);
+        markPlayed(GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
     }
 
     if (player->state() == AudioPlayerState::Playing && GlobalStruct::skipSilence &&

@@ -301,7 +301,9 @@ private:
                      std::optional<double> initialTime = std::nullopt);
     void startTickTimer(void (ViewController::*tick)());
     void tick(bool restored);
+    void markPlayed(const QString& streamUrl);
     AudioItemPtr m_loadedItem; // the item the last start or restore loaded into the player
+    QStringList m_marksAwaitingRead; // played marks waiting for the library's first read
 
     // The two looks of the player screen (Transport.cpp).
     void applyPlayerLook(bool playing);

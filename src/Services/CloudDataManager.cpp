@@ -8,12 +8,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/CloudContainer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,14 +42,51 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
+// What an entry is. A symbolic link counts as what it points to on the local side (the copy
+// reads through it) and as neither folder nor file in the mirror (which holds no links).
+enum class EntryKind { Folder, File, Other };
+
+EntryKind localKind(const QFileInfo& info)
+{
+    return info.isDir() ? EntryKind::Folder : info.isFile() ? EntryKind::File : EntryKind::Other;
+}
+
+EntryKind mirrorKind(const QFileInfo& info)
+{
+    return info.isSymLink() ? EntryKind::Other : localKind(info);
+}
+
+// Whether the mirror's entry stands for the local one: a folder for a folder, a file of the
+// same size and modification time for a file.
+bool isMirrored(const QFileInfo& local, const QFileInfo& mirror)
+{
+    const EntryKind kind = localKind(local);
+    if (kind == EntryKind::Other || mirrorKind(mirror) != kind) {
+        return false;
+    }
+    return kind == EntryKind::Folder || (local.size() == mirror.size() && local.lastModified() == mirror.lastModified());
+}
+
+// The modification time a copy gets: its source's, so that the next mirror can tell by size
+// and time that it is unchanged. A source written within the last two seconds may be written
+// again within the same tick of the file system's clock without its time changing; its copy
+// gets a time a second older instead, so that the next mirror copies it again.
+QDateTime copyTime(const QDateTime& sourceTime)
+{
+    constexpr qint64 settledMs = 2000;
+    return sourceTime.msecsTo(QDateTime::currentDateTimeUtc()) > settledMs ? sourceTime : sourceTime.addSecs(-1);
+}
+
 // Copies one file into a temporary file next to the target and renames it into place, so
-// the target is never seen half written. An existing target is never replaced.
+// the target is never seen half written (an existing file is replaced in one step); the copy
+// keeps the source's modification time (see copyTime).
 bool copyFile(const QString& source, const QString& target, QString* error)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         return fail(error, QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
     }
+    const QDateTime modified = copyTime(in.fileTime(QFileDevice::FileModificationTime)); // before the bytes are read
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
@@ -63,6 +102,10 @@ bool copyFile(const QString& source, const QString& target, QString* error)
             return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
         }
     }
+    // A time that cannot be set only costs a copy more next time.
+    if (out.flush()) {
+        out.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
     if (!out.commit()) {
         return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
     }
@@ -70,14 +113,17 @@ bool copyFile(const QString& source, const QString& target, QString* error)
 }
 
 // Copies one entry: a folder is created empty (its entries are copied one by one, each under
-// the exclusion rule), a file is copied whole. Nothing already at the target is replaced.
-bool copyEntry(const QString& source, const QString& target, QString* error)
+// the exclusion rule), a file is copied whole. Nothing already at the target is replaced,
+// except a file by a file when `replaceFile` is true.
+bool copyEntry(const QString& source, const QString& target, QString* error, bool replaceFile = false)
 {
+    const QFileInfo sourceInfo(source);
     const QFileInfo targetInfo(target);
-    if (targetInfo.exists() || targetInfo.isSymLink()) {
+    const bool replaces = replaceFile && localKind(sourceInfo) == EntryKind::File && mirrorKind(targetInfo) == EntryKind::File;
+    if ((targetInfo.exists() || targetInfo.isSymLink()) && !replaces) {
         return fail(error, QStringLiteral("%1 exists already").arg(target));
     }
-    if (QFileInfo(source).isDir()) {
+    if (sourceInfo.isDir()) {
         return QDir().mkdir(target) || fail(error, QStringLiteral("the folder %1 cannot be created").arg(target));
     }
     return copyFile(source, target, error);
@@ -131,11 +177,16 @@ bool CloudDataManager::isExcluded(const QString& relativePath)
 
 void CloudDataManager::deleteFiles(const QString& folder)
 {
+    deleteEntries(folder, [](const QString&) { return true; });
+}
+
+void CloudDataManager::deleteEntries(const QString& folder, const std::function<bool(const QString&)>& shouldDelete)
+{
     QMutexLocker lock(&m_mutex);
     QStringList entries = deepEntries(folder);
     std::reverse(entries.begin(), entries.end()); // a folder's contents before the folder
     for (const QString& entry : std::as_const(entries)) {
-        if (isExcluded(entry)) {
+        if (isExcluded(entry) || !shouldDelete(entry)) {
             continue;
         }
         QString error;
@@ -149,19 +200,28 @@ void CloudDataManager::deleteFiles(const QString& folder)
 
 void CloudDataManager::copyToCloud()
 {
+    // Ends as emptying the mirror and copying the whole folder into it would, without
+    // copying what the mirror holds already: a folder stays when the local one is a folder,
+    // a file when the local one is a file (replaced in place below unless it has the same
+    // size and modification time); everything else in the mirror goes.
     QMutexLocker lock(&m_mutex);
     if (!m_cloudDocuments) {
         Console::print(QStringLiteral("iCloud not enabled"));
         return;
     }
     const QString cloud = *m_cloudDocuments;
-    deleteFiles(cloud);
+    deleteEntries(cloud, [&](const QString& entry) {
+        const EntryKind kind = mirrorKind(QFileInfo(cloud + u'/' + entry));
+        return kind == EntryKind::Other || kind != localKind(QFileInfo(m_localDocuments + u'/' + entry));
+    });
     for (const QString& entry : deepEntries(m_localDocuments)) {
-        if (isExcluded(entry)) {
+        const QString source = m_localDocuments + u'/' + entry;
+        const QString target = cloud + u'/' + entry;
+        if (isExcluded(entry) || isMirrored(QFileInfo(source), QFileInfo(target))) {
             continue;
         }
         QString error;
-        if (copyEntry(m_localDocuments + u'/' + entry, cloud + u'/' + entry, &error)) {
+        if (copyEntry(source, target, &error, true)) {
             Console::print(QStringLiteral("Copied to iCloud"));
         } else {
             Console::print(QStringLiteral("Failed to move file to Cloud : ") + error);
@@ -185,22 +245,49 @@ void CloudDataManager::restoreFromCloud()
     }
 
     onMainThread([this] { readLibrary(); });
-
-    if (!m_cloudDocuments) {
-        return;
+    if (m_cloudDocuments) {
+        copyBackMissing(*m_cloudDocuments, cloudEntries);
     }
+    // Only after the copies back: a change saved earlier would mirror the local folder over
+    // cloud files that have not come back yet.
+    onMainThread([this] { finishFirstRead(); });
+}
+
+void CloudDataManager::copyBackMissing(const QString& cloud, const QStringList& cloudEntries)
+{
     QDir().mkpath(m_localDocuments); // a fresh installation has no documents folder yet
-    for (const QString& entry : std::as_const(cloudEntries)) {
+    for (const QString& entry : cloudEntries) {
         if (isExcluded(entry)) {
             continue;
         }
         QString error;
-        if (copyEntry(*m_cloudDocuments + u'/' + entry, m_localDocuments + u'/' + entry, &error)) {
+        if (copyEntry(cloud + u'/' + entry, m_localDocuments + u'/' + entry, &error)) {
             Console::print(QStringLiteral("Moved to local dir"));
             onMainThread([this] { rereadLibraryAfterCopy(); });
         } else {
             Console::print(QStringLiteral("Failed to move file to local dir : ") + error);
         }
+    }
+}
+
+void CloudDataManager::afterLibraryRead(std::function<void()> change)
+{
+    if (m_libraryRead) {
+        change();
+    } else {
+        m_changesAwaitingRead.append(std::move(change));
+    }
+}
+
+void CloudDataManager::finishFirstRead()
+{
+    if (m_libraryRead) {
+        return;
+    }
+    m_libraryRead = true;
+    const QList<std::function<void()>> changes = std::exchange(m_changesAwaitingRead, {});
+    for (const std::function<void()>& change : changes) {
+        change();
     }
 }
 

@@ -21,12 +21,6 @@ std::optional<QString> DownloadPaths::relativePath(const QString& title, const Q
 
 std::optional<QString> DownloadPaths::existingCopy(const QString& title)
 {
-    for (const QString& extension : {mp3Extension, m4aExtension}) {
-        if (const std::optional<QString> path = relativePath(title, extension)) {
-            if (std::optional<QString> existing = FileStorage::existingPath(*path)) {
-                return existing;
-            }
-        }
-    }
-    return std::nullopt;
+    const std::optional<QString> path = relativePath(title);
+    return path ? FileStorage::existingPath(*path) : std::nullopt;
 }

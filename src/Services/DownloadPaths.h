@@ -15,8 +15,8 @@ inline const QString m4aExtension = QStringLiteral(".m4a");
 // The copy's path relative to the documents folder; nullopt for a refused title.
 std::optional<QString> relativePath(const QString& title, const QString& extension = mp3Extension);
 
-// The absolute path of the existing copy (".mp3" looked for first, then ".m4a"); nullopt when
-// there is none or the title is refused.
+// The absolute path of the existing ".mp3" copy; nullopt when there is none or the title is
+// refused. An ".m4a" file of the same name (the clip screen's side copy) is not a download.
 std::optional<QString> existingCopy(const QString& title);
 
 inline bool isDownloaded(const QString& title)

@@ -4,13 +4,13 @@
 #include "Model/StrictJson.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
+#include "platform/foundation/Json.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -25,6 +25,19 @@ QSet<LibraryFile>& unreadableFiles()
 {
     static QSet<LibraryFile> files;
     return files;
+}
+
+// Files whose read has been tried in this run, whatever it found.
+QSet<LibraryFile>& readFiles()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
+// A list is saved only once read; the position is one number that each tick replaces.
+bool mayBeSaved(LibraryFile file)
+{
+    return file == LibraryFile::CurrentEpisodeTime || readFiles().contains(file);
 }
 
 QString failedReadText(LibraryFile file)
@@ -76,14 +89,24 @@ std::optional<QByteArray> timeText(float seconds)
     return QByteArray(buffer, int(result.ptr - buffer));
 }
 
-std::optional<float> timeFromJson(const QJsonValue& value, QString* error)
+// The position is read from its own text: through a double, the shortest texts of a few
+// floats round to a neighbouring float (7.038531e-26 does), and the largest float's text
+// lies just beyond the float range as a double.
+std::optional<float> timeFromJson(const QJsonValue& value, const QByteArray& text, QString* error)
 {
-    const double seconds = value.toDouble();
-    if (!value.isDouble() || std::fabs(seconds) > std::numeric_limits<float>::max()) {
-        *error = QStringLiteral("expected a number within the range of a 32-bit float");
-        return std::nullopt;
+    const QByteArray number = text.trimmed();
+    float seconds = 0;
+    const auto [end, status] = std::from_chars(number.cbegin(), number.cend(), seconds);
+    if (value.isDouble() && end == number.cend()) {
+        if (status == std::errc()) {
+            return seconds;
+        }
+        if (status == std::errc::result_out_of_range && std::fabs(value.toDouble()) < 1) {
+            return float(value.toDouble()); // too small for a float: zero
+        }
     }
-    return float(seconds);
+    *error = QStringLiteral("expected a number within the range of a 32-bit float");
+    return std::nullopt;
 }
 
 bool write(LibraryFile file)
@@ -119,8 +142,9 @@ bool store(std::optional<Decoded> decoded, Member& member)
     return true;
 }
 
-// Decodes the value into the file's member; false (with *error) leaves the member as it was.
-bool assign(LibraryFile file, const QJsonValue& value, QString* error)
+// Decodes the value (parsed from `text`) into the file's member; false (with *error) leaves
+// the member as it was.
+bool assign(LibraryFile file, const QJsonValue& value, const QByteArray& text, QString* error)
 {
     switch (file) {
     case LibraryFile::BookmarkedPodcasts:
@@ -134,7 +158,7 @@ bool assign(LibraryFile file, const QJsonValue& value, QString* error)
     case LibraryFile::CurrentEpisode:
         return store(Episode::listFromJson(value, error), GlobalStruct::currentEpisode);
     case LibraryFile::CurrentEpisodeTime:
-        return store(timeFromJson(value, error), GlobalStruct::currentEpisodeTime);
+        return store(timeFromJson(value, text, error), GlobalStruct::currentEpisodeTime);
     }
     return false;
 }
@@ -190,6 +214,10 @@ QString LibraryFiles::fileName(LibraryFile file)
 
 bool LibraryFiles::save(LibraryFile file, Mirror mirror)
 {
+    if (!mayBeSaved(file)) {
+        Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
+        return false;
+    }
     if (!keepUnreadableCopy(file) || !write(file)) {
         Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
                                                                : QStringLiteral("error saving"));
@@ -204,9 +232,11 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
 bool LibraryFiles::read(LibraryFile file)
 {
     const QString name = fileName(file);
+    readFiles().insert(file);
     QString error;
-    const std::optional<QJsonValue> value = FileStorage::read(name, &error);
-    if (value && assign(file, *value, &error)) {
+    const std::optional<QByteArray> text = FileStorage::readBytes(name, &error);
+    const std::optional<QJsonValue> value = text ? Json::parse(*text, &error) : std::nullopt;
+    if (value && assign(file, *value, *text, &error)) {
         unreadableFiles().remove(file);
         return true;
     }

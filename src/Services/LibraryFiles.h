@@ -16,6 +16,12 @@
 //
 // A file that is present but cannot be decoded is never lost: before the first save that
 // would replace it, it is kept as "<name>.unreadable".
+//
+// A list is never written before it has been read in this run: saving a list file whose read
+// has not been tried yet writes nothing and prints "<name> is not saved: it has not been read
+// yet". Otherwise a list filled before the read (an import, a played mark) would replace the
+// subscriptions or marks on disk. The position file is exempt: it is one number that every
+// tick of an episode started in this run replaces.
 #include <QString>
 #include <functional>
 

@@ -12,10 +12,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/QueuedAudioPlayer.h"
+#include "platform/foundation/FileStorage.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
+#include "support/MainScreen.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -90,6 +94,7 @@ TEST_F(SceneDelegateTest, ConnectingDressesTheWindowAndMakesTheMainScreenItsRoot
 
 TEST_F(SceneDelegateTest, ResignSavesOnlyAListThatHoldsSubscriptionsAndCloseAlsoMirrors)
 {
+    m_scene->sceneDidBecomeActive(); // the library has been read
     m_scene->sceneWillResignActive();
     EXPECT_FALSE(QFile::exists(documentsFile()));
 
@@ -130,6 +135,11 @@ TEST_F(SceneDelegateTest, AtStartUpTheLibraryIsReadOnceTheWindowShowsItsFirstFra
 
     m_window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.posts.size() == 1; }));
+
+    // Each later activation reads the library again.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(recorder.posts.size(), 2);
 }
 
 TEST_F(SceneDelegateTest, UserActivitiesAndQuickActionsPostTheirNotifications)
@@ -198,6 +208,7 @@ TEST_F(SceneDelegateTest, OpenedOpmlFileSubscribesToItsRssFeedsOnly)
                    .toUtf8());
     opml.close();
 
+    m_scene->sceneDidBecomeActive(); // the library has been read
     PostRecorder reloads({QStringLiteral("reloadTablesLibrary")});
     m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
     ASSERT_TRUE(QTest::qWaitFor([] { return GlobalStruct::bookmarkedPodcasts.size() == 2; }));
@@ -317,6 +328,99 @@ TEST_F(SceneDelegateTest, ChoosingAToolbarSectionStoresItAndPostsOnce)
     EXPECT_EQ(posts.posts[0].second, nullptr);
     EXPECT_EQ(GlobalStruct::segmentIndex, 1);
     EXPECT_EQ(UserDefaults::standard().intValue(QStringLiteral("segseg")), 1);
+}
+
+// A previous run's library (three subscriptions, three played marks, the last episode standing
+// at its end) and a window that shows without ever becoming the active window.
+class SceneBeforeTheLibraryIsReadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLORAPH_DIRECTORY_URL", HttpTestServer::refusedUrl(QString()).toString().toUtf8());
+        qputenv("VELLORAPH_CLOUD_FOLDER", m_cloud.path().toUtf8());
+        QDir().mkpath(m_cloud.path() + QStringLiteral("/Velloraph/Documents"));
+        CloudDataManager::installAsMirror();
+        ASSERT_TRUE(FileStorage::saveBytes(LibraryFiles::bookmarkedPodcastsName, subscriptionsBefore));
+        ASSERT_TRUE(FileStorage::saveBytes(LibraryFiles::markedEpisodesName, marksBefore));
+        ASSERT_TRUE(FileStorage::saveBytes(LibraryFiles::currentEpisodeName,
+                                           R"([{"title":"Last","pubDate":0,"descriptionLabel":"","author":"Host",)"
+                                           R"("streamUrl":"https://old.example/last.mp3"}])"));
+        ASSERT_TRUE(FileStorage::saveBytes(LibraryFiles::currentEpisodeTimeName, "1800"));
+
+        auto* player = new FakeAudioPlayer;
+        player->length = 1800;
+        m_scene = std::make_unique<SceneDelegate>(player);
+        // The offscreen platform makes every window it shows the active one, tool tips
+        // excepted: this one stands for a window the desktop never gives the focus.
+        m_window.setWindowFlags(m_window.windowFlags() | Qt::ToolTip);
+        m_window.resize(1000, 700);
+        m_scene->window = &m_window;
+        m_scene->sceneWillConnect(); // the main screen loads and restores the last episode
+        m_scene->followSceneLife();
+    }
+
+    // The texts of one key in every object of a JSON array file.
+    static QStringList field(const QString& path, const char* key)
+    {
+        QFile file(path);
+        QStringList texts;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+                texts.append(key ? value[QLatin1String(key)].toString() : value.toString());
+            }
+        }
+        return texts;
+    }
+    static QString documents(const QString& name) { return AppPaths::documentsDir() + u'/' + name; }
+
+    const QByteArray subscriptionsBefore = R"([{"trackName":"Old One"},{"trackName":"Old Two"},{"trackName":"Old Three"}])";
+    const QByteArray marksBefore = R"(["https://old.example/1.mp3","https://old.example/2.mp3","https://old.example/3.mp3"])";
+    HttpTestServer m_server;
+    QTemporaryDir m_cloud;
+    QMainWindow m_window;
+    std::unique_ptr<SceneDelegate> m_scene;
+};
+
+TEST_F(SceneBeforeTheLibraryIsReadTest, AnImportAndAMarkArrivingBeforeTheReadAreAddedToTheLibraryOnDisk)
+{
+    m_server.route(QStringLiteral("/one.xml"),
+                   HttpTestServer::fixture(QStringLiteral("feed-channel-subscription-fields.xml"), "application/rss+xml"));
+    m_server.route(QStringLiteral("/two.xml"),
+                   HttpTestServer::fixture(QStringLiteral("feed-channel-itunes-image-no-items.xml"), "application/rss+xml"));
+    QTemporaryDir folder;
+    const QString opmlPath = folder.filePath(QStringLiteral("subscriptions.opml"));
+    QFile opml(opmlPath);
+    ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    opml.write(QStringLiteral(R"(<opml version="1.0"><body><outline type="rss" xmlUrl="%1"/><outline type="rss" xmlUrl="%2"/></body></opml>)")
+                   .arg(m_server.url(QStringLiteral("/one.xml")).toString(), m_server.url(QStringLiteral("/two.xml")).toString())
+                   .toUtf8());
+    opml.close();
+
+    // The restored episode's mark, then both imported feeds, wait for the read; nothing is
+    // written meanwhile.
+    m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
+    ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().changesAwaitingRead() == 3; }));
+    EXPECT_EQ(MainScreen::documentsFile(LibraryFiles::bookmarkedPodcastsName), subscriptionsBefore);
+    EXPECT_EQ(MainScreen::documentsFile(LibraryFiles::markedEpisodesName), marksBefore);
+
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().libraryRead(); }));
+    EXPECT_FALSE(m_window.isActiveWindow());
+    EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+
+    const QStringList subscriptions = field(documents(LibraryFiles::bookmarkedPodcastsName), "trackName");
+    ASSERT_EQ(subscriptions.size(), 5);
+    EXPECT_EQ(subscriptions.mid(0, 3), (QStringList{QStringLiteral("Old One"), QStringLiteral("Old Two"), QStringLiteral("Old Three")}));
+    EXPECT_TRUE(subscriptions.contains(QStringLiteral("Night Signals")));
+    EXPECT_TRUE(subscriptions.contains(QStringLiteral("Quiet Hours")));
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 5);
+    EXPECT_EQ(field(m_cloud.path() + QStringLiteral("/Velloraph/Documents/") + LibraryFiles::bookmarkedPodcastsName, "trackName"),
+              subscriptions);
+
+    const QStringList marks = {QStringLiteral("https://old.example/1.mp3"), QStringLiteral("https://old.example/2.mp3"),
+                               QStringLiteral("https://old.example/3.mp3"), QStringLiteral("https://old.example/last.mp3")};
+    EXPECT_EQ(field(documents(LibraryFiles::markedEpisodesName), nullptr), marks);
+    EXPECT_EQ(GlobalStruct::markedEpisodes, marks);
 }
 
 } // namespace

@@ -207,9 +207,7 @@ TEST(PlaybackTest, RestoreWithMissingFilesLoadsNothing)
         SCOPED_TRACE(c.line.toStdString());
         QDir(AppPaths::documentsDir()).removeRecursively();
         if (c.episodeFile) {
-            GlobalStruct::currentEpisode = {episode(QStringLiteral("Kept"), streamA)};
-            LibraryFiles::save(LibraryFile::CurrentEpisode, LibraryFiles::Mirror::Skip);
-            GlobalStruct::currentEpisode.clear();
+            FileStorage::save(LibraryFiles::currentEpisodeName, Episode::toJsonArray({episode(QStringLiteral("Kept"), streamA)}));
         }
         ConsoleCapture console;
         Screen screen;

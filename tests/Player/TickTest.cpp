@@ -1,6 +1,7 @@
 // The one-second playback tick over a fake audio player: time titles, the saved position, the
 // end of an episode and silence skipping.
 #include "Other/SmallControls.h"
+#include "Services/CloudDataManager.h"
 #include "Services/SettingsKeys.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/SmallViews.h"
@@ -90,6 +91,7 @@ TEST(TickTest, LengthNotKnownYetShowsZeroAndKeepsTheFile)
 TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)
 {
     Screen screen = startedScreen(1800.6);
+    CloudDataManager::shared().restoreFromCloud(); // the library has been read
     screen->playTap();
     ASSERT_TRUE(GlobalStruct::isPlaying);
     GlobalStruct::markedEpisodes = {QStringLiteral("http://other/1.mp3")};
@@ -170,4 +172,24 @@ TEST(TickTest, RestoredEpisodeSkipsSilenceOnlyAfterThePlayButton)
     player->media.rateChanges.clear();
     screen->restoredPlaybackTick();
     EXPECT_EQ(player->media.rateChanges, QList<double>{4.0});
+}
+
+TEST(TickTest, RestoredEpisodeAtItsEndIsMarkedIntoTheMarksReadFromDisk)
+{
+    // A previous run left two marks and its episode standing at the end; the tick of the
+    // restore, at load, finds it ended before the library has been read.
+    const QByteArray marksBefore = R"(["https://old.example/1.mp3","https://old.example/2.mp3"])";
+    ASSERT_TRUE(FileStorage::saveBytes(LibraryFiles::markedEpisodesName, marksBefore));
+    storeCurrentEpisode(episode(QStringLiteral("Last"), stream), 1800.0f);
+    auto* player = new FakeAudioPlayer;
+    player->length = 1800;
+    Screen screen(player);
+    screen->restoredPlaybackTick();
+    EXPECT_EQ(documentsFile(LibraryFiles::markedEpisodesName), marksBefore);
+
+    CloudDataManager::shared().restoreFromCloud(); // the library's first read
+    const QStringList marks = {QStringLiteral("https://old.example/1.mp3"), QStringLiteral("https://old.example/2.mp3"), stream};
+    EXPECT_EQ(GlobalStruct::markedEpisodes, marks);
+    EXPECT_EQ(documentsFile(LibraryFiles::markedEpisodesName),
+              R"(["https://old.example/1.mp3","https://old.example/2.mp3","http://127.0.0.1:9/episode.mp3"])");
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "support/ConsoleCapture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,6 +74,18 @@ void expectLibraryOf(const QString& label)
     EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, label + QStringLiteral(" Episode"));
     EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("https://%1.example/0.mp3").arg(label)});
     EXPECT_EQ(GlobalStruct::extraDetails, QStringList{label + QStringLiteral(" Show")});
+}
+
+QDateTime modified(const QString& path)
+{
+    return QFileInfo(path).lastModified();
+}
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 // Records the names of the mirror's notifications in the order they arrive.
@@ -199,6 +212,7 @@ TEST_F(CloudDataManagerTest, TheMirrorReplacesTheCloudFolderAfterEachSave)
     put(cloud + QStringLiteral("/stale.json"), "[]");
     put(cloud + QStringLiteral("/old/stale.json"), "[]");
 
+    LibraryFiles::read(LibraryFile::MarkedEpisodes);
     GlobalStruct::markedEpisodes = {QStringLiteral("https://a.example/new.mp3")};
     ASSERT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
     EXPECT_EQ(tree(cloud), tree(local));
@@ -213,6 +227,53 @@ TEST_F(CloudDataManagerTest, TheMirrorReplacesTheCloudFolderAfterEachSave)
     ASSERT_TRUE(LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip));
     EXPECT_TRUE(console.lines().isEmpty());
     EXPECT_EQ(contents(cloud + QStringLiteral("/currentEpTime.json")), QByteArray("12.5"));
+}
+
+TEST_F(CloudDataManagerTest, AMirrorCopiesOnlyWhatDiffersAndEndsAsAWholeCopy)
+{
+    writeLibrary(local, QStringLiteral("Local"));
+    put(local + QStringLiteral("/clips/VelloraphClip.mp4"), QByteArray(2 * 1024 * 1024, 'c'));
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60); // written earlier in the session
+    for (const QString& name : libraryFileNames) {
+        setModified(local + u'/' + name, minuteAgo);
+    }
+    setModified(local + QStringLiteral("/clips/VelloraphClip.mp4"), minuteAgo);
+    manager().copyToCloud();
+    ASSERT_EQ(tree(cloud), tree(local));
+    EXPECT_EQ(modified(cloud + QStringLiteral("/clips/VelloraphClip.mp4")), minuteAgo);
+
+    console.clear();
+    manager().copyToCloud();
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'|').toStdString();
+
+    // A save, a mirror file changed elsewhere to the same size, an entry only in the mirror,
+    // a folder in the mirror where the local entry is a file.
+    put(local + QStringLiteral("/extraDetails.json"), R"(["Saved"])");
+    put(cloud + QStringLiteral("/markedEpisodes.json"), QByteArray(contents(local + QStringLiteral("/markedEpisodes.json")).size(), 'x'));
+    put(cloud + QStringLiteral("/stale.json"), "[]");
+    put(local + QStringLiteral("/notes"), "a file here");
+    put(cloud + QStringLiteral("/notes/old.txt"), "a folder there");
+    console.clear();
+    manager().copyToCloud();
+    EXPECT_EQ(tree(cloud), tree(local));
+    EXPECT_EQ(console.count(QStringLiteral("Copied to iCloud")), 3); // extraDetails, markedEpisodes, notes
+    EXPECT_EQ(console.count(QStringLiteral("Files deleted")), 3);    // stale.json, notes/old.txt, notes/
+    EXPECT_EQ(console.lines().size(), 6);
+}
+
+TEST_F(CloudDataManagerTest, ARewriteWithinTheSameClockTickIsCopiedByTheNextMirror)
+{
+    // The file system's clock moves in ticks: a file written again at once, to the same
+    // size, may keep its modification time.
+    const QString localFile = local + QStringLiteral("/extraDetails.json");
+    put(localFile, R"(["A"])");
+    const QDateTime written = modified(localFile);
+    manager().copyToCloud();
+    put(localFile, R"(["B"])");
+    setModified(localFile, written);
+
+    manager().copyToCloud();
+    EXPECT_EQ(contents(cloud + QStringLiteral("/extraDetails.json")), R"(["B"])");
 }
 
 TEST_F(CloudDataManagerTest, DownloadsAndAnythingNamedLikeThemStayOutOfTheMirror)

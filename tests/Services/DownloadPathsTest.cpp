@@ -28,12 +28,14 @@ TEST(DownloadPaths, EncodesTitlesIntoOneFileNameAndRefusesClimbingOut)
               QStringLiteral("downloaded/My%20Show.m4a"));
 }
 
-TEST(DownloadPaths, FindsAnExistingCopyOfEitherKind)
+TEST(DownloadPaths, OnlyAnMp3CopyCountsAsDownloaded)
 {
     const QString title = QStringLiteral("Part 1/2");
     EXPECT_FALSE(DownloadPaths::isDownloaded(title));
+    // The clip screen's ".m4a" side copy is never played back in place of the episode.
     ASSERT_TRUE(FileStorage::saveBytes(*DownloadPaths::relativePath(title, DownloadPaths::m4aExtension), "m4a"));
-    EXPECT_EQ(DownloadPaths::existingCopy(title), AppPaths::documentsDir() + QStringLiteral("/downloaded/Part%201%2F2.m4a"));
+    EXPECT_EQ(DownloadPaths::existingCopy(title), std::nullopt);
+    EXPECT_FALSE(DownloadPaths::isDownloaded(title));
     ASSERT_TRUE(FileStorage::saveBytes(*DownloadPaths::relativePath(title), "mp3"));
     EXPECT_EQ(DownloadPaths::existingCopy(title), AppPaths::documentsDir() + QStringLiteral("/downloaded/Part%201%2F2.mp3"));
     EXPECT_FALSE(DownloadPaths::isDownloaded(QStringLiteral("..")));

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,10 +38,18 @@ EpisodePtr episode(const QString& title, std::optional<double> duration = std::n
                                      QStringLiteral("https://a/") + title, duration);
 }
 
+const LibraryFile allFiles[] = {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
+                                 LibraryFile::ExtraDetails,       LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime};
+
+// Lists are saved only once read, as the program does at start; here from an empty folder.
 class LibraryFilesTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        for (LibraryFile file : allFiles) {
+            LibraryFiles::read(file);
+        }
+        console.clear();
         LibraryFiles::setMirror([this] { ++mirrorRuns; });
     }
     void TearDown() override { LibraryFiles::setMirror({}); }
@@ -59,8 +69,7 @@ TEST_F(LibraryFilesTest, SavesEveryMemberAndReadsItBack)
     GlobalStruct::extraDetails = {QStringLiteral("Show")};
     GlobalStruct::currentEpisode = {episode(QStringLiteral("c"))};
     GlobalStruct::currentEpisodeTime = 754.5f;
-    for (LibraryFile file : {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
-                             LibraryFile::ExtraDetails, LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime}) {
+    for (LibraryFile file : allFiles) {
         EXPECT_TRUE(LibraryFiles::save(file));
     }
     EXPECT_EQ(mirrorRuns, 6);
@@ -75,8 +84,7 @@ TEST_F(LibraryFilesTest, SavesEveryMemberAndReadsItBack)
     GlobalStruct::extraDetails.clear();
     GlobalStruct::currentEpisode.clear();
     GlobalStruct::currentEpisodeTime = 0;
-    for (LibraryFile file : {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
-                             LibraryFile::ExtraDetails, LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime}) {
+    for (LibraryFile file : allFiles) {
         EXPECT_TRUE(LibraryFiles::read(file));
     }
     ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
@@ -236,4 +244,82 @@ TEST_F(LibraryFilesTest, MissingFileIsNotKeptAside)
     GlobalStruct::queuedEpisodes.clear();
     EXPECT_TRUE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
     EXPECT_FALSE(QFile::exists(documentsPath(QStringLiteral("queuedEpisodes.json.unreadable"))));
+}
+
+TEST(LibraryFilesBeforeTheRead, AListIsNotSavedBeforeItHasBeenRead)
+{
+    // A previous run's files; this run has filled the lists without reading them.
+    const QByteArray before = R"(["kept"])";
+    const LibraryFile lists[] = {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
+                                 LibraryFile::ExtraDetails, LibraryFile::CurrentEpisode};
+    for (LibraryFile file : lists) {
+        put(LibraryFiles::fileName(file), before);
+    }
+    GlobalStruct::bookmarkedPodcasts = {std::make_shared<Podcast>(QStringLiteral("New"), std::nullopt, std::nullopt,
+                                                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt)};
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("new"))};
+    GlobalStruct::markedEpisodes = {QStringLiteral("https://a/new")};
+    GlobalStruct::extraDetails = {QStringLiteral("New")};
+    GlobalStruct::currentEpisode = {episode(QStringLiteral("new"))};
+    int mirrorRuns = 0;
+    LibraryFiles::setMirror([&] { ++mirrorRuns; });
+    ConsoleCapture console;
+
+    for (LibraryFile file : lists) {
+        const QString name = LibraryFiles::fileName(file);
+        console.clear();
+        EXPECT_FALSE(LibraryFiles::save(file)) << name.toStdString();
+        EXPECT_EQ(console.lines(), QStringList{name + QStringLiteral(" is not saved: it has not been read yet")});
+        EXPECT_EQ(contents(name), before) << name.toStdString();
+    }
+    EXPECT_EQ(mirrorRuns, 0);
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("https://a/new")}); // memory as the caller left it
+
+    // The position is one number that each tick replaces: it needs no read.
+    GlobalStruct::currentEpisodeTime = 12.5f;
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::CurrentEpisodeTime));
+
+    // Once read (whatever the read found), a list is saved as usual.
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::QueuedEpisodes)); // a list of texts is no queue
+    EXPECT_TRUE(LibraryFiles::read(LibraryFile::MarkedEpisodes));
+    GlobalStruct::markedEpisodes.append(QStringLiteral("https://a/new"));
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
+    EXPECT_EQ(contents(LibraryFiles::markedEpisodesName), R"(["kept","https://a/new"])");
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+    EXPECT_EQ(contents(LibraryFiles::queuedEpisodesName + QStringLiteral(".unreadable")), before);
+    LibraryFiles::setMirror({});
+}
+
+TEST_F(LibraryFilesTest, PositionOfEveryFiniteFloatReadsBackAsWritten)
+{
+    const auto readsBack = [](float seconds) {
+        GlobalStruct::currentEpisodeTime = seconds;
+        if (!LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip)) {
+            return false;
+        }
+        GlobalStruct::currentEpisodeTime = -1;
+        return LibraryFiles::read(LibraryFile::CurrentEpisodeTime) &&
+               std::bit_cast<quint32>(GlobalStruct::currentEpisodeTime) == std::bit_cast<quint32>(seconds);
+    };
+    // The largest float's text lies beyond the float range as a double; 7.038531e-26 is the
+    // one float whose text rounds to a neighbour when read through a double.
+    const float edges[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                           7.038531e-26f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                           -0.0f, 754.5f};
+    for (float seconds : edges) {
+        EXPECT_TRUE(readsBack(seconds)) << seconds;
+    }
+    // A spread over every exponent, both signs.
+    for (quint32 bits = 0x00000001; bits < 0x7f800000; bits += 0x7f800000 / 1500) {
+        EXPECT_TRUE(readsBack(std::bit_cast<float>(bits))) << bits;
+        EXPECT_TRUE(readsBack(-std::bit_cast<float>(bits))) << bits;
+    }
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'|').toStdString();
+
+    // Texts of other writers: too small for a float reads as 0; rounding beyond the range is refused.
+    put(LibraryFiles::currentEpisodeTimeName, " 1e-50\n");
+    EXPECT_TRUE(LibraryFiles::read(LibraryFile::CurrentEpisodeTime));
+    EXPECT_EQ(GlobalStruct::currentEpisodeTime, 0.0f);
+    put(LibraryFiles::currentEpisodeTimeName, "3.4028236e+38");
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::CurrentEpisodeTime));
 }

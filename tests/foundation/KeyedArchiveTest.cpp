@@ -1,4 +1,5 @@
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -35,4 +36,32 @@ TEST(KeyedArchive, ColoursKeepSystemNamesAndGarbageIsNoArchive)
     EXPECT_FALSE(KeyedArchive::fromData("not an archive"));
     EXPECT_FALSE(KeyedArchive::unarchivedColor(KeyedArchive(QStringLiteral("Podcast")).toData()));
     EXPECT_FALSE(KeyedArchive::unarchivedColor(QByteArray()));
+}
+
+TEST(KeyedArchive, DatesBeyondWhatADateCanCountAreUnreadable)
+{
+    const auto dateOf = [](const char* seconds) {
+        const QByteArray bytes = R"({"archive":"velloraph.keyed.1","class":"Color","entries":{"d":{"date":)" +
+                                 QByteArray(seconds) + "}}}";
+        const std::optional<KeyedArchive> archive = KeyedArchive::fromData(bytes);
+        EXPECT_TRUE(archive) << seconds; // the rest of the archive still reads
+        return archive ? archive->date(QStringLiteral("d")) : std::nullopt;
+    };
+    for (const char* outOfRange : {"1e16", "-1e16", "9.3e15", "1e300", "-1.7976931348623157e308"}) {
+        EXPECT_FALSE(dateOf(outOfRange)) << outOfRange;
+    }
+    EXPECT_EQ(dateOf("0"), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(dateOf("-978307200"), QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    EXPECT_TRUE(dateOf("9.1e15"));
+    EXPECT_TRUE(dateOf("-9.1e15"));
+
+    // A corrupt settings file reaches the archive through the tint colour: no colour, the
+    // other settings unharmed.
+    const UserDefaults settings(QStringLiteral(VELLORAPH_FIXTURES_DIR "/settings-tint-date-out-of-range.json"));
+    const std::optional<QByteArray> tint = settings.dataValue(QStringLiteral("baseTint"));
+    ASSERT_TRUE(tint);
+    EXPECT_FALSE(KeyedArchive::unarchivedColor(*tint));
+    ASSERT_TRUE(KeyedArchive::fromData(*tint));
+    EXPECT_FALSE(KeyedArchive::fromData(*tint)->date(QStringLiteral("color")));
+    EXPECT_EQ(settings.doubleValue(QStringLiteral("playbackSpeed")), 1.5);
 }

@@ -7,6 +7,7 @@
 #include "Player/ViewController.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/FileStorage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/NowPlayingInfoCenter.h"
 #include "platform/ui/Colors.h"
@@ -38,11 +39,9 @@ inline EpisodePtr episode(const QString& title, const QString& streamUrl, const 
 // Writes "currentEp.json" and "currentEpTime.json" as a previous run would have left them.
 inline void storeCurrentEpisode(const EpisodePtr& current, float seconds)
 {
-    GlobalStruct::currentEpisode = {current};
+    FileStorage::save(LibraryFiles::currentEpisodeName, Episode::toJsonArray({current}));
     GlobalStruct::currentEpisodeTime = seconds;
-    LibraryFiles::save(LibraryFile::CurrentEpisode, LibraryFiles::Mirror::Skip);
     LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
-    GlobalStruct::currentEpisode.clear();
     GlobalStruct::currentEpisodeTime = 0;
 }
 
