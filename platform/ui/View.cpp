@@ -21,6 +21,7 @@ constexpr const char* kShownAlpha = "vl.shownAlpha";
 constexpr const char* kTransform = "vl.transform";
 constexpr const char* kShownTransform = "vl.shownTransform";
 constexpr const char* kOutset = "vl.outset";
+constexpr const char* kTransformByOwner = "vl.transformByOwner";
 
 enum Property { FrameProperty = 1, AlphaProperty, TransformProperty };
 
@@ -222,9 +223,10 @@ private:
 };
 
 // Gives the widget the effect when alpha or transform need it, and drops it when not.
-void updateEffect(QWidget* widget, double alpha, const Transform& transform)
+void updateEffect(QWidget* widget, double alpha, const Transform& shown)
 {
     auto* effect = dynamic_cast<ViewEffect*>(widget->graphicsEffect());
+    const Transform transform = widget->property(kTransformByOwner).toBool() ? Transform{} : shown;
     ViewEffect wanted;
     wanted.opacity = alpha;
     wanted.transform = transform;
@@ -258,6 +260,9 @@ void applyTransform(QWidget* widget, const Transform& transform)
     widget->setProperty(kShownFrame, frame);
     updateEffect(widget, Views::presentationAlpha(widget), transform);
     repaintShadowOf(widget);
+    if (widget->property(kTransformByOwner).toBool()) {
+        widget->update(); // its owner learns of the change from the paint request
+    }
 }
 
 Color& defaultTint()
@@ -351,6 +356,12 @@ void setTransform(QWidget* widget, const Transform& target)
     const Transform from = presentationTransform(widget);
     widget->setProperty(kTransform, QVariant::fromValue(target));
     Animation::change(widget, TransformProperty, from, target, Transform::interpolate, applyTransform);
+}
+
+void setTransformPaintedByOwner(QWidget* widget)
+{
+    widget->setProperty(kTransformByOwner, true);
+    updateEffect(widget, presentationAlpha(widget), presentationTransform(widget));
 }
 
 double touchOutset(const QWidget* widget)

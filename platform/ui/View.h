@@ -58,6 +58,10 @@ double presentationAlpha(const QWidget* widget);
 Transform transform(const QWidget* widget);
 void setTransform(QWidget* widget, const Transform& transform);
 Transform presentationTransform(const QWidget* widget);
+// For a view that another view paints as part of its own picture: the kit keeps and animates
+// the view's transform as usual but does not draw it; every change of the transform shown
+// asks the view for a paint, from which its owner learns of it.
+void setTransformPaintedByOwner(QWidget* widget);
 
 // How far the widget reaches beyond its frame on every side (for hit areas larger than
 // what the widget paints). The frame stays what the screens set.
