@@ -1,17 +1,30 @@
 // How fast the queued player starts and how steady its position stays while the rate changes:
 //   - load to first position change, local WAV file and loopback HTTP stream (median of runs),
 //     and the very first load of the process, which also loads libmpv;
+//   - the first play of a run as the program starts: the main screen in a window whose first
+//     frame lets libmpv load, an episode chosen and played 2 s after the process started, to
+//     its first position change (a fresh process each time, median of 5; --first-after-idle
+//     runs one);
 //   - largest step between two position readings while the rate alternates between 1.5 and
 //     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
 // Runs with libmpv's null audio output.
 #include "BenchSupport.h"
 #include "Model/AudioThing.h"
+#include "Model/Episode.h"
+#include "Model/GlobalStruct.h"
+#include "Player/ViewController.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMainWindow>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -22,6 +35,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -73,10 +87,89 @@ double median(QList<double> values)
     return values.isEmpty() ? NAN : values[values.size() / 2];
 }
 
+constexpr int pressAfterMs = 2000;
+
+// One run as the program starts it: the main screen in a window, libmpv held back until the
+// first frame; 2 s after start an episode (its downloaded copy) is chosen and played.
+int firstPlayAfterIdle(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
+    qunsetenv("VELLORAPH_CLOUD_FOLDER");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    const QString downloads = AppPaths::documentsDir() + QStringLiteral("/downloaded");
+    QDir().mkpath(downloads);
+    QFile copy(downloads + QStringLiteral("/Bench%20Episode.mp3"));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(BenchSupport::toneWav(60, 22050)) < 0) {
+        return 1;
+    }
+    copy.close();
+
+    QMainWindow window;
+    window.resize(1280, 800);
+    MediaLibraries::loadAfterFirstFrame(&window);
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    auto* player = new QueuedAudioPlayer(options);
+    ViewController screen(player);
+    screen.loadedViewSize = window.size();
+    window.setCentralWidget(screen.view());
+    window.show();
+    BenchSupport::waitFor([&] { return sinceStart.elapsed() >= pressAfterMs; }, pressAfterMs + 1000);
+
+    bool moved = false;
+    QObject::connect(player, &QueuedAudioPlayer::timeChanged, [&](double t) { moved = moved || t > 0; });
+    QElapsedTimer clock;
+    clock.start();
+    GlobalStruct::requestedEpisodes = {std::make_shared<Episode>(QStringLiteral("Bench Episode"), 0.0, QString(),
+                                                                 QStringLiteral("Bench"), std::nullopt,
+                                                                 QStringLiteral("http://127.0.0.1:9/bench.mp3"), std::nullopt)};
+    screen.playNew();
+    if (!GlobalStruct::isPlaying) {
+        screen.playTap();
+    }
+    if (!BenchSupport::waitFor([&] { return moved; }, 10000)) {
+        return 1;
+    }
+    std::printf("first-after-idle %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+// The median of fresh runs of the above, each in its own process.
+double medianFirstPlayAfterIdle(const QString& program)
+{
+    QList<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QStringLiteral("--first-after-idle")});
+        child.waitForFinished(30000);
+        const QByteArray line = child.readAllStandardOutput().trimmed();
+        if (child.exitCode() == 0 && line.startsWith("first-after-idle ")) {
+            runs.append(line.mid(17).toDouble());
+            std::printf("first play 2 s after start, run %d: %.1f ms\n", run + 1, runs.last());
+        }
+    }
+    return median(runs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--first-after-idle") == 0) {
+        return firstPlayAfterIdle(argc, argv);
+    }
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
@@ -124,7 +217,10 @@ int main(int argc, char** argv)
     std::printf("rate alternation: %lld readings from %.2f s to %.2f s\n", qlonglong(positions.size()),
                 positions.value(0), positions.isEmpty() ? 0.0 : positions.last());
 
+    const double afterIdle = medianFirstPlayAfterIdle(QCoreApplication::applicationFilePath());
+
     std::printf("figure: player_first_start_file %.1f ms\n", firstFile);
+    std::printf("figure: player_first_start_after_idle_ms %.1f ms\n", afterIdle);
     std::printf("figure: player_start_file %.1f ms\n", median(fileRuns));
     std::printf("figure: player_start_loopback_stream %.1f ms\n", median(streamRuns));
     std::printf("figure: rate_alternation_largest_position_step %.3f s\n", largestStep);
