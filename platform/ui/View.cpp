@@ -565,6 +565,7 @@ bool View::event(QEvent* event)
         update();
         break;
     case QEvent::HoverLeave:
+    case QEvent::Leave: // a popup opened over the view takes the pointer without a hover leave
         m_hovered = false;
         update();
         break;
