@@ -1,25 +1,21 @@
 // How fast the queued player starts and how steady its position stays while the rate changes:
 //   - load to first position change, local WAV file and loopback HTTP stream (median of runs),
 //     and the very first load of the process, which also loads libmpv;
-//   - the first play of a run as the program starts: the main screen in a window whose first
-//     frame lets libmpv load, an episode chosen and played 2 s after the process started, to
-//     its first position change (a fresh process each time, median of 5; --first-after-idle
-//     runs one);
+//   - the first play of a run as the program starts it: the main screen in a window whose
+//     first frame lets libmpv load, then 2 s after the process started a file loaded to play,
+//     to its first position change, and three later ones in the same conditions (a fresh
+//     process each time, medians of 5; --first-after-idle runs one);
 //   - largest step between two position readings while the rate alternates between 1.5 and
 //     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
 // Runs with libmpv's null audio output.
 #include "BenchSupport.h"
 #include "Model/AudioThing.h"
-#include "Model/Episode.h"
-#include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
-#include "platform/foundation/AppPaths.h"
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -90,7 +86,7 @@ double median(QList<double> values)
 constexpr int pressAfterMs = 2000;
 
 // One run as the program starts it: the main screen in a window, libmpv held back until the
-// first frame; 2 s after start an episode (its downloaded copy) is chosen and played.
+// first frame; 2 s after start a file is played, then three more one after the other.
 int firstPlayAfterIdle(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
@@ -107,13 +103,14 @@ int firstPlayAfterIdle(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
-    const QString downloads = AppPaths::documentsDir() + QStringLiteral("/downloaded");
-    QDir().mkpath(downloads);
-    QFile copy(downloads + QStringLiteral("/Bench%20Episode.mp3"));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(BenchSupport::toneWav(60, 22050)) < 0) {
+    QFile tone(home.filePath(QStringLiteral("tone.wav")));
+    if (!tone.open(QIODevice::WriteOnly) || tone.write(BenchSupport::toneWav(60, 22050)) < 0) {
         return 1;
     }
-    copy.close();
+    tone.close();
+    const auto item = std::make_shared<AudioThing>(QUrl::fromLocalFile(tone.fileName()).toString(QUrl::FullyEncoded),
+                                                   std::nullopt, std::nullopt, std::nullopt, SourceType::File,
+                                                   std::nullopt, std::nullopt);
 
     QMainWindow window;
     window.resize(1280, 800);
@@ -127,40 +124,37 @@ int firstPlayAfterIdle(int argc, char** argv)
     window.show();
     BenchSupport::waitFor([&] { return sinceStart.elapsed() >= pressAfterMs; }, pressAfterMs + 1000);
 
-    bool moved = false;
-    QObject::connect(player, &QueuedAudioPlayer::timeChanged, [&](double t) { moved = moved || t > 0; });
-    QElapsedTimer clock;
-    clock.start();
-    GlobalStruct::requestedEpisodes = {std::make_shared<Episode>(QStringLiteral("Bench Episode"), 0.0, QString(),
-                                                                 QStringLiteral("Bench"), std::nullopt,
-                                                                 QStringLiteral("http://127.0.0.1:9/bench.mp3"), std::nullopt)};
-    screen.playNew();
-    if (!GlobalStruct::isPlaying) {
-        screen.playTap();
+    const double first = startupMs(*player, item);
+    QList<double> later;
+    for (int run = 0; run < 3; ++run) {
+        later.append(startupMs(*player, item));
     }
-    if (!BenchSupport::waitFor([&] { return moved; }, 10000)) {
+    if (std::isnan(first)) {
         return 1;
     }
-    std::printf("first-after-idle %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+    std::printf("first-after-idle %.1f %.1f\n", first, median(later));
     return 0;
 }
 
-// The median of fresh runs of the above, each in its own process.
-double medianFirstPlayAfterIdle(const QString& program)
+// The medians of fresh runs of the above, each in its own process: first plays, later plays.
+std::pair<double, double> firstAndLaterPlaysAfterIdle(const QString& program)
 {
-    QList<double> runs;
+    QList<double> firsts;
+    QList<double> laters;
     for (int run = 0; run < 5; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(program, {QStringLiteral("--first-after-idle")});
         child.waitForFinished(30000);
-        const QByteArray line = child.readAllStandardOutput().trimmed();
-        if (child.exitCode() == 0 && line.startsWith("first-after-idle ")) {
-            runs.append(line.mid(17).toDouble());
-            std::printf("first play 2 s after start, run %d: %.1f ms\n", run + 1, runs.last());
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() == 0 && fields.size() == 3 && fields[0] == "first-after-idle") {
+            firsts.append(fields[1].toDouble());
+            laters.append(fields[2].toDouble());
+            std::printf("run %d, 2 s after start: first play %.1f ms, later plays %.1f ms\n", run + 1, firsts.last(),
+                        laters.last());
         }
     }
-    return median(runs);
+    return {median(firsts), median(laters)};
 }
 
 } // namespace
@@ -217,7 +211,8 @@ int main(int argc, char** argv)
     std::printf("rate alternation: %lld readings from %.2f s to %.2f s\n", qlonglong(positions.size()),
                 positions.value(0), positions.isEmpty() ? 0.0 : positions.last());
 
-    const double afterIdle = medianFirstPlayAfterIdle(QCoreApplication::applicationFilePath());
+    const auto [afterIdle, laterAfterIdle] = firstAndLaterPlaysAfterIdle(QCoreApplication::applicationFilePath());
+    std::printf("after start-up: first play %.1f ms, later plays %.1f ms (medians)\n", afterIdle, laterAfterIdle);
 
     std::printf("figure: player_first_start_file %.1f ms\n", firstFile);
     std::printf("figure: player_first_start_after_idle_ms %.1f ms\n", afterIdle);
