@@ -11,12 +11,27 @@
 #include <QElapsedTimer>
 #include <QtEndian>
 #include <QGridLayout>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
 
 namespace BenchSupport {
+
+// Points the home and XDG folders into `home`, the directory at a port that refuses (start-up
+// must not wait on the network) and leaves the library mirror off: nothing of the user's is
+// read or written.
+inline void usePrivateFolders(const QTemporaryDir& home)
+{
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
+    qunsetenv("VELLORAPH_CLOUD_FOLDER");
+}
 
 // Runs the event loop until the condition holds; false when the time ran out first.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -93,13 +93,7 @@ int firstPlayAfterIdle(int argc, char** argv)
     sinceStart.start();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
+    BenchSupport::usePrivateFolders(home);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 

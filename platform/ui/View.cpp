@@ -210,16 +210,7 @@ protected:
     }
 
 private:
-    QTransform matrix(const QRectF& rect) const
-    {
-        const QPointF c = rect.center();
-        QTransform m;
-        m.translate(c.x(), c.y());
-        m.rotateRadians(transform.rotation);
-        m.scale(transform.scaleX, transform.scaleY);
-        m.translate(-c.x(), -c.y());
-        return m;
-    }
+    QTransform matrix(const QRectF& rect) const { return transform.paintedAbout(rect.center()); }
 };
 
 // Gives the widget the effect when alpha or transform need it, and drops it when not.
@@ -272,6 +263,16 @@ Color& defaultTint()
 }
 
 } // namespace
+
+QTransform Transform::paintedAbout(const QPointF& centre) const
+{
+    QTransform painted;
+    painted.translate(centre.x(), centre.y());
+    painted.rotateRadians(rotation);
+    painted.scale(scaleX, scaleY);
+    painted.translate(-centre.x(), -centre.y());
+    return painted;
+}
 
 Transform Transform::interpolate(const Transform& a, const Transform& b, double t)
 {

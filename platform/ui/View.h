@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 #include <QWidget>
 #include <optional>
 
@@ -37,6 +38,9 @@ struct Transform {
 
     // The transform between a (t = 0) and b (t = 1), component by component.
     static Transform interpolate(const Transform& a, const Transform& b, double t);
+    // The painted part (scale and rotation) about a centre point; the translation moves the
+    // frame instead.
+    QTransform paintedAbout(const QPointF& centre) const;
 };
 Q_DECLARE_METATYPE(Transform)
 

@@ -15,21 +15,10 @@ namespace {
 const QString kRotationKeyPath = QStringLiteral("transform.rotation");
 constexpr int kRecordTransformProperty = 0x5245; // an animated property of its own
 
-// A view's scale and rotation about a centre point, as the painter applies them.
-QTransform aboutCentre(const Transform& t, const QPointF& centre)
-{
-    QTransform transform;
-    transform.translate(centre.x(), centre.y());
-    transform.rotateRadians(t.rotation);
-    transform.scale(t.scaleX, t.scaleY);
-    transform.translate(-centre.x(), -centre.y());
-    return transform;
-}
-
 // A part's transform as shown now, about the centre of its frame.
 QTransform shownAboutCentre(const QWidget* view)
 {
-    return view ? aboutCentre(Views::presentationTransform(view), Views::frame(view).center()) : QTransform();
+    return view ? Views::presentationTransform(view).paintedAbout(Views::frame(view).center()) : QTransform();
 }
 
 QPainterPath roundedPath(const QRectF& rect, double radius)
@@ -361,7 +350,7 @@ QRectF DiscStackView::labelDirtyRect() const
     if (!m_label) {
         return {};
     }
-    const QTransform shown = shownAboutCentre(m_label) * aboutCentre(m_shownRecordTransform, bounds().center());
+    const QTransform shown = shownAboutCentre(m_label) * m_shownRecordTransform.paintedAbout(bounds().center());
     const double o = Views::touchOutset(this);
     return shown.mapRect(Views::frame(m_label).adjusted(-2, -2, 2, 2)).translated(o, o);
 }
@@ -564,7 +553,7 @@ void DiscStackView::paintLayers(QPainter& painter) const
     painter.translate(o, o);
 
     painter.save();
-    painter.setTransform(aboutCentre(m_shownRecordTransform, b.center()), true);
+    painter.setTransform(m_shownRecordTransform.paintedAbout(b.center()), true);
     if (!m_static.isNull()) {
         painter.drawImage(QPointF(-kShadowReach, -kShadowReach), m_static);
     }
@@ -578,7 +567,8 @@ void DiscStackView::paintLayers(QPainter& painter) const
     painter.restore();
 
     if (!m_sheen.isNull()) {
-        painter.setTransform(aboutCentre(m_sheenView ? Views::presentationTransform(m_sheenView) : Transform{}, b.center()), true);
+        const Transform sheen = m_sheenView ? Views::presentationTransform(m_sheenView) : Transform{};
+        painter.setTransform(sheen.paintedAbout(b.center()), true);
         painter.drawImage(QPointF(0, 0), m_sheen);
     }
 }
