@@ -14,7 +14,6 @@
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -91,13 +90,9 @@ int firstPlayAfterIdle(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    BenchSupport::usePrivateFolders(home);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    BenchSupport::Application app(argc, argv);
 
-    QFile tone(home.filePath(QStringLiteral("tone.wav")));
+    QFile tone(app.home.filePath(QStringLiteral("tone.wav")));
     if (!tone.open(QIODevice::WriteOnly) || tone.write(BenchSupport::toneWav(60, 22050)) < 0) {
         return 1;
     }

@@ -64,11 +64,15 @@ public:
     virtual bool add(const AudioItemPtr& item, bool playWhenReady = true, QString* error = nullptr) = 0;
     // Inserts the items before position `index`, accepted from 0 to itemCount() - 1.
     virtual bool insert(const QList<AudioItemPtr>& items, int index, QString* error = nullptr) = 0;
+    // Takes the item at position `index` out of the queue; refused for the current item and
+    // for positions outside the queue.
+    virtual bool remove(int index, QString* error = nullptr) = 0;
     virtual void seek(double seconds) = 0;
 
     virtual int itemCount() const = 0;
     virtual int currentIndex() const = 0;
     virtual AudioItemPtr currentItem() const = 0;
+    virtual AudioItemPtr item(int index) const = 0; // null outside the queue
     virtual double duration() const = 0;         // 0 until known
     virtual double bufferedPosition() const = 0; // end of the loaded range, 0 when none
     virtual AudioPlayerState state() const = 0;

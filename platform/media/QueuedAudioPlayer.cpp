@@ -357,6 +357,23 @@ bool QueuedAudioPlayer::insert(const QList<AudioItemPtr>& items, int index, QStr
     return true;
 }
 
+bool QueuedAudioPlayer::remove(int index, QString* error)
+{
+    if (index < 0 || index >= m_items.size() || index == m_index) {
+        if (error) {
+            *error = index == m_index && index < m_items.size()
+                ? QStringLiteral("The current item cannot be removed")
+                : QStringLiteral("Index out of bounds: %1 (item count %2)").arg(index).arg(m_items.size());
+        }
+        return false;
+    }
+    m_items.removeAt(index);
+    if (index < m_index) {
+        --m_index;
+    }
+    return true;
+}
+
 void QueuedAudioPlayer::seek(double seconds)
 {
     if (!isLoaded() || std::isnan(seconds)) {

@@ -72,6 +72,8 @@ public:
     bool add(const AudioItemPtr& item, bool playWhenReady = true, QString* error = nullptr) override;
     // Inserts the items before position `index`, accepted from 0 to itemCount() - 1.
     bool insert(const QList<AudioItemPtr>& items, int index, QString* error = nullptr) override;
+    // Takes a queued item out; refused for the current item and outside the queue.
+    bool remove(int index, QString* error = nullptr) override;
     // Moves to the position, clamped to [0, duration]. Seeks are coalesced: one in flight, the
     // latest target next.
     void seek(double seconds) override;
@@ -79,6 +81,7 @@ public:
     int itemCount() const override { return int(m_items.size()); }
     int currentIndex() const override { return m_index; }
     AudioItemPtr currentItem() const override;
+    AudioItemPtr item(int index) const override { return m_items.value(index); }
     double duration() const override { return m_duration; }       // 0 until known
     double bufferedPosition() const override;                       // end of the loaded range, 0 when none
     AudioPlayerState state() const override;

@@ -1,7 +1,5 @@
 #include "platform/net/HttpClient.h"
 
-#include "platform/foundation/MainQueue.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +58,25 @@ HttpClient& HttpClient::shared()
     return *instance;
 }
 
+HttpClient& HttpClient::transfers()
+{
+    static QThread* thread = nullptr;
+    static HttpClient* instance = [] {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("HttpClient transfers"));
+        thread->start();
+        // The thread stops with the application, before the network code it runs is torn down.
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait();
+        });
+        auto* client = new HttpClient;
+        client->moveToThread(thread);
+        return client;
+    }();
+    return *instance;
+}
+
 HttpClient::HttpClient()
     : m_manager(new QNetworkAccessManager(this))
 {
@@ -108,8 +125,8 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
 
 void HttpClient::get(const QUrl& url, Completion completion)
 {
-    if (!MainQueue::isMainThread()) {
-        MainQueue::async([this, url, completion = std::move(completion)]() mutable { get(url, std::move(completion)); });
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, url, completion = std::move(completion)]() mutable { get(url, std::move(completion)); });
         return;
     }
     start(url, maximumRedirects, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
@@ -125,8 +142,8 @@ void HttpClient::get(const QUrl& url, Completion completion)
 
 void HttpClient::download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress)
 {
-    if (!MainQueue::isMainThread()) {
-        MainQueue::async([this, url, filePath, completion = std::move(completion), progress = std::move(progress)]() mutable {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, url, filePath, completion = std::move(completion), progress = std::move(progress)]() mutable {
             download(url, filePath, std::move(completion), std::move(progress));
         });
         return;
@@ -134,7 +151,7 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
     auto file = std::make_shared<QSaveFile>(filePath);
     if (!QDir().mkpath(QFileInfo(filePath).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
         const QString error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
-        MainQueue::async([completion = std::move(completion), error] { completion({error, 0}); });
+        QMetaObject::invokeMethod(this, [completion = std::move(completion), error] { completion({error, 0}); }, Qt::QueuedConnection);
         return;
     }
     auto writeFailed = std::make_shared<bool>(false);
@@ -163,6 +180,8 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);
+        } else if (file->size() == 0) {
+            result.error = QStringLiteral("empty body");
         } else if (!file->commit()) {
             result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
         }

@@ -2,12 +2,15 @@
 // HTTP GET over Qt's network access manager, shared by the whole program. Redirects are
 // followed (up to 10, also from https to http, which podcast hosts use), every request names
 // the program in its User-Agent, and a transfer that stalls is ended after a timeout.
-// Requests may be started from any thread; completions always run on the GUI thread.
+// Requests may be started from any thread; completions run on the thread of the client:
+// shared() lives on the GUI thread (directory answers, artwork), transfers() on a thread of its
+// own, so that the bytes of feeds and episode downloads never pass through the GUI thread.
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 
 class HttpClient : public QObject {
@@ -31,14 +34,15 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
     static HttpClient& shared();
+    static HttpClient& transfers();
     static QByteArray userAgent();
 
     // Reads the whole body into memory (directory answers, feeds, artwork).
     void get(const QUrl& url, Completion completion);
 
     // Streams the body into a temporary file next to filePath and puts it in place only when
-    // the whole body arrived with a 2xx status; otherwise filePath is left as it was.
-    // progress (optional) runs on the GUI thread as data arrives (total -1 when unknown).
+    // the whole body arrived, not empty, with a 2xx status; otherwise filePath is left as it was.
+    // progress (optional) runs on the client's thread as data arrives (total -1 when unknown).
     void download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress = {});
 
     // Milliseconds without any data after which a transfer is ended (default 30 s).
@@ -54,5 +58,5 @@ private:
     void start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished);
 
     QNetworkAccessManager* m_manager = nullptr;
-    int m_timeoutMs = 30000;
+    std::atomic<int> m_timeoutMs = 30000;
 };

@@ -6,9 +6,11 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/net/HttpClient.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -43,7 +45,32 @@ QString ImageLoader::diskPath(const QUrl& url) const
     return diskCacheDir() + u'/' + QString::fromLatin1(hash);
 }
 
-void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion)
+QString ImageLoader::memoryKey(const QUrl& url, QSize pixelSize)
+{
+    return pixelSize.isValid() ? url.toString() + QStringLiteral("@%1x%2").arg(pixelSize.width()).arg(pixelSize.height())
+                               : url.toString();
+}
+
+QImage ImageLoader::decode(const QByteArray& bytes, QSize pixelSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize target = pixelSize.isValid() && reader.size().isValid()
+        ? reader.size().scaled(pixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+        : QSize();
+    // JPEG scales while it decodes, which is much faster than scaling the decoded picture.
+    if (target.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (target.isValid() && !image.isNull() && image.size() != target) {
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion, QSize pixelSize)
 {
     Q_ASSERT(MainQueue::isMainThread());
     if (!m_latestTicket.contains(receiver)) {
@@ -51,60 +78,77 @@ void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion
     }
     const quint64 ticket = m_nextTicket++;
     m_latestTicket.insert(receiver, ticket);
-    if (const QImage* cached = m_memory.object(url.toString())) {
+    const QString key = memoryKey(url, pixelSize);
+    if (const QImage* cached = m_memory.object(key)) {
         m_latestTicket.insert(receiver, 0);
         completion(*cached);
         return;
     }
+    const bool alreadyLoading = m_loading.contains(key);
+    m_loading[key].append(Waiting{receiver, receiver, ticket, std::move(completion)});
+    if (alreadyLoading) {
+        return;
+    }
     const QString path = diskPath(url);
-    QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start([this, url, path, guard, receiver, ticket, completion = std::move(completion)]() mutable {
+    QThreadPool::globalInstance()->start([this, url, key, pixelSize, path] {
         QFile file(path);
-        const QImage image = file.open(QIODevice::ReadOnly) ? QImage::fromData(file.readAll()) : QImage();
-        MainQueue::async([this, url, guard, receiver, ticket, image, completion = std::move(completion)]() mutable {
+        const QImage image = file.open(QIODevice::ReadOnly) ? decode(file.readAll(), pixelSize) : QImage();
+        MainQueue::async([this, url, key, pixelSize, image] {
             if (!image.isNull()) {
-                m_memory.insert(url.toString(), new QImage(image), costOf(image));
-                finish(guard ? receiver : nullptr, ticket, completion, image);
-            } else if (guard && m_latestTicket.value(receiver) == ticket) {
-                fetch(url, receiver, ticket, std::move(completion));
+                m_memory.insert(key, new QImage(image), costOf(image));
+                deliver(key, image);
+            } else if (isWanted(key)) {
+                fetch(url, pixelSize);
+            } else {
+                m_loading.remove(key);
             }
         });
     });
 }
 
-void ImageLoader::fetch(const QUrl& url, QObject* receiver, quint64 ticket, Completion completion)
+bool ImageLoader::isWanted(const QString& key) const
 {
-    QPointer<QObject> guard(receiver);
-    HttpClient::shared().get(url, [this, url, guard, receiver, ticket, completion = std::move(completion)](const HttpClient::Response& response) {
+    const QList<Waiting> waiting = m_loading.value(key);
+    return std::any_of(waiting.cbegin(), waiting.cend(), [this](const Waiting& request) {
+        return request.guard && m_latestTicket.value(request.receiver) == request.ticket;
+    });
+}
+
+void ImageLoader::fetch(const QUrl& url, QSize pixelSize)
+{
+    HttpClient::shared().get(url, [this, url, pixelSize](const HttpClient::Response& response) {
         const bool answered = !response.failed() && response.status >= 200 && response.status < 300;
-        QThreadPool::globalInstance()->start([this, url, guard, receiver, ticket, completion, response, answered] {
-            const QImage image = answered ? QImage::fromData(response.body) : QImage();
+        QThreadPool::globalInstance()->start([this, url, pixelSize, response, answered] {
+            const QImage image = answered ? decode(response.body, pixelSize) : QImage();
             QString error;
             if (!image.isNull() && !FileStorage::writeFileAtomically(diskPath(url), response.body, &error)) {
                 Console::print(QStringLiteral("Artwork not cached on disk: %1").arg(error));
             }
-            MainQueue::async([this, url, guard, receiver, ticket, completion, response, answered, image] {
+            MainQueue::async([this, url, pixelSize, response, answered, image] {
+                const QString key = memoryKey(url, pixelSize);
                 if (image.isNull()) {
                     const QString reason = response.failed() ? response.error
                         : answered ? QStringLiteral("not an image")
                                    : QStringLiteral("HTTP status %1").arg(response.status);
                     Console::print(QStringLiteral("Artwork could not be loaded from %1: %2").arg(url.toString(), reason));
                 } else {
-                    m_memory.insert(url.toString(), new QImage(image), costOf(image));
+                    m_memory.insert(key, new QImage(image), costOf(image));
                 }
-                finish(guard ? receiver : nullptr, ticket, completion, image);
+                deliver(key, image);
             });
         });
     });
 }
 
-void ImageLoader::finish(QObject* receiver, quint64 ticket, const Completion& completion, const QImage& image)
+void ImageLoader::deliver(const QString& key, const QImage& image)
 {
-    if (!receiver || m_latestTicket.value(receiver) != ticket) {
-        return;
+    for (const Waiting& request : m_loading.take(key)) {
+        // Only a receiver that still exists and still wants this request gets the picture.
+        if (request.guard && m_latestTicket.value(request.receiver) == request.ticket) {
+            m_latestTicket.insert(request.receiver, 0);
+            request.completion(image);
+        }
     }
-    m_latestTicket.insert(receiver, 0);
-    completion(image);
 }
 
 void ImageLoader::cancel(QObject* receiver)

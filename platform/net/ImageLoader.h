@@ -3,11 +3,14 @@
 // folder). A request belongs to a receiver (the view that shows the image): a newer
 // request for the same receiver replaces the older one, and a result arrives only while
 // its request is still the receiver's latest and the receiver exists, so a late image
-// never lands on a view that has moved on. Use from the GUI thread.
+// never lands on a view that has moved on. Requests for a picture already on its way wait
+// for that one load. Decoding (and scaling, for artwork asked for at a size) happens on worker
+// threads. Use from the GUI thread.
 #include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 
@@ -19,8 +22,9 @@ public:
     static ImageLoader& shared();
 
     // From memory the completion runs at once; from disk or the network it runs later on
-    // the GUI thread.
-    void load(const QUrl& url, QObject* receiver, Completion completion);
+    // the GUI thread. With a pixel size the image arrives scaled to fit it (aspect kept), so
+    // rows of long lists only draw it; the memory cache keeps it at that size.
+    void load(const QUrl& url, QObject* receiver, Completion completion, QSize pixelSize = {});
     // Forgets the receiver's pending request: its completion will not run.
     void cancel(QObject* receiver);
 
@@ -31,10 +35,22 @@ public:
 private:
     ImageLoader();
     QString diskPath(const QUrl& url) const;
-    void fetch(const QUrl& url, QObject* receiver, quint64 ticket, Completion completion);
-    void finish(QObject* receiver, quint64 ticket, const Completion& completion, const QImage& image);
+    static QString memoryKey(const QUrl& url, QSize pixelSize);
+    static QImage decode(const QByteArray& bytes, QSize pixelSize);
+    void fetch(const QUrl& url, QSize pixelSize);
+    // Hands the picture (null when it could not be loaded) to every request waiting for it.
+    void deliver(const QString& key, const QImage& image);
+    bool isWanted(const QString& key) const;
+
+    struct Waiting {
+        QPointer<QObject> guard;
+        QObject* receiver;
+        quint64 ticket;
+        Completion completion;
+    };
 
     QCache<QString, QImage> m_memory; // cost: KiB of pixels
+    QHash<QString, QList<Waiting>> m_loading; // by memory key: the requests a load in progress serves
     QHash<QObject*, quint64> m_latestTicket; // per receiver; 0 when nothing is pending
     quint64 m_nextTicket = 1;
 };

@@ -22,6 +22,7 @@ void Label::setText(const QString& text)
         return;
     }
     m_text = text;
+    m_linesWidth = -1.0;
     updateGeometry();
     update();
 }
@@ -29,6 +30,7 @@ void Label::setText(const QString& text)
 void Label::setFont(const QFont& font)
 {
     m_font = font;
+    m_linesWidth = -1.0;
     updateGeometry();
     update();
 }
@@ -48,11 +50,21 @@ void Label::setTextAlignment(Qt::Alignment alignment)
 void Label::setNumberOfLines(int lines)
 {
     m_numberOfLines = std::max(0, lines);
+    m_linesWidth = -1.0;
     updateGeometry();
     update();
 }
 
 QStringList Label::visibleLines(double width) const
+{
+    if (width != m_linesWidth) {
+        m_lines = layOutLines(width);
+        m_linesWidth = width;
+    }
+    return m_lines;
+}
+
+QStringList Label::layOutLines(double width) const
 {
     QStringList lines;
     if (m_text.isEmpty()) {

@@ -35,9 +35,14 @@ protected:
     void paintContent(QPainter& painter, const QRectF& bounds) override;
 
 private:
+    QStringList layOutLines(double width) const;
+
     QString m_text;
     QFont m_font;
     Color m_textColor;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     int m_numberOfLines = 1;
+    // The lines of the last width asked for: painting and measuring ask again and again.
+    mutable double m_linesWidth = -1.0;
+    mutable QStringList m_lines;
 };

@@ -127,7 +127,9 @@ public:
     }
     TableViewCell* dequeueReusableCell(const QString& reuseIdentifier, const IndexPath& indexPath);
 
-    void setEstimatedRowHeight(double height) { m_estimatedRowHeight = height; }
+    // The height a self-sizing row has until it is measured; automaticDimension (or any
+    // value not above 0) keeps the default estimate.
+    void setEstimatedRowHeight(double height) { m_estimatedRowHeight = height > 0.0 ? height : defaultEstimatedRowHeight; }
     void setBackgroundColor(const Color& color);
     void setShowsVerticalScrollIndicator(bool shows);
     View* viewportView() const { return m_viewport; }
@@ -215,7 +217,8 @@ private:
     std::map<int, View*> m_headers;
     std::vector<Section> m_sections;
     bool m_dirty = true;
-    double m_estimatedRowHeight = 44.0;
+    static constexpr double defaultEstimatedRowHeight = 44.0;
+    double m_estimatedRowHeight = defaultEstimatedRowHeight;
     double m_measuredWidth = -1.0;
     int m_cellCount = 0;
     std::optional<IndexPath> m_selected;

@@ -11,7 +11,6 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/TableView.h"
 
 #include <QUrl>
 
@@ -128,9 +127,7 @@ bool ViewController::loadEpisode(const EpisodePtr& episode, bool playWhenReady, 
 
 void ViewController::refreshTable()
 {
-    if (tableView) {
-        tableView->reloadData();
-    }
+    reloadListPanel();
 }
 
 void ViewController::addToQueueNext()

@@ -2,6 +2,8 @@
 // table of notifications through which the rest of the program drives the screen.
 #include "Player/ViewController.h"
 
+#include "Cells/CategoryCell.h"
+#include "Cells/ShowCell.h"
 #include "Model/AudioThing.h"
 #include "Model/GlobalStruct.h"
 #include "Other/GlobalExtensions.h"
@@ -201,10 +203,13 @@ void ViewController::makeEmptyLibraryNotice(QWidget* parent)
 
 void ViewController::makeListTable()
 {
-    // The list's cells are registered with the list-panel rows (ShowCell, CategoryCell).
     delete tableView;
     tableView = new TableView(TableViewStyle::Plain, view());
     tableView->setFrame(QRectF());
+    for (const char* identifier : {"ShowCell", "ShowCellT", "ShowCell2", "ShowCell3"}) {
+        tableView->registerClass<ShowCell>(QString::fromLatin1(identifier));
+    }
+    tableView->registerClass<CategoryCell>(QStringLiteral("CategoryCell"));
     tableView->setDataSource(this);
     tableView->setDelegate(this);
     tableView->setBackgroundColor(Colors::background());
@@ -212,6 +217,15 @@ void ViewController::makeListTable()
     tableView->setShowsVerticalScrollIndicator(false);
     Views::setAlpha(tableView, 0);
     tableView->show();
+
+    // The "more" buttons of the Library headers; each header that shows one takes it in.
+    const Image ellipsis = Image::systemSymbol(QStringLiteral("ellipsis"), panelSymbols).tinted(Colors::secondaryLabel());
+    for (Button* more : {moreButton0, moreButton}) {
+        more->setImage(ellipsis);
+        more->setBackgroundColor(Colors::clear());
+    }
+    moreButton0->addAction([this] { moreButtonTapTimeline(); });
+    moreButton->addAction([this] { moreButtonTap(); });
 }
 
 void ViewController::configureAudioSession()

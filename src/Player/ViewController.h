@@ -29,6 +29,7 @@ class LongPressGestureRecognizer;
 class PanGestureRecognizer;
 class ProgressBar;
 class QTimer;
+class AlertController;
 class AudioPlayer;
 class RoutePickerView;
 class SegmentedControl;
@@ -244,11 +245,15 @@ public:
 
     // --- Timeline and automatic downloads ---
     void createTimeline();
+    void mergeTimelineFeed(const QList<EpisodePtr>& episodes); // one subscription's feed, converted
+    void downloadEpisode(const EpisodePtr& episode);
     void toggleAutomaticDownloads();
 
     // --- Library section header menus ---
     void moreButtonTapTimeline();
     void moreButtonTap();
+    void flipTimelineOrder();
+    void scrollToLibrarySection(int section);
 
     // --- List panel table: sections, rows and headers ---
     View* viewForHeader(TableView& table, int section) override;
@@ -263,9 +268,15 @@ public:
     DropProposal dropSessionDidUpdate(TableView& table, const std::optional<IndexPath>& destination) override;
     void performDrop(TableView& table, const DropCoordinator& coordinator) override;
     std::optional<Menu> contextMenuForRow(TableView& table, const IndexPath& indexPath, const QPointF& point) override;
-    Menu subscribeMenu();
-    Menu removeFromPlaylistMenu();
-    Menu removeFromSubscriptionsMenu();
+    // A row's menu acts on the record the row showed when the menu opened.
+    std::optional<Menu> rowMenu(TableView& table, const IndexPath& indexPath);
+    Menu popularRowMenu(const PodcastPtr& podcast);
+    Menu removeFromPlaylistMenu(const EpisodePtr& episode);
+    Menu removeFromSubscriptionsMenu(const PodcastPtr& podcast);
+    void unsubscribeTopPodcast(const PodcastPtr& podcast);
+    void removeFromPlaylist(const EpisodePtr& episode);
+    void removeSubscription(const PodcastPtr& podcast);
+    void moveDroppedEpisode(const DragItem& item, const IndexPath& from, const IndexPath& to);
 
     // --- Car display content tree ---
     int numberOfChildItems(const QList<int>& indexPath) override;
@@ -308,4 +319,15 @@ private:
     void readdQueue();
     void installQuickActions();
     void sendBookmarksToWatch();
+
+    // The list panel (Library/).
+    void selectMode(int mode);
+    void reloadListPanel();
+    void updateEmptyLibraryNotice();
+    void showPanelInMode(int mode);
+    void moveDiscForPanel(bool panelShown, bool wide);
+    void placeControlsForPanel(bool panelShown, bool wide);
+    View* makeLibraryHeader(TableView& table, int section);
+    void openPodcastPage(const PodcastPtr& podcast);
+    void presentSectionSheet(AlertController* sheet);
 };

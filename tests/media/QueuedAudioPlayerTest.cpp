@@ -5,6 +5,7 @@
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/FakeAudioPlayer.h"
 #include "support/HttpTestServer.h"
 
 #include <QElapsedTimer>
@@ -87,6 +88,51 @@ TEST_F(QueuedAudioPlayerTest, InsertAcceptsOnlyExistingPositions)
         EXPECT_EQ(m_player->currentItem(), current);
         EXPECT_EQ(error.isEmpty(), c.accepted);
     }
+}
+
+// One table of removal rules for the player and for the fake the screen tests play through.
+void expectRemovalRules(AudioPlayer& player, const std::function<AudioItemPtr()>& makeItem)
+{
+    struct Case {
+        int currentIndex; // in a queue of three, made by inserting before the first item
+        int position;
+        bool accepted;
+        int indexAfter;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0}, // the current item stays
+        {1, 1, false, 1},
+        {0, 3, false, 0}, // outside the queue
+        {0, -1, false, 0},
+        {0, 2, true, 0},  // after the current item
+        {1, 0, true, 0},  // before it: the index follows the item
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "current " << c.currentIndex << " position " << c.position);
+        player.stop();
+        for (int i = 0; i < 3 - c.currentIndex; ++i) {
+            ASSERT_TRUE(player.add(makeItem(), false));
+        }
+        if (c.currentIndex > 0) {
+            ASSERT_TRUE(player.insert({makeItem()}, 0));
+        }
+        const AudioItemPtr current = player.currentItem();
+        const AudioItemPtr removed = player.item(c.position);
+        EXPECT_EQ(player.remove(c.position), c.accepted);
+        EXPECT_EQ(player.itemCount(), c.accepted ? 2 : 3);
+        EXPECT_EQ(player.currentIndex(), c.indexAfter);
+        EXPECT_EQ(player.currentItem(), current);
+        for (int i = 0; i < player.itemCount() && c.accepted; ++i) {
+            EXPECT_NE(player.item(i), removed);
+        }
+    }
+}
+
+TEST_F(QueuedAudioPlayerTest, RemoveTakesAnyQueuedItemButTheCurrentOne)
+{
+    expectRemovalRules(*m_player, [this] { return wavItem(); });
+    FakeAudioPlayer fake;
+    expectRemovalRules(fake, [this] { return wavItem(); });
 }
 
 TEST_F(QueuedAudioPlayerTest, RefusesItemsWithoutPlayableAddressAndKeepsTheQueue)

@@ -1,6 +1,7 @@
 #include "platform/net/ImageLoader.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
+#include "support/PngResponse.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,26 +10,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray pngOfSize(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-HttpTestServer::Response png(int width, int height, int delayMs = 0)
-{
-    HttpTestServer::Response response;
-    response.body = pngOfSize(width, height);
-    response.contentType = "image/png";
-    response.delayMs = delayMs;
-    return response;
-}
 
 int requestsFor(const HttpTestServer& server, const QString& path)
 {
@@ -44,7 +25,7 @@ int requestsFor(const HttpTestServer& server, const QString& path)
 TEST(ImageLoader, CachesInMemoryAndOnDiskAndClearsBoth)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/art.png"), png(40, 30));
+    server.route(QStringLiteral("/art.png"), pngResponse(40, 30));
     const QUrl url = server.url(QStringLiteral("/art.png"));
     ImageLoader& loader = ImageLoader::shared();
     QObject view;
@@ -77,8 +58,8 @@ TEST(ImageLoader, CachesInMemoryAndOnDiskAndClearsBoth)
 TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/slow.png"), png(10, 10, 300));
-    server.route(QStringLiteral("/fast.png"), png(20, 20));
+    server.route(QStringLiteral("/slow.png"), pngResponse(10, 10, 300));
+    server.route(QStringLiteral("/fast.png"), pngResponse(20, 20));
     ImageLoader& loader = ImageLoader::shared();
 
     QObject view;
@@ -128,4 +109,19 @@ TEST(ImageLoader, FailedLoadsGiveANullImageAndAConsoleLine)
     }
     EXPECT_EQ(console.lines().size(), 3);
     EXPECT_TRUE(QDir(ImageLoader::shared().diskCacheDir()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/shared.png"), pngResponse(600, 600, 200));
+    const QUrl url = server.url(QStringLiteral("/shared.png"));
+    QObject first;
+    QObject second;
+    QList<QSize> sizes;
+    ImageLoader::shared().load(url, &first, [&](const QImage& image) { sizes.append(image.size()); }, QSize(50, 50));
+    ImageLoader::shared().load(url, &second, [&](const QImage& image) { sizes.append(image.size()); }, QSize(50, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 2; }, 10000));
+    EXPECT_EQ(sizes, QList<QSize>({QSize(50, 50), QSize(50, 50)}));
+    EXPECT_EQ(requestsFor(server, QStringLiteral("/shared.png")), 1);
 }

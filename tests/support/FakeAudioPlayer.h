@@ -92,6 +92,17 @@ public:
         }
         return true;
     }
+    bool remove(int position, QString* error = nullptr) override
+    {
+        if (position < 0 || position >= items.size() || position == index) {
+            return refuse(error);
+        }
+        items.removeAt(position);
+        if (position < index) {
+            --index;
+        }
+        return true;
+    }
     void seek(double seconds) override
     {
         seeks.append(seconds);
@@ -101,6 +112,7 @@ public:
     int itemCount() const override { return int(items.size()); }
     int currentIndex() const override { return index; }
     AudioItemPtr currentItem() const override { return items.isEmpty() ? nullptr : items.at(index); }
+    AudioItemPtr item(int position) const override { return items.value(position); }
     double duration() const override { return items.isEmpty() ? 0.0 : length; }
     double bufferedPosition() const override { return buffered; }
     AudioPlayerState state() const override

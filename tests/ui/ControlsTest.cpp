@@ -83,6 +83,13 @@ TEST(LabelTest, ElidesAtTheLastAllowedLine)
     label.setNumberOfLines(1);
     EXPECT_EQ(label.visibleLines(80).size(), 1);
     EXPECT_EQ(label.visibleLines(5000).first(), label.text());
+
+    // New text or a new font at the same width lays the lines out again.
+    label.setNumberOfLines(0);
+    label.setText(QStringLiteral("one two"));
+    EXPECT_EQ(label.visibleLines(80), QStringList{QStringLiteral("one two")});
+    label.setFont(Fonts::system(40));
+    EXPECT_EQ(label.visibleLines(80).size(), 2);
 }
 
 TEST(LabelTest, KeepsParagraphsAndEmptyLines)

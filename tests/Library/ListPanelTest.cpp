@@ -1,0 +1,314 @@
+// The list panel's data source in its three modes and for the search results, the empty-library
+// notice, the Library headers with their "more" buttons, and switching sections.
+#include "Cells/CategoryCell.h"
+#include "Cells/ShowCell.h"
+#include "Library/LibraryScreen.h"
+#include "Services/SettingsKeys.h"
+#include "Other/SmallControls.h"
+#include "Player/DiscStackView.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/FloatSlider.h"
+#include "platform/ui/Haptics.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+
+#include <QTest>
+#include <numbers>
+#include <gtest/gtest.h>
+
+using namespace MainScreen;
+using namespace LibraryScreen;
+
+namespace {
+
+void fillLists()
+{
+    GlobalStruct::topPodcasts = {podcast(QStringLiteral("Top A")), podcast(QStringLiteral("Top B"))};
+    GlobalStruct::timelineEpisodes = {episode(QStringLiteral("New 1"), QStringLiteral("http://h/1.mp3")),
+                                      episode(QStringLiteral("New 2"), QStringLiteral("http://h/2.mp3")),
+                                      episode(QStringLiteral("New 3"), QStringLiteral("http://h/3.mp3"))};
+    GlobalStruct::queuedEpisodes = {};
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Sub"))};
+}
+
+QString cellSummary(ViewController& screen, TableView& table, const IndexPath& indexPath)
+{
+    TableViewCell* cell = screen.cellForRow(table, indexPath);
+    if (auto* show = qobject_cast<ShowCell*>(cell)) {
+        return cell->reuseIdentifier() + u'|' + show->titleLabel->text();
+    }
+    auto* category = qobject_cast<CategoryCell*>(cell);
+    return cell->reuseIdentifier() + u'|' + (category ? category->titleLabel->text() : QString());
+}
+
+} // namespace
+
+TEST(ListPanelTest, SectionsRowsCellsAndHeadersFollowTheModeAndTheTable)
+{
+    Screen screen;
+    TableView& search = *addSearchTable(*screen.controller);
+    TableView& main = *screen->tableView;
+    fillLists();
+    screen->podcasts = {podcast(QStringLiteral("Found"))};
+
+    struct Case {
+        int mode;
+        bool searchTable;
+        int sections;
+        QList<int> rows;          // per section
+        QList<double> headers;    // header heights per section
+        QString firstCell;        // reuse identifier | title of row 0 of the first non-empty section
+    };
+    const Case cases[] = {
+        {0, false, 1, {2}, {0}, QStringLiteral("ShowCell|Top A")},
+        {1, false, 3, {3, 0, 1}, {40, 0, 40}, QStringLiteral("ShowCellT|New 1")},
+        {2, false, 1, {67}, {0}, QStringLiteral("CategoryCell|Arts")},
+        {7, false, 1, {67}, {0}, QStringLiteral("CategoryCell|Arts")}, // any other value is Topics
+        {1, true, 1, {1}, {0}, QStringLiteral("ShowCell0|Found")},    // the search table ignores the mode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.searchTable ? " search" : ""));
+        GlobalStruct::segmentIndex = c.mode;
+        TableView& table = c.searchTable ? search : main;
+        ASSERT_EQ(screen->numberOfSections(table), c.sections);
+        for (int s = 0; s < c.sections; ++s) {
+            EXPECT_EQ(screen->numberOfRows(table, s), c.rows[s]);
+            EXPECT_EQ(screen->heightForHeader(table, s), c.headers[s]);
+            EXPECT_EQ(screen->viewForHeader(table, s) != nullptr, c.mode == 1 && !c.searchTable);
+        }
+        EXPECT_EQ(cellSummary(*screen.controller, table, {0, 0}), c.firstCell);
+    }
+
+    GlobalStruct::segmentIndex = 1;
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("Queued"), QStringLiteral("http://h/q.mp3"))};
+    EXPECT_EQ(cellSummary(*screen.controller, main, {1, 0}), QStringLiteral("ShowCell2|Queued"));
+    EXPECT_EQ(cellSummary(*screen.controller, main, {2, 0}), QStringLiteral("ShowCell3|Sub"));
+    EXPECT_EQ(cellSummary(*screen.controller, main, {5, 0}), QStringLiteral("ShowCell3|Sub")); // beyond 2: subscriptions
+    // A row beyond its list gives a cell with nothing in it.
+    EXPECT_EQ(cellSummary(*screen.controller, main, {1, 9}), QStringLiteral("ShowCell2|"));
+
+    // Rows show no highlight: the selected background has the row's own colour.
+    TableViewCell* searchCell = screen->cellForRow(search, {0, 0});
+    EXPECT_EQ(searchCell->backgroundColor(), Colors::tertiarySystemBackground());
+    EXPECT_EQ(searchCell->selectedBackgroundView()->backgroundColor(), Colors::tertiarySystemBackground());
+    TableViewCell* mainCell = screen->cellForRow(main, {2, 0});
+    EXPECT_EQ(mainCell->selectedBackgroundView()->backgroundColor(), Colors::background());
+}
+
+TEST(ListPanelTest, LibraryHeadersNameTheirSectionAndCarryTheirMoreButton)
+{
+    Screen screen;
+    fillLists();
+    GlobalStruct::segmentIndex = 1;
+    screen->tableView->setFrame(QRectF(0, 0, 420, 700));
+
+    struct Case {
+        int section;
+        QString title;
+        Button* more;
+    };
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("Queued"), QStringLiteral("http://h/q.mp3"))};
+    const Case cases[] = {
+        {0, QStringLiteral("Recently Updated"), screen->moreButton0},
+        {1, QStringLiteral("Playlist"), nullptr},
+        {2, QStringLiteral("Subscriptions"), screen->moreButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        std::unique_ptr<View> header(screen->viewForHeader(*screen->tableView, c.section));
+        EXPECT_EQ(header->frame(), QRectF(0, 0, 420, 40)); // the table's width
+        const auto labels = header->findChildren<Label*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.first()->text(), c.title);
+        EXPECT_EQ(labels.first()->frame().left(), 20);
+        if (c.more) {
+            EXPECT_EQ(c.more->parentWidget(), header.get());
+            EXPECT_EQ(c.more->frame(), QRectF(360, 4, 40, 36));
+            EXPECT_EQ(c.more->image().symbolName(), QStringLiteral("ellipsis"));
+        }
+        header.reset();
+        if (c.more) {
+            EXPECT_NE(c.more->parentWidget(), nullptr); // the button outlives the header
+        }
+    }
+
+    // An empty section's header has no title and no button.
+    GlobalStruct::timelineEpisodes.clear();
+    std::unique_ptr<View> empty(screen->viewForHeader(*screen->tableView, 0));
+    EXPECT_EQ(empty->findChildren<Label*>().first()->text(), QString());
+    EXPECT_NE(screen->moreButton0->parentWidget(), empty.get());
+}
+
+TEST(ListPanelTest, HeaderMoreButtonsOpenTheirSheetsByARealClick)
+{
+    Screen screen;
+    fillLists();
+    screen->view()->resize(1280, 800);
+    screen->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+    screen->reloadTablesLibrary();
+    QCoreApplication::processEvents();
+
+    for (Button* more : {screen->moreButton0, screen->moreButton}) {
+        ASSERT_TRUE(more->isVisible());
+        const QPoint inWindow = more->mapTo(screen->view(), more->rect().center());
+        ASSERT_TRUE(screen->view()->rect().contains(inWindow));
+        QWidget* hit = screen->view()->childAt(inWindow);
+        ASSERT_EQ(hit, more);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, more->rect().center());
+        auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->actions().first().title,
+                  more == screen->moreButton0 ? QStringLiteral("Flip Order") : QStringLiteral("Enable Automatic Downloads"));
+        sheet->select(sheet->indexOf(QStringLiteral("Dismiss")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->presentedViewController(); }, 5000));
+    }
+}
+
+TEST(ListPanelTest, TopGenresShowTheCubeInTheLabelColourSubGenresNothing)
+{
+    Screen screen;
+    GlobalStruct::segmentIndex = 2;
+    const QList<int> topRows = {0, 7, 13, 14, 20, 26, 31, 36, 37, 38, 39, 47, 51, 56, 61, 66};
+    for (int row = 0; row < 67; ++row) {
+        SCOPED_TRACE(row);
+        auto* cell = qobject_cast<CategoryCell*>(screen->cellForRow(*screen->tableView, {0, row}));
+        ASSERT_TRUE(cell);
+        const bool top = topRows.contains(row);
+        EXPECT_EQ(cell->titleLabel->textColor(), top ? Colors::label() : Colors::secondaryLabel());
+        EXPECT_EQ(cell->podcastImageView->image().symbolName(), top ? QStringLiteral("cube.box") : QString());
+        if (top) {
+            EXPECT_EQ(cell->podcastImageView->image().fixedColor(), Colors::secondaryLabel());
+            EXPECT_FALSE(cell->podcastImageView->image().isTemplate());
+        }
+    }
+}
+
+TEST(ListPanelTest, SubscriptionsAreSortedByPlainTitleOrderWhenTheLibraryIsReloaded)
+{
+    Screen screen;
+    seedLibrary({podcast(QStringLiteral("apple")), podcast(QStringLiteral("Zebra")), podcast(QString()),
+                 podcast(QStringLiteral("Bee"))},
+                {});
+    GlobalStruct::bookmarkedPodcasts.append(
+        std::make_shared<Podcast>(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt)); // no title at all: sorts as the empty text
+    GlobalStruct::segmentIndex = 1;
+    // Building rows does not reorder the list; reloading the Library does.
+    screen->cellForRow(*screen->tableView, {2, 0});
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"apple", "Zebra", "", "Bee", ""}));
+    screen->reloadTablesLibrary();
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"", "", "Bee", "Zebra", "apple"}));
+    EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"apple", "Zebra", "", "Bee"}));
+}
+
+TEST(ListPanelTest, EmptyLibraryNoticeShowsOnlyInTheLibraryWithoutSubscriptionsAndPlaylist)
+{
+    Screen screen;
+    struct Case {
+        int subscriptions;
+        int queued;
+        int timeline;
+        int mode;
+        double alpha;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 1},
+        {0, 0, 3, 1, 1}, // the timeline does not count
+        {1, 0, 0, 1, 0},
+        {0, 1, 0, 1, 0},
+        {0, 0, 0, 0, 0},
+        {0, 0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subscriptions << c.queued << c.timeline << " mode " << c.mode);
+        GlobalStruct::bookmarkedPodcasts = QList<PodcastPtr>(c.subscriptions, podcast(QStringLiteral("P")));
+        GlobalStruct::queuedEpisodes = QList<EpisodePtr>(c.queued, episode(QStringLiteral("E"), QStringLiteral("http://h/e.mp3")));
+        GlobalStruct::timelineEpisodes = QList<EpisodePtr>(c.timeline, episode(QStringLiteral("T"), QStringLiteral("http://h/t.mp3")));
+        GlobalStruct::segmentIndex = c.mode;
+        screen->segChanged();
+        EXPECT_EQ(screen->nothingHere->alpha(), c.alpha);
+    }
+}
+
+TEST(ListPanelTest, SegmentedControlStoresTheSectionTheOtherSwitchesDoNot)
+{
+    Screen screen;
+    Haptics::Recorder haptics;
+    for (const auto& [index, stored] : {std::pair{1, 1}, {2, 2}, {0, 0}}) {
+        screen->segmentChanged(index);
+        EXPECT_EQ(GlobalStruct::segmentIndex, stored);
+        EXPECT_EQ(screen->segment->selectedSegmentIndex(), stored);
+        EXPECT_EQ(screen->segmentL->selectedSegmentIndex(), stored);
+        EXPECT_EQ(SettingsKeys::read(SettingsKeys::segseg), stored);
+    }
+    EXPECT_EQ(haptics.events().size(), 3);
+
+    screen->segmentChanged(2);
+    screen->reloadTablesLibrary();
+    EXPECT_EQ(GlobalStruct::segmentIndex, 1);
+    EXPECT_EQ(screen->segmentL->selectedSegmentIndex(), 1);
+    EXPECT_EQ(screen->nothingHere->alpha(), 1);
+    EXPECT_EQ(SettingsKeys::read(SettingsKeys::segseg), 2);
+}
+
+TEST(ListPanelTest, QuickActionsShowAHiddenPanelOnlyOutsideLandscape)
+{
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        ViewControllerBase::setLandscapeOverride(landscape);
+        Screen screen;
+        NotificationCenter::defaultCenter().post(QStringLiteral("topP"));
+        EXPECT_EQ(GlobalStruct::segmentIndex, 2);
+        EXPECT_EQ(screen->isList, !landscape);
+        NotificationCenter::defaultCenter().post(QStringLiteral("libP")); // shown already: stays shown
+        EXPECT_EQ(screen->isList, !landscape);
+        EXPECT_EQ(screen->nothingHere->alpha(), 1);
+        EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("segseg")));
+    }
+    ViewControllerBase::setLandscapeOverride(std::nullopt);
+}
+
+TEST(ListPanelTest, PanelAnimationsMoveThePlayerAndStandTheRecordStillUnlessPlaying)
+{
+    ViewControllerBase::setIdiomOverride(UserInterfaceIdiom::Pad);
+    ViewControllerBase::setSplitScreenOverride(false);
+    Screen screen;
+    LayerTiming& label = screen->playingArtworkShadow->labelLayer();
+    const double H = screen->view()->height();
+
+    screen->showsTap(); // the panel comes
+    EXPECT_TRUE(screen->isList);
+    EXPECT_EQ(label.speed(), 1.0); // turning while the panel moves
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.speed() == 0.0; }, 5000));
+    EXPECT_EQ(screen->playButton->center().y(), H / 5 * 4.55);
+    EXPECT_EQ(screen->slider->alpha(), 0);
+    EXPECT_EQ(Views::alpha(screen->tableView), 1);
+    EXPECT_EQ(screen->playerArm->transform().rotation, -std::numbers::pi / 4);
+
+    screen->showsTap(); // and goes, on a wide window
+    EXPECT_FALSE(screen->isList);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.speed() == 0.0; }, 5000));
+    EXPECT_EQ(screen->playButton->center().y(), H / 5 * 4.2);
+    EXPECT_EQ(screen->slider->frame().top(), H / 5 * 3.6);
+    EXPECT_EQ(screen->playingArtworkShadow->center().y(), H / 5 * 1.85);
+    EXPECT_EQ(screen->slider->alpha(), 1);
+    EXPECT_EQ(screen->search->alpha(), 0);
+
+    // A swipe with the gesture off, or while the panel shows, does nothing.
+    Haptics::Recorder haptics;
+    GlobalStruct::swipeUpEnabled = false;
+    screen->flickedView(screen->flickGesture);
+    EXPECT_FALSE(screen->isList);
+    GlobalStruct::swipeUpEnabled = true;
+    ViewControllerBase::setLandscapeOverride(false);
+    screen->flickedView(screen->flickGesture);
+    EXPECT_TRUE(screen->isList);
+    screen->flickedView(screen->flickGesture);
+    EXPECT_TRUE(screen->isList);
+    EXPECT_EQ(haptics.events(), QStringList{QStringLiteral("selection")});
+    ViewControllerBase::setIdiomOverride(std::nullopt);
+    ViewControllerBase::setSplitScreenOverride(std::nullopt);
+    ViewControllerBase::setLandscapeOverride(std::nullopt);
+}
