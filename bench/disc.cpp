@@ -1,6 +1,7 @@
 // CPU use of the spinning record: a 600-point record with the bundled vinyl, label and sheen,
 // shown in a window on the raster engine (offscreen platform), its label turning at 60 frames
-// per second for 10 s, then paused for 10 s. CPU time is the process's own
+// per second for 10 s with the parts lifted by a tenth (the playing look), then paused for
+// 10 s at rest. CPU time is the process's own
 // (CLOCK_PROCESS_CPUTIME_ID), given as percent of one core over the wall time measured;
 // the turning figure is the lowest of three runs.
 #include "Player/DiscStackView.h"
@@ -88,6 +89,15 @@ int main(int argc, char** argv)
     label->setBorder(16, Colors::black());
     label->setImage(Image::named(QStringLiteral("velloraph")));
     disc->setLayers(vinyl, ring, label);
+    auto* sheenView = new View(&window); // over the record, as on the player screen
+    sheenView->setFrame(disc->frame());
+    disc->setSheenView(sheenView);
+    const auto lift = [&](double scale) {
+        for (QWidget* part : std::initializer_list<QWidget*>{vinyl, ring, label, sheenView}) {
+            Views::setTransform(part, Transform::scale(scale, scale));
+        }
+    };
+    lift(1.1);
     disc->setSheenColors({Colors::white().withAlphaComponent(0.2), Colors::white().withAlphaComponent(0.08)});
     disc->labelLayer().addAnimation(QStringLiteral("rotationanimationkey"),
                                     {QStringLiteral("transform.rotation"), 0.0, 2 * std::numbers::pi, 2.4,
@@ -106,6 +116,7 @@ int main(int argc, char** argv)
         fps = playing.framesPerSecond;
     }
     disc->labelLayer().pause();
+    lift(1.0);
     runFor(100);
     const Measurement paused = measure(*disc, 10000);
     std::printf("paused: %.2f %% of one core, %.1f frames/s\n", paused.cpuPercent, paused.framesPerSecond);

@@ -1,17 +1,25 @@
 // How fast the queued player starts and how steady its position stays while the rate changes:
 //   - load to first position change, local WAV file and loopback HTTP stream (median of runs),
 //     and the very first load of the process, which also loads libmpv;
+//   - the first play of a run as the program starts it: the main screen in a window whose
+//     first frame lets libmpv load, then 2 s after the process started a file loaded to play,
+//     to its first position change, and three later ones in the same conditions (a fresh
+//     process each time, medians of 5; --first-after-idle runs one);
 //   - largest step between two position readings while the rate alternates between 1.5 and
 //     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
 // Runs with libmpv's null audio output.
 #include "BenchSupport.h"
 #include "Model/AudioThing.h"
+#include "Player/ViewController.h"
+#include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMainWindow>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -22,6 +30,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -73,10 +82,77 @@ double median(QList<double> values)
     return values.isEmpty() ? NAN : values[values.size() / 2];
 }
 
+constexpr int pressAfterMs = 2000;
+
+// One run as the program starts it: the main screen in a window, libmpv held back until the
+// first frame; 2 s after start a file is played, then three more one after the other.
+int firstPlayAfterIdle(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    BenchSupport::Application app(argc, argv);
+
+    QFile tone(app.home.filePath(QStringLiteral("tone.wav")));
+    if (!tone.open(QIODevice::WriteOnly) || tone.write(BenchSupport::toneWav(60, 22050)) < 0) {
+        return 1;
+    }
+    tone.close();
+    const auto item = std::make_shared<AudioThing>(QUrl::fromLocalFile(tone.fileName()).toString(QUrl::FullyEncoded),
+                                                   std::nullopt, std::nullopt, std::nullopt, SourceType::File,
+                                                   std::nullopt, std::nullopt);
+
+    QMainWindow window;
+    window.resize(1280, 800);
+    MediaLibraries::loadAfterFirstFrame(&window);
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    auto* player = new QueuedAudioPlayer(options);
+    ViewController screen(player);
+    screen.loadedViewSize = window.size();
+    window.setCentralWidget(screen.view());
+    window.show();
+    BenchSupport::waitFor([&] { return sinceStart.elapsed() >= pressAfterMs; }, pressAfterMs + 1000);
+
+    const double first = startupMs(*player, item);
+    QList<double> later;
+    for (int run = 0; run < 3; ++run) {
+        later.append(startupMs(*player, item));
+    }
+    if (std::isnan(first)) {
+        return 1;
+    }
+    std::printf("first-after-idle %.1f %.1f\n", first, median(later));
+    return 0;
+}
+
+// The medians of fresh runs of the above, each in its own process: first plays, later plays.
+std::pair<double, double> firstAndLaterPlaysAfterIdle(const QString& program)
+{
+    QList<double> firsts;
+    QList<double> laters;
+    for (int run = 0; run < 5; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QStringLiteral("--first-after-idle")});
+        child.waitForFinished(30000);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() == 0 && fields.size() == 3 && fields[0] == "first-after-idle") {
+            firsts.append(fields[1].toDouble());
+            laters.append(fields[2].toDouble());
+            std::printf("run %d, 2 s after start: first play %.1f ms, later plays %.1f ms\n", run + 1, firsts.last(),
+                        laters.last());
+        }
+    }
+    return {median(firsts), median(laters)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--first-after-idle") == 0) {
+        return firstPlayAfterIdle(argc, argv);
+    }
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
@@ -124,7 +200,11 @@ int main(int argc, char** argv)
     std::printf("rate alternation: %lld readings from %.2f s to %.2f s\n", qlonglong(positions.size()),
                 positions.value(0), positions.isEmpty() ? 0.0 : positions.last());
 
+    const auto [afterIdle, laterAfterIdle] = firstAndLaterPlaysAfterIdle(QCoreApplication::applicationFilePath());
+    std::printf("after start-up: first play %.1f ms, later plays %.1f ms (medians)\n", afterIdle, laterAfterIdle);
+
     std::printf("figure: player_first_start_file %.1f ms\n", firstFile);
+    std::printf("figure: player_first_start_after_idle_ms %.1f ms\n", afterIdle);
     std::printf("figure: player_start_file %.1f ms\n", median(fileRuns));
     std::printf("figure: player_start_loopback_stream %.1f ms\n", median(streamRuns));
     std::printf("figure: rate_alternation_largest_position_step %.3f s\n", largestStep);

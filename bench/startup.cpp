@@ -1,6 +1,11 @@
 // Start-up of the program: the time from starting the process to the first painted frame of
-// the main window (median of 10 launches), and the resident memory 3 s after that frame,
-// with an empty library and with 1,000 subscriptions and 2,000 queued episodes.
+// the main window (median of 10 launches), and the resident memory 3 s after that frame (by
+// then the audio engine has loaded), with an empty library and with 1,000 subscriptions and
+// 2,000 queued episodes.
+//
+// The machine's load moves these times a lot, so each launch of the program is followed by
+// one of bench/qt_floor, a bare Qt Widgets program showing one window of the same size, in
+// the same conditions; the ratio of the two medians is the figure that stays comparable.
 //
 // Each launch runs build/velloraph with private XDG folders, the null audio output, a
 // directory address that refuses connections (start-up must not wait on the network) and a
@@ -120,9 +125,10 @@ struct Result {
     double firstFrameMs;
     double mainToFrameMs;
     double rssMiB;
+    double floorFirstFrameMs;
 };
 
-Result measure(const QString& program, const QString& busAddress, bool largeLibrary)
+Result measure(const QString& program, const QString& floor, const QString& busAddress, bool largeLibrary)
 {
     QTemporaryDir home;
     const QString documents = home.path() + QStringLiteral("/data/Velloraph/Documents");
@@ -150,10 +156,16 @@ Result measure(const QString& program, const QString& busAddress, bool largeLibr
     }
 
     launchOnce(program, environment, false); // warms the font cache
+    launchOnce(floor, environment, false);
     QList<double> frames;
     QList<double> fromMain;
     QList<double> memory;
+    QList<double> floorFrames;
     for (int i = 0; i < launches; ++i) {
+        const Launch bare = launchOnce(floor, environment, false);
+        if (bare.firstFrameMs >= 0) {
+            floorFrames.append(bare.firstFrameMs);
+        }
         const Launch launch = launchOnce(program, environment, i < launchesWithMemory);
         if (launch.firstFrameMs < 0) {
             std::fprintf(stderr, "launch %d showed no frame\n", i + 1);
@@ -164,11 +176,12 @@ Result measure(const QString& program, const QString& busAddress, bool largeLibr
         if (launch.rssMiB) {
             memory.append(*launch.rssMiB);
         }
-        std::printf("%s launch %d: first frame %.1f ms (%.0f ms after main)%s\n", largeLibrary ? "large" : "empty", i + 1,
-                    launch.firstFrameMs, launch.mainToFrameMs,
-                    launch.rssMiB ? qPrintable(QStringLiteral(", RSS %1 MiB").arg(*launch.rssMiB, 0, 'f', 1)) : "");
+        std::printf("%s launch %d: first frame %.1f ms (%.0f ms after main)%s; bare Qt window %.1f ms\n",
+                    largeLibrary ? "large" : "empty", i + 1, launch.firstFrameMs, launch.mainToFrameMs,
+                    launch.rssMiB ? qPrintable(QStringLiteral(", RSS %1 MiB").arg(*launch.rssMiB, 0, 'f', 1)) : "",
+                    bare.firstFrameMs);
     }
-    return {median(frames), median(fromMain), median(memory)};
+    return {median(frames), median(fromMain), median(memory), median(floorFrames)};
 }
 
 } // namespace
@@ -177,9 +190,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velloraph");
-    if (!QFile::exists(program)) {
-        std::fprintf(stderr, "build the program first: %s\n", qPrintable(program));
-        return 1;
+    const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/qt_floor");
+    for (const QString& path : {program, floor}) {
+        if (!QFile::exists(path)) {
+            std::fprintf(stderr, "build the programs first: %s\n", qPrintable(path));
+            return 1;
+        }
     }
 
     // A private session bus, so the launches register their name as they would on a desktop.
@@ -190,14 +206,16 @@ int main(int argc, char** argv)
         busAddress = QString::fromUtf8(bus.readLine().trimmed());
     }
 
-    const Result empty = measure(program, busAddress, false);
-    const Result large = measure(program, busAddress, true);
+    const Result empty = measure(program, floor, busAddress, false);
+    const Result large = measure(program, floor, busAddress, true);
     bus.kill();
     bus.waitForFinished();
 
     std::printf("figure: startup_first_frame_ms %.1f ms\n", empty.firstFrameMs);
     std::printf("figure: startup_first_frame_large_library_ms %.1f ms\n", large.firstFrameMs);
     std::printf("figure: startup_main_to_first_frame_ms %.1f ms\n", empty.mainToFrameMs);
+    std::printf("figure: startup_qt_floor_first_frame_ms %.1f ms\n", empty.floorFirstFrameMs);
+    std::printf("figure: startup_ratio_to_qt_floor %.2f x\n", empty.firstFrameMs / empty.floorFirstFrameMs);
     std::printf("figure: startup_rss_mib %.1f MiB\n", empty.rssMiB);
     std::printf("figure: startup_rss_large_library_mib %.1f MiB\n", large.rssMiB);
     return 0;

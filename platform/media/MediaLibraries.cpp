@@ -7,6 +7,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <optional>
 #include <utility>
 
@@ -131,16 +132,15 @@ void loadInBackground()
     });
 }
 
-// Once the window is up, only what was asked for meanwhile makes libmpv load.
+// Once the window is up and nothing else waits to be done, libmpv loads: by the time the
+// user presses play it is there.
 void endHold()
 {
     if (!hold().active) {
         return;
     }
     hold().active = false;
-    if (!hold().waiting.isEmpty()) {
-        loadInBackground();
-    }
+    loadInBackground();
 }
 
 } // namespace
@@ -179,6 +179,7 @@ void MediaLibraries::whenMpvReady(QObject* receiver, std::function<void()> ready
 void MediaLibraries::loadAfterFirstFrame(QWidget* window)
 {
     hold().active = true;
-    FirstFrame::whenPainted(window, endHold);
+    // A zero timer fires once the events waiting now (the rest of the first frame's) are done.
+    FirstFrame::whenPainted(window, [] { QTimer::singleShot(0, endHold); });
     MainQueue::asyncAfter(firstFrameTimeoutMs, endHold);
 }

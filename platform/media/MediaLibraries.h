@@ -4,9 +4,10 @@
 // which the first frame of the window must not wait for. Their functions are looked up here,
 // with the exact types of their headers.
 //
-// libmpv is loaded when a player first needs its engine, on a worker thread; at start-up
-// not before the window has painted its first frame. The codec libraries are loaded by the
-// clip recording and export, on their worker threads.
+// libmpv is loaded on a worker thread when a player first needs its engine; at start-up it
+// waits until the window has painted its first frame, and is then loaded as soon as the event
+// loop is idle, so that the first play of a run does not wait for it.
+// The codec libraries are loaded by the clip recording and export, on their worker threads.
 #include <QObject>
 #include <functional>
 
@@ -90,7 +91,7 @@ const CodecFunctions* codecs();
 void whenMpvReady(QObject* receiver, std::function<void()> ready);
 
 // Holds libmpv back until the window has painted its first frame (or a second has passed,
-// should it never paint); then loads it on a worker thread if a player is waiting for it.
+// should it never paint); then, once the event loop is idle, loads it on a worker thread.
 void loadAfterFirstFrame(QWidget* window);
 
 } // namespace MediaLibraries

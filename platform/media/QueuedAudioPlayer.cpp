@@ -181,6 +181,13 @@ void QueuedAudioPlayer::startEngine()
     m_lib->mpv_set_option_string(m_mpv, "ytdl", "no");
     m_lib->mpv_set_option_string(m_mpv, "load-scripts", "no");
     m_lib->mpv_set_option_string(m_mpv, "input-default-bindings", "no");
+    // Nothing here shows video or an on-screen display: the built-in scripts for them (each a
+    // thread with its own interpreter, 4 MiB together) and the search for cover art, audio and
+    // subtitle files next to a file would only cost memory and time.
+    for (const char* option : {"osc", "load-stats-overlay", "load-osd-console", "load-auto-profiles", "audio-file-auto",
+                               "cover-art-auto", "sub-auto"}) {
+        m_lib->mpv_set_option_string(m_mpv, option, "no");
+    }
     if (m_lib->mpv_initialize(m_mpv) < 0) {
         m_lib->mpv_destroy(m_mpv);
         m_mpv = nullptr;

@@ -54,6 +54,22 @@ private:
     QList<Row> m_rows;
 };
 
+// A row of wrapped text, 16 points in from the sides and `padding` above and below.
+Label* addTextRow(AlertCard* card, const QString& text, const QFont& font, Qt::Alignment alignment, double padding)
+{
+    auto* label = new Label;
+    label->setText(text);
+    label->setFont(font);
+    label->setTextAlignment(alignment);
+    label->setNumberOfLines(0);
+    auto* holder = new View;
+    label->setParent(holder);
+    const double height = label->heightForWidthF(kWidth - 32);
+    label->setFrame(QRectF(16, padding, kWidth - 32, height));
+    card->addRow(holder, height + 2 * padding);
+    return label;
+}
+
 } // namespace
 
 AlertController::AlertController(std::optional<QString> title, std::optional<QString> message, Style style,
@@ -62,6 +78,7 @@ AlertController::AlertController(std::optional<QString> title, std::optional<QSt
     , m_title(std::move(title))
     , m_message(std::move(message))
     , m_style(style)
+    , m_titleFont(Fonts::preferred(TextStyle::Headline))
 {
 }
 
@@ -76,6 +93,12 @@ void AlertController::setContentView(QWidget* view, double height)
 {
     m_contentView = view;
     m_contentHeight = height;
+}
+
+void AlertController::setTitleLook(const QFont& font, Qt::Alignment alignment)
+{
+    m_titleFont = font;
+    m_titleAlignment = alignment;
 }
 
 void AlertController::addAction(const AlertAction& action)
@@ -153,25 +176,11 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow)
 
     if ((m_title && !m_title->isEmpty()) || (m_message && !m_message->isEmpty())) {
         if (m_title && !m_title->isEmpty()) {
-            auto* title = new Label;
-            title->setText(*m_title);
-            title->setFont(Fonts::preferred(TextStyle::Headline));
-            title->setTextAlignment(Qt::AlignHCenter);
-            title->setNumberOfLines(0);
-            card->addRow(title, title->heightForWidthF(kWidth - 32) + 20);
+            addTextRow(card, *m_title, m_titleFont, m_titleAlignment, 10);
         }
         if (m_message && !m_message->isEmpty()) {
-            auto* message = new Label;
-            message->setText(*m_message);
-            message->setFont(Fonts::preferred(TextStyle::Footnote));
-            message->setTextColor(Colors::secondaryLabel());
-            message->setTextAlignment(m_messageAlignment);
-            message->setNumberOfLines(0);
-            auto* holder = new View;
-            message->setParent(holder);
-            const double height = message->heightForWidthF(kWidth - 32);
-            message->setFrame(QRectF(16, 8, kWidth - 32, height));
-            card->addRow(holder, height + 16);
+            addTextRow(card, *m_message, Fonts::preferred(TextStyle::Footnote), m_messageAlignment, 8)
+                ->setTextColor(Colors::secondaryLabel());
         }
     }
     if (m_contentView) {

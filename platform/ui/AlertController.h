@@ -1,12 +1,14 @@
 #pragma once
-// Action sheets and alerts: an optional title, an optional message (paragraphs split by
-// blank lines, left-aligned on request) and entries with a title, symbol, style and
+// Action sheets and alerts: an optional title (centred in the headline font, or in a font
+// and alignment of its own), an optional message (paragraphs split by blank lines,
+// left-aligned on request) and entries with a title, symbol, style and
 // handler. Presented, it opens as a popup anchored to a source view (or centred in the
 // presenter's window). Choosing an entry closes it, then runs the entry's handler; closing
 // it from outside runs the cancel entry's handler.
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewControllerBase.h"
 
+#include <QFont>
 #include <functional>
 
 struct AlertAction {
@@ -43,6 +45,10 @@ public:
     Style style() const { return m_style; }
     Qt::Alignment messageAlignment() const { return m_messageAlignment; }
     void setMessageAlignment(Qt::Alignment alignment) { m_messageAlignment = alignment; }
+    QFont titleFont() const { return m_titleFont; }
+    Qt::Alignment titleAlignment() const { return m_titleAlignment; }
+    // The title's own look, in place of the centred headline.
+    void setTitleLook(const QFont& font, Qt::Alignment alignment);
 
     void addAction(const AlertAction& action);
     const QList<AlertAction>& actions() const { return m_actions; }
@@ -77,6 +83,8 @@ private:
     std::optional<QString> m_message;
     Style m_style;
     Qt::Alignment m_messageAlignment = Qt::AlignHCenter;
+    QFont m_titleFont;
+    Qt::Alignment m_titleAlignment = Qt::AlignHCenter;
     QList<AlertAction> m_actions;
     QPointer<QWidget> m_contentView;
     double m_contentHeight = 0.0;

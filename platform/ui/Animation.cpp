@@ -209,6 +209,19 @@ bool record(QWidget* widget, int property, std::function<void(double)> step)
     return true;
 }
 
+void changeValue(QWidget* widget, int property, double from, double to, bool animated,
+                 const std::function<void(QWidget*, double)>& show)
+{
+    const auto move = [&] {
+        change(widget, property, from, to, [](double a, double b, double t) { return a + (b - a) * t; }, show);
+    };
+    if (animated && from != to) { // a value that stays needs no animation (a paused tick)
+        animate(controlValueDuration, move);
+    } else {
+        move();
+    }
+}
+
 int runningCount()
 {
     return int(running().size());

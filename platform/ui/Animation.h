@@ -55,6 +55,14 @@ void change(QWidget* widget, int property, const Value& from, const Value& to, B
     }
 }
 
+// How long a control takes to move to a value set "animated" (a slider's thumb, a progress bar).
+constexpr double controlValueDuration = 0.25;
+
+// A control's value shown moving from `from` to `to`: over `controlValueDuration` when
+// `animated`, else along the open animation block, or at once outside one.
+void changeValue(QWidget* widget, int property, double from, double to, bool animated,
+                 const std::function<void(QWidget* widget, double shown)>& show);
+
 // Number of animations still running (for tests and the frame loop of the bench).
 int runningCount();
 

@@ -1,5 +1,6 @@
 #include "platform/ui/FloatSlider.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 
 #include <QMouseEvent>
@@ -12,11 +13,26 @@ FloatSlider::FloatSlider(QWidget* parent)
 {
 }
 
-void FloatSlider::setValue(double value)
+namespace {
+
+constexpr int kValueProperty = 0x534c; // an animated property of its own
+
+} // namespace
+
+double FloatSlider::clamped(double value) const
 {
     // A value that is not a number puts the thumb at the start.
-    m_value = std::isnan(value) ? m_minimum : std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
-    update();
+    return std::isnan(value) ? m_minimum : std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
+}
+
+void FloatSlider::setValue(double value, bool animated)
+{
+    const double from = m_shownValue;
+    m_value = clamped(value);
+    Animation::changeValue(this, kValueProperty, from, m_value, animated, [](QWidget* slider, double shown) {
+        static_cast<FloatSlider*>(slider)->m_shownValue = shown;
+        slider->update();
+    });
 }
 
 void FloatSlider::setMinimumValue(double minimum)
@@ -25,7 +41,8 @@ void FloatSlider::setMinimumValue(double minimum)
     if (m_maximum < m_minimum) {
         m_maximum = m_minimum;
     }
-    setValue(m_value);
+    m_value = clamped(m_value);
+    update();
 }
 
 void FloatSlider::setMaximumValue(double maximum)
@@ -34,7 +51,8 @@ void FloatSlider::setMaximumValue(double maximum)
     if (m_minimum > m_maximum) {
         m_minimum = m_maximum;
     }
-    setValue(m_value);
+    m_value = clamped(m_value);
+    update();
 }
 
 void FloatSlider::setThumbImage(const Image& image, bool highlighted)
@@ -72,7 +90,7 @@ QRectF FloatSlider::thumbRect() const
     const QRectF b = bounds();
     const QSizeF size = thumbSize();
     const double span = m_maximum - m_minimum;
-    const double fraction = span > 0.0 ? (m_value - m_minimum) / span : 0.0;
+    const double fraction = span > 0.0 ? std::clamp((m_shownValue - m_minimum) / span, 0.0, 1.0) : 0.0;
     const double travel = std::max(0.0, b.width() - size.width());
     QRectF rect(QPointF(), size);
     rect.moveCenter(QPointF(size.width() / 2.0 + travel * fraction, b.center().y()));
@@ -126,8 +144,7 @@ void FloatSlider::track(double x)
 {
     const double value = std::clamp(valueAt(x - m_grabOffset), m_minimum, m_maximum);
     if (value != m_value) {
-        m_value = value;
-        update();
+        setValue(value);
         if (m_continuous) {
             emit valueChanged(m_value);
         }

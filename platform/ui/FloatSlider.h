@@ -12,7 +12,11 @@ public:
     explicit FloatSlider(QWidget* parent = nullptr);
 
     double value() const { return m_value; }
-    void setValue(double value); // clamped (NaN: the minimum); reports nothing
+    // Clamped (NaN: the minimum); reports nothing. Animated, the thumb moves there over a
+    // moment while value() reads the new value at once.
+    void setValue(double value, bool animated = false);
+    // The value the thumb shows now.
+    double presentationValue() const { return m_shownValue; }
     double minimumValue() const { return m_minimum; }
     void setMinimumValue(double minimum);
     double maximumValue() const { return m_maximum; }
@@ -48,7 +52,10 @@ private:
     QSizeF thumbSize() const;
     void track(double x);
 
+    double clamped(double value) const;
+
     double m_value = 0.0;
+    double m_shownValue = 0.0;
     double m_minimum = 0.0;
     double m_maximum = 1.0;
     bool m_continuous = true;

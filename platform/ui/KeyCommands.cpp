@@ -30,12 +30,20 @@ QAction* KeyCommandDispatcher::addMenuItem(QMenu* menu, const QString& title, co
                                            std::function<void()> action)
 {
     // Text after a tab is shown as the shortcut column without binding a shortcut.
+    connect(menu, &QMenu::aboutToShow, this, &KeyCommandDispatcher::askResponder, Qt::UniqueConnection);
     auto* item = menu->addAction(input.isEmpty() ? title : title + QLatin1Char('\t') + shortcutText(input));
     connect(item, &QAction::triggered, this, [action] { action(); });
     if (!input.isEmpty()) {
         addCommand(KeyCommand{input, title, std::move(action)});
     }
     return item;
+}
+
+void KeyCommandDispatcher::askResponder() const
+{
+    if (m_responder) {
+        m_responder();
+    }
 }
 
 QList<KeyCommand> KeyCommandDispatcher::commands() const

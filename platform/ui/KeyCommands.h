@@ -40,7 +40,8 @@ public:
     void addCommand(const KeyCommand& command);
 
     // A menu entry that shows the sequence beside its title and runs the action when chosen;
-    // the key press itself comes through the dispatcher.
+    // the key press itself comes through the dispatcher. Opening the menu asks the responder
+    // for its commands, as a key press does (a responder may re-arm its actions then).
     QAction* addMenuItem(QMenu* menu, const QString& title, const QKeySequence& input, std::function<void()> action);
 
     // Every command now in force, responder's first.
@@ -55,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void askResponder() const;
+
     QPointer<QWidget> m_window;
     Responder m_responder;
     QList<KeyCommand> m_windowCommands;

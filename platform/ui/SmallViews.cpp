@@ -1,10 +1,17 @@
 #include "platform/ui/SmallViews.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+
+namespace {
+
+constexpr int kProgressProperty = 0x5042; // an animated property of its own
+
+} // namespace
 
 ProgressBar::ProgressBar(QWidget* parent)
     : View(parent)
@@ -12,10 +19,14 @@ ProgressBar::ProgressBar(QWidget* parent)
 {
 }
 
-void ProgressBar::setProgress(double progress)
+void ProgressBar::setProgress(double progress, bool animated)
 {
+    const double from = m_shownProgress;
     m_progress = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
-    update();
+    Animation::changeValue(this, kProgressProperty, from, m_progress, animated, [](QWidget* bar, double shown) {
+        static_cast<ProgressBar*>(bar)->m_shownProgress = shown;
+        bar->update();
+    });
 }
 
 void ProgressBar::setTrackTintColor(const Color& color)
@@ -37,7 +48,7 @@ void ProgressBar::paintContent(QPainter& painter, const QRectF& bounds)
     painter.setBrush(m_trackTint.resolved());
     painter.drawRoundedRect(bounds, radius, radius);
     painter.setBrush((m_progressTint ? *m_progressTint : tintColor()).resolved());
-    painter.drawRoundedRect(QRectF(bounds.topLeft(), QSizeF(bounds.width() * m_progress, bounds.height())), radius, radius);
+    painter.drawRoundedRect(QRectF(bounds.topLeft(), QSizeF(bounds.width() * m_shownProgress, bounds.height())), radius, radius);
 }
 
 Switch::Switch(QWidget* parent)

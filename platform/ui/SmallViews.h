@@ -12,7 +12,11 @@ public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
     double progress() const { return m_progress; }
-    void setProgress(double progress); // clamped to 0..1; a value that is not a number counts as 0
+    // Clamped to 0..1; a value that is not a number counts as 0. Animated, the bar grows or
+    // shrinks there over a moment while progress() reads the new value at once.
+    void setProgress(double progress, bool animated = false);
+    // The progress the bar shows now.
+    double presentationProgress() const { return m_shownProgress; }
     void setTrackTintColor(const Color& color);
     void setProgressTintColor(const Color& color);
 
@@ -21,6 +25,7 @@ protected:
 
 private:
     double m_progress = 0.0;
+    double m_shownProgress = 0.0;
     Color m_trackTint;
     std::optional<Color> m_progressTint;
 };

@@ -21,6 +21,7 @@ constexpr const char* kShownAlpha = "vl.shownAlpha";
 constexpr const char* kTransform = "vl.transform";
 constexpr const char* kShownTransform = "vl.shownTransform";
 constexpr const char* kOutset = "vl.outset";
+constexpr const char* kTransformByOwner = "vl.transformByOwner";
 
 enum Property { FrameProperty = 1, AlphaProperty, TransformProperty };
 
@@ -209,22 +210,14 @@ protected:
     }
 
 private:
-    QTransform matrix(const QRectF& rect) const
-    {
-        const QPointF c = rect.center();
-        QTransform m;
-        m.translate(c.x(), c.y());
-        m.rotateRadians(transform.rotation);
-        m.scale(transform.scaleX, transform.scaleY);
-        m.translate(-c.x(), -c.y());
-        return m;
-    }
+    QTransform matrix(const QRectF& rect) const { return transform.paintedAbout(rect.center()); }
 };
 
 // Gives the widget the effect when alpha or transform need it, and drops it when not.
-void updateEffect(QWidget* widget, double alpha, const Transform& transform)
+void updateEffect(QWidget* widget, double alpha, const Transform& shown)
 {
     auto* effect = dynamic_cast<ViewEffect*>(widget->graphicsEffect());
+    const Transform transform = widget->property(kTransformByOwner).toBool() ? Transform{} : shown;
     ViewEffect wanted;
     wanted.opacity = alpha;
     wanted.transform = transform;
@@ -258,6 +251,9 @@ void applyTransform(QWidget* widget, const Transform& transform)
     widget->setProperty(kShownFrame, frame);
     updateEffect(widget, Views::presentationAlpha(widget), transform);
     repaintShadowOf(widget);
+    if (widget->property(kTransformByOwner).toBool()) {
+        widget->update(); // its owner learns of the change from the paint request
+    }
 }
 
 Color& defaultTint()
@@ -267,6 +263,16 @@ Color& defaultTint()
 }
 
 } // namespace
+
+QTransform Transform::paintedAbout(const QPointF& centre) const
+{
+    QTransform painted;
+    painted.translate(centre.x(), centre.y());
+    painted.rotateRadians(rotation);
+    painted.scale(scaleX, scaleY);
+    painted.translate(-centre.x(), -centre.y());
+    return painted;
+}
 
 Transform Transform::interpolate(const Transform& a, const Transform& b, double t)
 {
@@ -351,6 +357,12 @@ void setTransform(QWidget* widget, const Transform& target)
     const Transform from = presentationTransform(widget);
     widget->setProperty(kTransform, QVariant::fromValue(target));
     Animation::change(widget, TransformProperty, from, target, Transform::interpolate, applyTransform);
+}
+
+void setTransformPaintedByOwner(QWidget* widget)
+{
+    widget->setProperty(kTransformByOwner, true);
+    updateEffect(widget, presentationAlpha(widget), presentationTransform(widget));
 }
 
 double touchOutset(const QWidget* widget)
@@ -554,6 +566,7 @@ bool View::event(QEvent* event)
         update();
         break;
     case QEvent::HoverLeave:
+    case QEvent::Leave: // a popup opened over the view takes the pointer without a hover leave
         m_hovered = false;
         update();
         break;

@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 #include <QWidget>
 #include <optional>
 
@@ -37,6 +38,9 @@ struct Transform {
 
     // The transform between a (t = 0) and b (t = 1), component by component.
     static Transform interpolate(const Transform& a, const Transform& b, double t);
+    // The painted part (scale and rotation) about a centre point; the translation moves the
+    // frame instead.
+    QTransform paintedAbout(const QPointF& centre) const;
 };
 Q_DECLARE_METATYPE(Transform)
 
@@ -58,6 +62,10 @@ double presentationAlpha(const QWidget* widget);
 Transform transform(const QWidget* widget);
 void setTransform(QWidget* widget, const Transform& transform);
 Transform presentationTransform(const QWidget* widget);
+// For a view that another view paints as part of its own picture: the kit keeps and animates
+// the view's transform as usual but does not draw it; every change of the transform shown
+// asks the view for a paint, from which its owner learns of it.
+void setTransformPaintedByOwner(QWidget* widget);
 
 // How far the widget reaches beyond its frame on every side (for hit areas larger than
 // what the widget paints). The frame stays what the screens set.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMainWindow>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -232,16 +233,25 @@ bool ViewControllerBase::isLandscape()
     if (landscapeOverride()) {
         return *landscapeOverride();
     }
+    const QScreen* screen = nullptr;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowType() == Qt::Window && window->screen()) {
-            Qt::ScreenOrientation orientation = window->screen()->orientation();
-            if (orientation == Qt::PrimaryOrientation) {
-                orientation = window->screen()->primaryOrientation(); // a monitor that never rotates
-            }
-            return orientation == Qt::LandscapeOrientation || orientation == Qt::InvertedLandscapeOrientation;
+        if (window->isVisible() && window->windowType() == Qt::Window) {
+            screen = window->screen();
+            break;
+        }
+        if (!screen && qobject_cast<const QMainWindow*>(window)) {
+            // Not shown yet (its main screen is loading): the screen it will open on.
+            screen = window->screen();
         }
     }
-    return false;
+    if (!screen) {
+        return false;
+    }
+    Qt::ScreenOrientation orientation = screen->orientation();
+    if (orientation == Qt::PrimaryOrientation) {
+        orientation = screen->primaryOrientation(); // a monitor that never rotates
+    }
+    return orientation == Qt::LandscapeOrientation || orientation == Qt::InvertedLandscapeOrientation;
 }
 
 void ViewControllerBase::setIdiomOverride(std::optional<UserInterfaceIdiom> idiom)

@@ -81,8 +81,8 @@ public:
     // width nor the height of its screen.
     bool isSplitScreen() const;
     static bool isSplitScreen(const QWidget* view);
-    // True when the first application window's screen is in a landscape orientation; false
-    // without a window.
+    // True when the first application window's screen is in a landscape orientation (for a
+    // main window not shown yet, the screen it will open on); false without a window.
     static bool isLandscape();
     static void setIdiomOverride(std::optional<UserInterfaceIdiom> idiom);
     static void setSplitScreenOverride(std::optional<bool> split);

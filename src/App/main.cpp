@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     QMainWindow window;
     window.setObjectName(configuration.name);
     window.resize(1280, 800);
-    // The player is made with the main screen; libmpv loads once it has something to play, and
-    // not before the window is up.
+    // The player is made with the main screen; libmpv loads on a worker thread once the window
+    // is up and idle.
     MediaLibraries::loadAfterFirstFrame(&window);
     SceneDelegate scene;
     scene.window = &window;

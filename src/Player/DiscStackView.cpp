@@ -15,6 +15,12 @@ namespace {
 const QString kRotationKeyPath = QStringLiteral("transform.rotation");
 constexpr int kRecordTransformProperty = 0x5245; // an animated property of its own
 
+// A part's transform as shown now, about the centre of its frame.
+QTransform shownAboutCentre(const QWidget* view)
+{
+    return view ? Views::presentationTransform(view).paintedAbout(Views::frame(view).center()) : QTransform();
+}
+
 QPainterPath roundedPath(const QRectF& rect, double radius)
 {
     QPainterPath path;
@@ -167,11 +173,15 @@ struct DiscStackView::Keys {
         QRgb background = 0;
         ViewLook vinyl;
         ViewLook ring;
+        Transform vinylShown;
+        Transform ringShown;
         bool operator==(const Static&) const = default;
     };
     Shadow shadow;
     Static statics;
     ViewLook label;
+    Transform labelShown;
+    Transform sheenShown;
     QList<QRgb> sheen;
     bool operator==(const Keys&) const = default;
 };
@@ -204,9 +214,29 @@ void DiscStackView::setLayers(ImageView* vinyl, ImageView* ring, ImageView* labe
         if (view) {
             view->installEventFilter(this);
             view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            Views::setTransformPaintedByOwner(view);
         }
     }
     update();
+}
+
+void DiscStackView::setSheenView(QWidget* view)
+{
+    if (m_sheenView) {
+        m_sheenView->removeEventFilter(this);
+    }
+    m_sheenView = view;
+    if (view) {
+        // It shows nothing itself; its paint requests only tell of a changed transform.
+        view->installEventFilter(this);
+        Views::setTransformPaintedByOwner(view);
+    }
+    update();
+}
+
+bool DiscStackView::isLayer(const QObject* object) const
+{
+    return object && (object == m_vinyl || object == m_ring || object == m_label || object == m_sheenView);
 }
 
 LayerTiming& DiscStackView::labelLayer()
@@ -314,19 +344,13 @@ bool DiscStackView::isOpaqueUnderLabel() const
     return true;
 }
 
-// The label's rectangle in widget coordinates, as the record's scale shows it now.
+// The label's rectangle in widget coordinates, as its own and the record's scale show it now.
 QRectF DiscStackView::labelDirtyRect() const
 {
     if (!m_label) {
         return {};
     }
-    const QRectF b = bounds();
-    const Transform t = m_shownRecordTransform;
-    QTransform shown;
-    shown.translate(b.center().x(), b.center().y());
-    shown.rotateRadians(t.rotation);
-    shown.scale(t.scaleX, t.scaleY);
-    shown.translate(-b.center().x(), -b.center().y());
+    const QTransform shown = shownAboutCentre(m_label) * m_shownRecordTransform.paintedAbout(bounds().center());
     const double o = Views::touchOutset(this);
     return shown.mapRect(Views::frame(m_label).adjusted(-2, -2, 2, 2)).translated(o, o);
 }
@@ -336,8 +360,12 @@ DiscStackView::Keys DiscStackView::currentKeys(double ratio) const
     Keys keys;
     const Shadow s = m_recordShadow;
     keys.shadow = {bounds().size(), ratio, s.color.rgba(), s.opacity, s.offset, s.radius, cornerRadius()};
-    keys.statics = {backgroundColor() ? backgroundColor()->resolved().rgba() : 0, ViewLook::of(m_vinyl), ViewLook::of(m_ring)};
+    const auto shown = [](const QWidget* view) { return view ? Views::presentationTransform(view) : Transform{}; };
+    keys.statics = {backgroundColor() ? backgroundColor()->resolved().rgba() : 0, ViewLook::of(m_vinyl), ViewLook::of(m_ring),
+                    shown(m_vinyl), shown(m_ring)};
     keys.label = ViewLook::of(m_label);
+    keys.labelShown = shown(m_label);
+    keys.sheenShown = shown(m_sheenView);
     for (const Color& color : m_sheenColors) {
         keys.sheen.append(color.resolved().rgba());
     }
@@ -362,7 +390,8 @@ void DiscStackView::prepare(const Keys& keys, double ratio)
     if (shadowChanged || m_keys->sheen != keys.sheen) {
         m_sheen = renderSheen(ratio);
     }
-    const bool surfaceChanged = staticChanged || first || !(m_keys->label == keys.label);
+    const bool surfaceChanged =
+        staticChanged || first || !(m_keys->label == keys.label) || !(m_keys->labelShown == keys.labelShown);
     m_keys = std::make_unique<Keys>(keys);
     if (surfaceChanged) {
         m_opaqueUnderLabel = isOpaqueUnderLabel();
@@ -430,7 +459,10 @@ QImage DiscStackView::renderStatic(double ratio) const
     }
     for (const ImageView* view : {m_vinyl.data(), m_ring.data()}) {
         if (view) {
+            painter.save();
+            painter.setTransform(shownAboutCentre(view), true);
             paintLook(painter, *view);
+            painter.restore();
         }
     }
     return image;
@@ -521,18 +553,13 @@ void DiscStackView::paintLayers(QPainter& painter) const
     painter.translate(o, o);
 
     painter.save();
-    const Transform t = m_shownRecordTransform;
-    if (t.scaleX != 1.0 || t.scaleY != 1.0 || t.rotation != 0.0) {
-        painter.translate(b.center());
-        painter.rotate(t.rotation * 180.0 / std::numbers::pi);
-        painter.scale(t.scaleX, t.scaleY);
-        painter.translate(-b.center());
-    }
+    painter.setTransform(m_shownRecordTransform.paintedAbout(b.center()), true);
     if (!m_static.isNull()) {
         painter.drawImage(QPointF(-kShadowReach, -kShadowReach), m_static);
     }
     if (!m_labelImage.isNull()) {
         const QRectF frame = Views::frame(m_label);
+        painter.setTransform(shownAboutCentre(m_label), true);
         painter.translate(frame.center());
         painter.rotate(labelRotation() * 180.0 / std::numbers::pi);
         painter.drawImage(QRectF(QPointF(-frame.width() / 2.0, -frame.height() / 2.0), frame.size()), m_labelImage);
@@ -540,14 +567,15 @@ void DiscStackView::paintLayers(QPainter& painter) const
     painter.restore();
 
     if (!m_sheen.isNull()) {
+        const Transform sheen = m_sheenView ? Views::presentationTransform(m_sheenView) : Transform{};
+        painter.setTransform(sheen.paintedAbout(b.center()), true);
         painter.drawImage(QPointF(0, 0), m_sheen);
     }
 }
 
 bool DiscStackView::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool layer = watched == m_vinyl || watched == m_ring || watched == m_label;
-    if (layer && event->type() == QEvent::Paint) {
+    if (isLayer(watched) && event->type() == QEvent::Paint) {
         // A part changed its look: paint the record again (the parts never paint themselves).
         const double ratio = devicePixelRatioF();
         if (!m_keys || !(*m_keys == currentKeys(ratio))) {

@@ -10,8 +10,10 @@
 //
 // The label's rotation is the "transform.rotation" animation of `labelLayer()`, a layer
 // timing model read from the clock on every frame, so the angle never drifts. The frame
-// timer runs only while the label turns and the widget is shown; the scale transform of the
-// widget (the shrink while scratching) is animated by the kit's view animations.
+// timer runs only while the label turns and the widget is shown. Two scales are composed
+// here: the record's own (the shrink while scratching) over everything, and each part's
+// own transform (the lift of the playing look) about the part's centre; both are animated
+// by the kit's view animations.
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerTiming.h"
 
@@ -29,8 +31,11 @@ public:
     ~DiscStackView() override;
 
     // The views painted here: the vinyl disc, the ring over it and the record label, all
-    // children of this view, in that order from bottom to top.
+    // children of this view, in that order from bottom to top. Their transforms are painted
+    // here too, each about the view's centre.
     void setLayers(ImageView* vinyl, ImageView* ring, ImageView* label);
+    // The view over the record that holds the sheen; the sheen takes its transform.
+    void setSheenView(QWidget* view);
 
     // The label's layer timing. Changing it through the non-const accessor repaints the
     // label and starts the frame timer, which stops again by itself when the label stands.
@@ -52,7 +57,7 @@ public:
     void setRecordShadow(const Shadow& shadow);
 
     // The sheen: gradient colours from top to bottom over the disc, at its full size (it does
-    // not shrink with the record).
+    // not shrink with the record) with the transform of the sheen view.
     void setSheenColors(const QList<Color>& colors);
     QList<Color> sheenColors() const { return m_sheenColors; }
 
@@ -90,6 +95,7 @@ private:
     bool isOpaqueUnderLabel() const;
     void showRecordTransform(const Transform& transform);
     QRectF labelDirtyRect() const;
+    bool isLayer(const QObject* object) const;
     void prepare(const Keys& keys, double ratio);
     QImage renderShadow(double ratio) const;
     QImage renderStatic(double ratio) const;
@@ -99,6 +105,7 @@ private:
     QPointer<ImageView> m_vinyl;
     QPointer<ImageView> m_ring;
     QPointer<ImageView> m_label;
+    QPointer<QWidget> m_sheenView;
     // An opaque child over the label while the record is at full size: a frame then repaints
     // only it, not the views under the record.
     QWidget* m_surface = nullptr;

@@ -116,6 +116,7 @@ void ViewController::setupPlayerView()
     setDiscDiameter(d);
     discLayer->setCornerRadius((W - k) / 2);
     playingArtworkShadow->setLayers(discLayer, playingArtwork, playingArtworkImage);
+    playingArtworkShadow->setSheenView(playingArtworkHighlight);
     playingArtworkShadow->setSheenColors(gradient123->colors());
 
     progressView->setFrame(QRectF(42, (H / 5) * fB + 12, W - 80, 2));

@@ -300,6 +300,9 @@ void ViewController::viewDidLoad()
     airplayButtonL->setAlpha(0);
     place(airplayButtonL, mainView);
     airplayButtonL->setPointerInteraction(true);
+    // The picker lists the output devices; following them starts the audio engine, which at
+    // start-up waits until the window is up.
+    player->startRouteDetection();
 
     setupRemoteCommands();
     updatePlayer1();

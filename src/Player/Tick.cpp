@@ -104,7 +104,7 @@ void ViewController::tick(bool restored)
     const float position = float(t / d) * 100.0f * length / 100.0f; // NaN while the length is unknown
 
     slider->setMaximumValue(length);
-    slider->setValue(position);
+    slider->setValue(position, true);
     startTime->setTitle(formatPlaybackTime(position));
     endTime->setTitle(formatPlaybackTime(length));
 
@@ -118,7 +118,7 @@ void ViewController::tick(bool restored)
     if (keepPosition) {
         GlobalStruct::currentEpisodeTime = position;
     }
-    progressView->setProgress(float(player->bufferedPosition()) / length);
+    progressView->setProgress(float(player->bufferedPosition()) / length, true);
     if (keepPosition) {
         LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
     }

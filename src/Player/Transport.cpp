@@ -12,6 +12,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/FloatSlider.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Haptics.h"
 #include "platform/ui/ImageView.h"
 
@@ -108,6 +109,7 @@ void ViewController::showWelcomeAlert()
                              "topics and genres to browse through."),
         AlertController::Style::ActionSheet, this);
     alert->addAction(AlertAction(Localization::tr("Dismiss"), AlertAction::Style::Cancel, [] {}));
+    alert->setTitleLook(Fonts::system(Fonts::pointSize(Fonts::preferred(TextStyle::Body)), FontWeight::Bold), Qt::AlignLeft);
     alert->setMessageAlignment(Qt::AlignLeft);
     alert->setSourceView(playButton, playButton->bounds());
     present(alert, true);

@@ -1,9 +1,13 @@
 // The desktop entry declares the OPML file types and the three quick actions, each launching
-// the program with the quick action's type.
+// the program with the quick action's type; installing puts it, the program and the icon
+// where desktops look for them.
 #include "App/SceneDelegate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +47,23 @@ TEST(DesktopFileTest, DeclaresOpmlFilesAndTheThreeQuickActions)
         EXPECT_EQ(action.value(QStringLiteral("Exec")),
                   QStringLiteral("velloraph --quick-action ") + SceneDelegate::activityNotifications()[i].first);
     }
+}
+
+TEST(DesktopFileTest, InstallPutsProgramEntryAndIconWhereDesktopsLook)
+{
+    QTemporaryDir prefix;
+    QProcess install;
+    install.start(QStringLiteral(VELLORAPH_CMAKE),
+                  {QStringLiteral("--install"), QStringLiteral(VELLORAPH_BUILD_DIR), QStringLiteral("--prefix"), prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+    const QFileInfo program(prefix.filePath(QStringLiteral("bin/velloraph")));
+    EXPECT_TRUE(program.isFile() && program.isExecutable());
+    const auto entry = readDesktopEntry(prefix.filePath(QStringLiteral("share/applications/velloraph.desktop")));
+    const QString icon = entry.value(QStringLiteral("Desktop Entry")).value(QStringLiteral("Icon"));
+    EXPECT_EQ(icon, QStringLiteral("velloraph"));
+    EXPECT_TRUE(QFileInfo(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/") + icon + QStringLiteral(".svg"))).isFile());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "App/SceneDelegate.h"
 
 #include "Model/AudioThing.h"
+#include "Model/Episode.h"
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "platform/media/QueuedAudioPlayer.h"
@@ -135,6 +136,36 @@ TEST_F(MenuBarTest, MainScreenKeyCommandsFollowItsState)
     screen->doOnceKey2 = true;
     screen->keyCommands();
     EXPECT_FALSE(screen->doOnceKey2) << "each request of the list re-arms the one-press actions";
+}
+
+TEST_F(MenuBarTest, MenuEntriesWithOnePressGuardsWorkEachTimeTheMenuIsOpened)
+{
+    ViewController* screen = m_scene->rootViewController();
+    GlobalStruct::currentEpisode = {std::make_shared<Episode>(QStringLiteral("Episode"), 0.0, QString(), QStringLiteral("Host"),
+                                                              std::nullopt, QStringLiteral("http://127.0.0.1:1/a.mp3"),
+                                                              std::nullopt)};
+    GlobalStruct::isPlaying = false;
+    QMenu* file = m_window.menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).first();
+    const auto choose = [&](const QString& title) {
+        file->popup(QPoint(0, 0));
+        for (QAction* action : file->actions()) {
+            if (action->text().startsWith(title + QLatin1Char('\t'))) {
+                action->trigger();
+            }
+        }
+        file->hide();
+    };
+
+    choose(QStringLiteral("Play/Pause"));
+    EXPECT_TRUE(GlobalStruct::isPlaying);
+    choose(QStringLiteral("Play/Pause"));
+    EXPECT_FALSE(GlobalStruct::isPlaying) << "the second choice runs the toggle again";
+
+    choose(QStringLiteral("Search"));
+    EXPECT_TRUE(screen->doOnceKey);
+    file->popup(QPoint(0, 0));
+    EXPECT_FALSE(screen->doOnceKey) << "opening the menu re-arms the search entry";
+    file->hide();
 }
 
 } // namespace

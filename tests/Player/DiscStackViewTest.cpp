@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -152,4 +153,72 @@ TEST_F(DiscStackViewTest, ShrunkRecordKeepsTheSheenAtFullSize)
     EXPECT_GT(pixel(400, 300 - 150).lightness(), pixel(50, 750).lightness());
     disc->setSheenColors({});
     EXPECT_EQ(pixel(400, 300 - 150).lightness(), pixel(50, 750).lightness());
+}
+
+namespace {
+
+// The width of the run from the first to the last pixel of a row that matches.
+int extent(const QImage& image, int y, const std::function<bool(const QColor&)>& matches)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (matches(image.pixelColor(x, y))) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+bool isVinyl(const QColor& c)
+{
+    return c.red() < 60 && c.green() < 60 && c.blue() < 60;
+}
+
+bool isLabel(const QColor& c)
+{
+    return near(c, Qt::red) || near(c, Qt::blue);
+}
+
+} // namespace
+
+TEST_F(DiscStackViewTest, PartsLiftAboutTheirCentreUnderTheRecordsOwnScale)
+{
+    // The vinyl is 400 wide inside an 8-point ring, the label 200 wide; the record's own scale
+    // (the shrink of scratching) applies over the parts' (the lift of the playing look).
+    struct Case {
+        double lift;
+        double shrink;
+        int vinyl;
+        int label;
+    };
+    const Case cases[] = {
+        {1.0, 1.0, 384, 200},
+        {1.1, 1.0, 422, 220},
+        {1.0, 0.91, 349, 182},
+        {1.1, 0.91, 384, 200},
+    };
+    for (const Case& c : cases) {
+        for (ImageView* part : {vinyl, ring, label}) {
+            part->setTransform(Transform::scale(c.lift, c.lift));
+        }
+        disc->setRecordTransform(Transform::scale(c.shrink, c.shrink));
+        const QImage image = window.grab().toImage();
+        EXPECT_NEAR(extent(image, 300, isVinyl), c.vinyl, 2) << c.lift << " " << c.shrink;
+        EXPECT_NEAR(extent(image, 300, isLabel), c.label, 2) << c.lift << " " << c.shrink;
+    }
+}
+
+TEST_F(DiscStackViewTest, SheenTakesTheTransformOfItsView)
+{
+    // A sheen view over the record as on the player screen, lifted with the parts.
+    View sheenView(&window);
+    sheenView.setFrame(disc->frame());
+    disc->setSheenView(&sheenView);
+    disc->setSheenColors({Color::fixed(QColor(255, 255, 255, 128))});
+    const int outside = 300 - 205; // just past the unlifted disc's top edge
+    EXPECT_EQ(pixel(400, outside).lightness(), pixel(50, 750).lightness());
+    sheenView.setTransform(Transform::scale(1.1, 1.1));
+    EXPECT_GT(pixel(400, outside).lightness(), pixel(50, 750).lightness());
 }

@@ -10,11 +10,13 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "platform/system/ShortcutItems.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
 #include "support/WatchCompanion.h"
 
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -172,6 +174,19 @@ TEST_F(StartupTest, ListPanelControlsArePlacedFromTheViewWidthAndPanelOffset)
         }
         EXPECT_NE(screen->segmentL->parentWidget(), view) << "the window's root has no navigation bar";
     }
+}
+
+TEST_F(StartupTest, LandscapeIsTakenFromTheScreenTheWindowWillOpenOn)
+{
+    // The main screen loads before its window is shown; the offscreen screen is landscape.
+    ViewControllerBase::setLandscapeOverride(std::nullopt);
+    GlobalStruct::armNeedsSetup = true;
+    QMainWindow window;
+    auto screen = makeScreen({1000, 700});
+    window.setCentralWidget(screen->view());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(screen->dismissAffordance->frame(), QRectF(20, 257, 40, 40)); // (height - 280) / 2 + 47
+    EXPECT_EQ(screen->playerArm->frame(), QRectF(580, 1000 / 4.5 - 140, 350, 250));
 }
 
 TEST_F(StartupTest, QueuedEpisodesAreOfferedAtTheQueueLengthAndRefused)

@@ -3,12 +3,14 @@
 #include "Other/SmallControls.h"
 #include "Services/CloudDataManager.h"
 #include "Services/SettingsKeys.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/SmallViews.h"
 #include "platform/ui/TableView.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -73,6 +75,23 @@ TEST(TickTest, TickShowsAndSavesThePositionAlsoWhilePaused)
     const NowPlayingInfo info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
     EXPECT_EQ(info.elapsedPlaybackTime, 600.0);
     EXPECT_EQ(info.playbackDuration, 1800.0);
+}
+
+TEST(TickTest, SliderAndBufferBarMoveToTheTickAnimated)
+{
+    Screen screen = startedScreen(1800);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Animation::runningCount() == 0; }, 5000));
+    screen.fake->media.time = 600;
+    screen.fake->buffered = 900;
+    screen->playbackTick();
+    // The values are there at once; what is shown gets there over a moment.
+    EXPECT_FLOAT_EQ(float(screen->slider->value()), 600.0f);
+    EXPECT_NEAR(screen->progressView->progress(), 0.5, 1e-6);
+    EXPECT_EQ(screen->slider->presentationValue(), 0.0);
+    EXPECT_EQ(screen->progressView->presentationProgress(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Animation::runningCount() == 0; }, 5000));
+    EXPECT_FLOAT_EQ(float(screen->slider->presentationValue()), 600.0f);
+    EXPECT_NEAR(screen->progressView->presentationProgress(), 0.5, 1e-6);
 }
 
 TEST(TickTest, LengthNotKnownYetShowsZeroAndKeepsTheFile)

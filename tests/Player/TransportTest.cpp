@@ -8,7 +8,9 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/Haptics.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
 
@@ -52,6 +54,15 @@ TEST(TransportTest, PlayWithNothingLoadedShowsTheWelcomeAlert)
                              "featured podcasts, your library, as well as a variety of topics and genres to browse "
                              "through."));
     EXPECT_EQ(alert->messageAlignment(), Qt::AlignLeft);
+    // The title is left-aligned, bold, at the body text's size (17 points).
+    Label* title = nullptr;
+    for (Label* label : alert->popup()->findChildren<Label*>()) {
+        title = label->text() == QStringLiteral("Welcome to Velloraph!") ? label : title;
+    }
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->textAlignment(), Qt::AlignLeft);
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+    EXPECT_EQ(Fonts::pointSize(title->font()), 17.0);
     ASSERT_EQ(alert->actions().size(), 1);
     EXPECT_EQ(alert->actions().first().title, QStringLiteral("Dismiss"));
     EXPECT_EQ(alert->actions().first().style, AlertAction::Style::Cancel);

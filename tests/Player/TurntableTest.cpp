@@ -1,6 +1,7 @@
 // The player screen of the main screen: its layout at a known width, the window tests, the
 // button tables, the tint, the keyboard height, the record's rotation on an injected clock,
 // scratching with real pointer events against the real player, and the chevron feedback.
+#include "Model/Episode.h"
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
 #include "Player/DiscStackView.h"
@@ -9,13 +10,16 @@
 #include "Player/ViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/media/QueuedAudioPlayer.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/Haptics.h"
 #include "support/AudioFixtures.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QScreen>
@@ -338,6 +342,79 @@ TEST_F(TurntableTest, HoldingTheRecordShrinksItAndTurnsTheLabelWithThePointer)
     // Straight above the label's centre: the angle from the pointer to the centre is π/2.
     send(QEvent::MouseMove, centre + QPointF(0, -100));
     EXPECT_NEAR(screen->playingArtworkShadow->labelLayer().timeOffset(), 2 * (std::numbers::pi / 2), 0.01);
+}
+
+TEST_F(TurntableTest, PlayingLookLiftsThePaintedRecordByATenth)
+{
+    // The dark vinyl across the record's centre row: 320 points less the 8-point ring on each
+    // side while paused, a tenth more while playing.
+    const auto vinylWidth = [&] {
+        const QImage image = window.grab().toImage();
+        const QPoint centre = screen->playingArtworkShadow->mapTo(&window, QPoint(screen->playingArtworkShadow->width() / 2,
+                                                                                screen->playingArtworkShadow->height() / 2));
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, centre.y()).lightness() < 80) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        return last - first + 1;
+    };
+    const auto animationsDone = [] { return QTest::qWaitFor([] { return Animation::runningCount() == 0; }, 5000); };
+    GlobalStruct::currentEpisode = {std::make_shared<Episode>(QStringLiteral("Episode"), 0.0, QString(), QStringLiteral("Host"),
+                                                              std::nullopt, QStringLiteral("http://127.0.0.1:9/a.mp3"),
+                                                              std::nullopt)};
+    EXPECT_NEAR(vinylWidth(), 304, 2);
+
+    screen->playTap();
+    EXPECT_NEAR(vinylWidth(), 304, 2) << "the lift takes 0.3 s";
+    ASSERT_TRUE(animationsDone());
+    EXPECT_NEAR(vinylWidth(), 334, 2);
+
+    screen->playTap();
+    ASSERT_TRUE(animationsDone());
+    EXPECT_NEAR(vinylWidth(), 304, 2);
+}
+
+TEST_F(TurntableTest, RoutePickerListsTheEngineOutputsAndSwitchesToTheOneChosen)
+{
+    RoutePickerView* picker = screen->airplayButtonL;
+    EXPECT_EQ(picker->image().symbolName(), QStringLiteral("speaker.wave.2"));
+    EXPECT_TRUE(picker->image().isTemplate()) << "drawn in the picker's tint";
+    EXPECT_EQ(picker->tintColor(), Colors::label().withAlphaComponent(0.35));
+
+    // The main screen follows the output devices from its load on.
+    const auto checkedTitles = [&] {
+        QStringList titles;
+        for (const MenuAction& entry : picker->deviceMenu().children) {
+            if (entry.checked) {
+                titles.append(entry.title);
+            }
+        }
+        return titles;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->deviceMenu().children.size() >= 2 && checkedTitles().size() == 1; }, 15000));
+    const Menu menu = picker->deviceMenu();
+    const auto other = std::find_if(menu.children.begin(), menu.children.end(), [](const MenuAction& e) { return !e.checked; });
+    ASSERT_NE(other, menu.children.end());
+
+    // A click opens the same entries as a popup menu, with the symbol in the active tint.
+    picker->sendActions();
+    QMenu* shown = picker->shownMenu();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->actions().size(), menu.children.size());
+    EXPECT_EQ(picker->image().fixedColor(), GlobalStruct::baseTint);
+
+    int routeChanges = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(AudioSession::routeChangeNotification, &context,
+                                                    [&](const Notification&) { ++routeChanges; });
+    shown->actions().at(int(other - menu.children.begin()))->trigger();
+    shown->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkedTitles() == QStringList{other->title}; }, 15000));
+    EXPECT_EQ(routeChanges, 1);
 }
 
 TEST_F(TurntableTest, ChevronFeedback)

@@ -1,6 +1,6 @@
-// libmpv loaded only for a player with something to play, and held back until the window's
-// first frame: a player made and used before that frame keeps what it was asked and carries
-// it out once libmpv is there.
+// libmpv held back until the window's first frame and loaded once the window is up, with or
+// without anything to play: a player made and used before that frame keeps what it was asked
+// and carries it out once libmpv is there.
 #include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/AudioFixtures.h"
@@ -75,16 +75,17 @@ TEST_F(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterI
     ASSERT_TRUE(QTest::qWaitFor([&] { return !std::isnan(player.averagePower()); }, waitMs));
 }
 
-TEST_F(MediaLibrariesTest, PlayerWithNothingToPlayNeverLoadsTheEngine)
+TEST_F(MediaLibrariesTest, LibmpvLoadsOnceTheWindowIsUpAlsoWithNothingToPlay)
 {
     player.wrapper().setRate(1.5);
     player.setMeteringEnabled(true);
     player.wrapper().play();
-    window.show();
-    QTest::qWait(1500); // past the first frame and the hold's time limit
+    QCoreApplication::processEvents();
     EXPECT_FALSE(mpvLoaded());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor(mpvLoaded, waitMs));
 
-    // The first file to play loads it, with the settings made before.
+    // The first file to play starts the engine, with the settings made before.
     ASSERT_TRUE(player.load(AudioFixtures::fileItem(path), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.wrapper().currentTime() > 0.5; }, waitMs));
     EXPECT_TRUE(mpvLoaded());

@@ -140,6 +140,12 @@ TEST(HoverTest, PointerInteractionAndHoverRecogniser)
     QApplication::sendEvent(&button, &leave);
     EXPECT_FALSE(button.isHovered());
     EXPECT_EQ(states, (QList<GestureRecognizer::State>{GestureRecognizer::State::Began, GestureRecognizer::State::Ended}));
+
+    // A popup opening over the view takes the pointer with a plain leave and no hover leave.
+    QApplication::sendEvent(&button, &enter);
+    QEvent leftForPopup(QEvent::Leave);
+    QApplication::sendEvent(&button, &leftForPopup);
+    EXPECT_FALSE(button.isHovered());
 }
 
 TEST(HapticsTest, DoNothingButCanBeRecorded)
