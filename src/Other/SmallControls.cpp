@@ -1,5 +1,8 @@
 #include "Other/SmallControls.h"
 
+#include "platform/foundation/Localization.h"
+#include "platform/ui/Colors.h"
+
 #include <cmath>
 
 ExpandedTouchAreaButton::ExpandedTouchAreaButton(QWidget* parent)
@@ -35,4 +38,15 @@ QRectF UITextFieldPadding::placeholderRect(const QRectF& bounds) const
 QRectF UITextFieldPadding::editingRect(const QRectF& bounds) const
 {
     return bounds.marginsRemoved(padding);
+}
+
+Button* makeCloseButton(std::function<void()> action)
+{
+    auto* button = new Button;
+    button->setImage(Image::systemSymbol(QStringLiteral("xmark"), {22, SymbolWeight::Semibold})
+                         .tinted(Colors::label().withAlphaComponent(0.5)));
+    button->setFrame(QRectF(0, 0, 30, 30));
+    button->addAction(std::move(action));
+    button->setAccessibleName(Localization::tr("Close"));
+    return button;
 }

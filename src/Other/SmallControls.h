@@ -1,10 +1,11 @@
 #pragma once
-// Three small controls the screens share.
+// Small controls the screens share.
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 
 #include <QMarginsF>
 #include <QObject>
+#include <functional>
 
 // A button that also takes clicks up to `margin` points outside its frame: the hit area is
 // the bounds grown by the margin on every side, left and top edges included, right and
@@ -39,3 +40,7 @@ class DismissRefreshControl : public QObject {
 public:
     using QObject::QObject;
 };
+
+// The "xmark" button that closes a modal screen: 30 points square, drawn in the label colour
+// at half strength whatever its tint, named "Close" for assistive technology.
+Button* makeCloseButton(std::function<void()> action);
