@@ -383,7 +383,7 @@ private:
 // Closing punctuation after an address belongs to the sentence, unless the address opened it.
 qsizetype trimmedAddressLength(QStringView address)
 {
-    static const QString trailing = QStringLiteral(".,;:!?'\"\u2019\u201D\u00BB");
+    static const QString trailing = QStringLiteral(".,;:!?'\"\u00BB");
     qsizetype length = address.size();
     while (length > 0) {
         const QChar last = address[length - 1];
@@ -500,7 +500,8 @@ StyledText StyledText::fromMarkup(const QString& markup, const QList<MarkupStyle
 
 StyledText StyledText::styledLinks(const MarkupStyle& style) const
 {
-    static const QRegularExpression address(QStringLiteral("\\b(?:https?://|www\\.)[^\\s<>\"]+"),
+    // Typographic quotes and the ellipsis never belong to an address: "https://example.com’s".
+    static const QRegularExpression address(QStringLiteral("\\b(?:https?://|www\\.)[^\\s<>\"\u2018\u2019\u201C\u201D\u2026]+"),
                                             QRegularExpression::CaseInsensitiveOption
                                                 | QRegularExpression::UseUnicodePropertiesOption);
     StyledText result = *this;

@@ -74,9 +74,9 @@ TEST(StyledTextTest, AnchorsAndFoundAddressesAreTheTappableElements)
     const StyledText text = SingleEpisodeTableViewCell::showNotes(QStringLiteral(
         "Visit <A HREF=\"https://example.com/a?b=1&amp;c=2\" target=_blank href=\"https://second.test\">our site</a> "
         "or www.example.org/page. Also (see https://x.test/y_(z)). <a href=\"https://dup.test\">https://dup.test</a> "
-        "<a>no address</a> <b>bold http://b.test</b> http:// alone"));
+        "<a>no address</a> <b>bold http://b.test</b> http:// alone, “https://q.test/x”’s"));
 
-    ASSERT_EQ(text.ranges().size(), 6);
+    ASSERT_EQ(text.ranges().size(), 7);
     const MarkupTag* site = tagOf(text.ranges()[0]);
     ASSERT_TRUE(site);
     EXPECT_EQ(site->name, QStringLiteral("a"));
@@ -90,6 +90,7 @@ TEST(StyledTextTest, AnchorsAndFoundAddressesAreTheTappableElements)
     EXPECT_EQ(tagOf(text.ranges()[3])->attributes.value(QStringLiteral("href")), QStringLiteral("https://dup.test"));
     EXPECT_EQ(tagOf(text.ranges()[4])->attributes, (QMap<QString, QString>{}));
     EXPECT_EQ(linkOf(text.ranges()[5]), QStringLiteral("http://b.test"));
+    EXPECT_EQ(linkOf(text.ranges()[6]), QStringLiteral("https://q.test/x"));
 
     for (const StyledRange& range : text.ranges()) {
         ASSERT_TRUE(range.isInteractive());
