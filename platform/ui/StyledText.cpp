@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -67,6 +68,9 @@ constexpr std::array<char32_t, 32> windows1252 = {0x20AC, 0xFFFD, 0x201A, 0x0192
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 constexpr qsizetype longestReferenceName = 8;
+// Elements open at once beyond this are read but not styled, so every stretch of text lies
+// in a bounded number of styled elements however the markup nests.
+constexpr qsizetype maxOpenElements = 256;
 
 // Void elements never hold text, so they open no range.
 const std::set<QString> voidElements = {QStringLiteral("area"), QStringLiteral("base"), QStringLiteral("br"),
@@ -114,6 +118,28 @@ char32_t numericCharacter(quint32 value)
     return char32_t(value);
 }
 
+// The character of a named reference ("amp", "eacute"), or nullopt for an unknown name.
+std::optional<char32_t> namedCharacterReference(QStringView name)
+{
+    if (name.size() > longestReferenceName) {
+        return std::nullopt;
+    }
+    std::array<char, longestReferenceName> ascii{};
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i].unicode() > 0x7F) {
+            return std::nullopt;
+        }
+        ascii[size_t(i)] = char(name[i].unicode());
+    }
+    const std::string_view key(ascii.data(), size_t(name.size()));
+    const auto* found = std::lower_bound(std::begin(namedReferences), std::end(namedReferences), key,
+                                         [](const NamedReference& entry, std::string_view k) { return entry.name < k; });
+    if (found == std::end(namedReferences) || found->name != key) {
+        return std::nullopt;
+    }
+    return found->character;
+}
+
 struct Reference {
     char32_t character;
     qsizetype length;
@@ -156,6 +182,30 @@ std::optional<Reference> referenceAt(QStringView text, qsizetype pos)
         return std::nullopt;
     }
     return Reference{*character, i + 1 - pos};
+}
+
+// The text with its character references decoded (attribute values, plain text).
+QString decodeCharacterReferences(QStringView text)
+{
+    QString decoded;
+    decoded.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype amp = text.indexOf(u'&', pos);
+        if (amp < 0) {
+            decoded += text.sliced(pos);
+            break;
+        }
+        decoded += text.sliced(pos, amp - pos);
+        if (const std::optional<Reference> reference = referenceAt(text, amp)) {
+            decoded += fromCodePoint(reference->character);
+            pos = amp + reference->length;
+        } else {
+            decoded += u'&';
+            pos = amp + 1;
+        }
+    }
+    return decoded;
 }
 
 QString lowerAscii(QStringView text)
@@ -232,7 +282,9 @@ private:
             skipPast(u">"); // a declaration or processing instruction
             return;
         }
-        const std::optional<ParsedTag> tag = parseTag();
+        // Once a tag has run to the end of the markup unclosed, no later "<" can close one
+        // either without the reading going over the same rest again; they all stay text.
+        const std::optional<ParsedTag> tag = m_unclosedTagSeen ? std::nullopt : parseTag();
         if (!tag) {
             m_out += u'<';
             ++m_pos;
@@ -246,7 +298,7 @@ private:
         }
     }
 
-    std::optional<ParsedTag> parseTag() const
+    std::optional<ParsedTag> parseTag()
     {
         ParsedTag parsed;
         qsizetype i = m_pos + 1;
@@ -279,10 +331,11 @@ private:
                 continue;
             }
             if (!readAttribute(i, parsed.tag)) {
-                return std::nullopt;
+                break;
             }
         }
-        return std::nullopt; // no ">": not a tag
+        m_unclosedTagSeen = true; // no ">" before the end: not a tag
+        return std::nullopt;
     }
 
     // name, name=value, name="value" or name='value'; false when a quote is never closed.
@@ -351,7 +404,7 @@ private:
         const auto style = std::find_if(m_styles.begin(), m_styles.end(), [&](const MarkupStyle& candidate) {
             return name.compare(candidate.name, Qt::CaseInsensitive) == 0;
         });
-        if (style == m_styles.end()) {
+        if (style == m_styles.end() || m_open.size() >= maxOpenElements) {
             return;
         }
         m_ranges.append(StyledRange{m_out.size(), 0, *style, parsed.tag});
@@ -378,22 +431,25 @@ private:
     QString m_out;
     QList<StyledRange> m_ranges;
     QList<OpenElement> m_open;
+    bool m_unclosedTagSeen = false;
 };
 
 // Closing punctuation after an address belongs to the sentence, unless the address opened it.
 qsizetype trimmedAddressLength(QStringView address)
 {
     static const QString trailing = QStringLiteral(".,;:!?'\"\u00BB");
+    qsizetype parentheses = address.count(u'(') - address.count(u')');
+    qsizetype brackets = address.count(u'[') - address.count(u']');
     qsizetype length = address.size();
-    while (length > 0) {
+    for (; length > 0; --length) {
         const QChar last = address[length - 1];
-        const QStringView kept = address.first(length);
-        const bool unbalanced = (last == u')' && kept.count(u'(') < kept.count(u')'))
-            || (last == u']' && kept.count(u'[') < kept.count(u']'));
-        if (!trailing.contains(last) && !unbalanced) {
+        if (last == u')' && parentheses < 0) {
+            ++parentheses;
+        } else if (last == u']' && brackets < 0) {
+            ++brackets;
+        } else if (!trailing.contains(last)) {
             break;
         }
-        --length;
     }
     return length;
 }
@@ -446,50 +502,6 @@ MarkupStyle MarkupStyle::mergedWith(const MarkupStyle& later) const
     return merged;
 }
 
-std::optional<char32_t> namedCharacterReference(QStringView name)
-{
-    if (name.size() > longestReferenceName) {
-        return std::nullopt;
-    }
-    std::array<char, longestReferenceName> ascii{};
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i].unicode() > 0x7F) {
-            return std::nullopt;
-        }
-        ascii[size_t(i)] = char(name[i].unicode());
-    }
-    const std::string_view key(ascii.data(), size_t(name.size()));
-    const auto* found = std::lower_bound(std::begin(namedReferences), std::end(namedReferences), key,
-                                         [](const NamedReference& entry, std::string_view k) { return entry.name < k; });
-    if (found == std::end(namedReferences) || found->name != key) {
-        return std::nullopt;
-    }
-    return found->character;
-}
-
-QString decodeCharacterReferences(QStringView text)
-{
-    QString decoded;
-    decoded.reserve(text.size());
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype amp = text.indexOf(u'&', pos);
-        if (amp < 0) {
-            decoded += text.sliced(pos);
-            break;
-        }
-        decoded += text.sliced(pos, amp - pos);
-        if (const std::optional<Reference> reference = referenceAt(text, amp)) {
-            decoded += fromCodePoint(reference->character);
-            pos = amp + reference->length;
-        } else {
-            decoded += u'&';
-            pos = amp + 1;
-        }
-    }
-    return decoded;
-}
-
 StyledText StyledText::fromMarkup(const QString& markup, const QList<MarkupStyle>& styles,
                                   const QList<TagTransformer>& transformers)
 {
@@ -504,27 +516,37 @@ StyledText StyledText::styledLinks(const MarkupStyle& style) const
     static const QRegularExpression address(QStringLiteral("\\b(?:https?://|www\\.)[^\\s<>\"\u2018\u2019\u201C\u201D\u2026]+"),
                                             QRegularExpression::CaseInsensitiveOption
                                                 | QRegularExpression::UseUnicodePropertiesOption);
+    // The stretches that interactive elements already hold, joined, in order.
+    QList<std::pair<qsizetype, qsizetype>> taken;
+    for (const StyledRange& range : m_ranges) {
+        if (!range.isInteractive()) {
+            continue;
+        }
+        const qsizetype end = range.start + range.length;
+        if (!taken.isEmpty() && range.start <= taken.last().second) {
+            taken.last().second = std::max(taken.last().second, end);
+        } else {
+            taken.append({range.start, end});
+        }
+    }
     StyledText result = *this;
     for (const QRegularExpressionMatch& match : address.globalMatch(m_string)) {
         const qsizetype start = match.capturedStart();
         const QStringView found = QStringView(m_string).sliced(start, match.capturedLength());
         const qsizetype length = trimmedAddressLength(found);
         const qsizetype prefix = found.startsWith(u"www.", Qt::CaseInsensitive) ? 4 : found.indexOf(u"://") + 3;
-        if (length <= prefix) {
-            continue;
-        }
-        const bool covered = std::any_of(m_ranges.begin(), m_ranges.end(), [&](const StyledRange& range) {
-            return range.isInteractive() && range.start < start + length && start < range.start + range.length;
-        });
+        const auto overlap = std::lower_bound(taken.begin(), taken.end(), start,
+                                              [](const auto& stretch, qsizetype s) { return stretch.second <= s; });
+        const bool covered = overlap != taken.end() && overlap->first < start + length;
         const QString text = found.first(length).toString();
         const QUrl url(prefix == 4 ? QStringLiteral("http://") + text : text);
-        if (covered || !url.isValid()) {
-            continue;
+        if (length > prefix && !covered && url.isValid()) {
+            result.m_ranges.append(StyledRange{start, length, style, url});
         }
-        const auto after = std::upper_bound(result.m_ranges.begin(), result.m_ranges.end(), start,
-                                            [](qsizetype s, const StyledRange& range) { return s < range.start; });
-        result.m_ranges.insert(after, StyledRange{start, length, style, url});
     }
+    // By start; at one start the elements keep their order, the tags before the addresses.
+    std::stable_sort(result.m_ranges.begin(), result.m_ranges.end(),
+                     [](const StyledRange& a, const StyledRange& b) { return a.start < b.start; });
     return result;
 }
 
@@ -537,22 +559,26 @@ StyledText StyledText::styledAll(const MarkupStyle& style) const
 
 QString StyledText::html(const Color& textColor, std::optional<int> touchedRange) const
 {
-    std::set<qsizetype> cuts = {0, m_string.size()};
-    for (const StyledRange& range : m_ranges) {
-        cuts.insert(range.start);
-        cuts.insert(range.start + range.length);
+    // The text is cut wherever a range starts or ends; a sweep over the cuts keeps the ranges
+    // that hold the current stretch, in the order of the list (their styles merge in it).
+    std::map<qsizetype, std::pair<QList<int>, QList<int>>> cuts; // position: ranges starting, ranges ending
+    cuts[0];
+    cuts[m_string.size()];
+    for (int i = 0; i < m_ranges.size(); ++i) {
+        cuts[m_ranges[i].start].first.append(i);
+        cuts[m_ranges[i].start + m_ranges[i].length].second.append(i);
     }
+    std::set<int> holding;
     QString html = QStringLiteral("<div style=\"white-space:pre-wrap\">");
     for (auto cut = cuts.begin(); std::next(cut) != cuts.end(); ++cut) {
-        const qsizetype start = *cut;
-        const qsizetype end = *std::next(cut);
+        for (int ending : cut->second.second) {
+            holding.erase(ending);
+        }
+        holding.insert(cut->second.first.begin(), cut->second.first.end());
         TextAttributes attributes = m_base.normal;
         std::optional<int> anchor;
-        for (int i = 0; i < m_ranges.size(); ++i) {
+        for (int i : holding) {
             const StyledRange& range = m_ranges[i];
-            if (range.start > start || range.start + range.length < end) {
-                continue;
-            }
             attributes = attributes.mergedWith(range.style.normal);
             if (range.isInteractive()) {
                 anchor = i;
@@ -561,7 +587,7 @@ QString StyledText::html(const Color& textColor, std::optional<int> touchedRange
                 }
             }
         }
-        QString text = m_string.sliced(start, end - start).toHtmlEscaped();
+        QString text = m_string.sliced(cut->first, std::next(cut)->first - cut->first).toHtmlEscaped();
         text.replace(u'\n', QStringLiteral("<br>"));
         if (anchor) {
             html += QStringLiteral("<a href=\"#") + QString::number(*anchor) + QStringLiteral("\" style=\"")

@@ -68,7 +68,7 @@ public:
     // references (named, decimal and hexadecimal) are decoded; comments, declarations and the
     // contents of script and style elements are dropped; a transformer's tag becomes its
     // text; every element whose tag name equals a style's name gets that style. A "<" that
-    // starts no tag, or a tag left open at the end, stays as text.
+    // starts no tag stays as text, and so does every "<" from a tag left open at the end on.
     static StyledText fromMarkup(const QString& markup, const QList<MarkupStyle>& styles,
                                  const QList<TagTransformer>& transformers);
 
@@ -97,8 +97,3 @@ private:
     QList<StyledRange> m_ranges; // by start, in the order the elements opened
     MarkupStyle m_base;
 };
-
-// The character of a named reference ("amp", "eacute"), or nullopt for an unknown name.
-std::optional<char32_t> namedCharacterReference(QStringView name);
-// Decodes the character references of a text (attribute values, plain text).
-QString decodeCharacterReferences(QStringView text);

@@ -62,6 +62,7 @@ TEST(StyledTextTest, ShowNotesKeepTheTextAndFollowTheBreakAndEntityRules)
         {"<a title='1 > 0' href=\"x\">t</a>", QStringLiteral("t")},
         {"text <b unterminated", QStringLiteral("text <b unterminated")},
         {"<span title=\"never closed>rest", QStringLiteral("<span title=\"never closed>rest")},
+        {"<i title=\"open <b>bold</b>", QStringLiteral("<i title=\"open <b>bold</b>")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(visible(QString::fromUtf8(c.markup)), c.expected) << c.markup;
