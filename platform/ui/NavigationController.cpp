@@ -121,6 +121,13 @@ void NavigationController::popToRootViewController(bool animated)
     }
 }
 
+void NavigationController::presentationClosed()
+{
+    for (ViewControllerBase* controller : viewControllers()) {
+        controller->presentationClosed();
+    }
+}
+
 QList<KeyCommand> NavigationController::keyCommands() const
 {
     QList<KeyCommand> commands;

@@ -53,6 +53,8 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    // A closed presentation closes every screen of the stack with it.
+    void presentationClosed() override;
 
 private:
     void showTop();

@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     sinceMain.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velloraph"));
+    QApplication::setApplicationVersion(QStringLiteral(VELLORAPH_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velloraph"));
     std::setlocale(LC_NUMERIC, "C"); // libmpv requires the C numeric locale
     // The font files and the text shaper load on a worker thread while this one connects to
