@@ -1,6 +1,15 @@
 // Key-command and menu-bar actions that present a screen or open a podcast.
 #include "Player/ViewController.h"
 
+#include "Episodes/ChaptersViewController.h"
+#include "Episodes/SingleEpisodeViewController.h"
+#include "Model/GlobalStruct.h"
+#include "Services/FetchContent.h"
+#include "platform/ui/Gestures.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QPointer>
+
 void ViewController::appTint()
 {
 }
@@ -19,16 +28,37 @@ void ViewController::gesturesView()
 
 void ViewController::episodeDetails()
 {
+    // The key command is offered whenever the player holds an item, which a restored queue
+    // may do before any episode is loaded: without one there is nothing to show.
+    if (GlobalStruct::currentEpisode.isEmpty()) {
+        return;
+    }
+    auto* details = new SingleEpisodeViewController;
+    details->episodesEp = {GlobalStruct::currentEpisode.first()};
+    details->isFromMain = true;
+    present(new NavigationController(details), true);
 }
 
 void ViewController::episodeChapters()
 {
+    present(new NavigationController(new ChaptersViewController), true);
 }
 
 void ViewController::viewPod()
 {
+    const QString term = GlobalStruct::extraDetails.isEmpty() ? QString() : GlobalStruct::extraDetails.first();
+    QPointer<ViewController> screen(this);
+    FetchContent::shared().searchPodcasts(term, [screen](const QList<PodcastPtr>& results) {
+        // The first result need not be the episode's podcast when several share its title.
+        if (screen && !results.isEmpty()) {
+            screen->openPodcastPage(results.first());
+        }
+    });
 }
 
-void ViewController::handleLongPress(LongPressGestureRecognizer*)
+void ViewController::handleLongPress(LongPressGestureRecognizer* recognizer)
 {
+    if (GlobalStruct::longPressEnabled && recognizer->state() == GestureRecognizer::State::Began) {
+        episodeChapters();
+    }
 }
