@@ -18,7 +18,14 @@ bool DocumentPicker::showPresented(ViewControllerBase* presenter)
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->setFileMode(QFileDialog::ExistingFile);
     m_dialog->setNameFilters(m_nameFilters);
-    connect(m_dialog, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) { pick(urls); });
+    // filesSelected, not urlsSelected: Qt's own dialog sends only the former.
+    connect(m_dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files) {
+            urls.append(QUrl::fromLocalFile(file));
+        }
+        pick(urls);
+    });
     connect(m_dialog, &QFileDialog::rejected, this, [this] { cancel(); });
     m_dialog->open();
     return true;
