@@ -4,5 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
+# The fuzz targets, each for a short smoke run (the campaign is run by hand: scripts/fuzz.sh).
+scripts/fuzz.sh --build
+(cd build-fuzz && ctest --output-on-failure -j"$(nproc)")
 cd build
 ctest --output-on-failure -j"$(nproc)"

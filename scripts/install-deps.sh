@@ -14,6 +14,8 @@ packages=(
   libpugixml-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets: clang with libFuzzer and the sanitizers
+  clang libclang-rt-dev
   # private session bus for the MPRIS and single-instance tests
   dbus dbus-x11
   # screenshots of the real window
