@@ -29,6 +29,18 @@ std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
     return AppPaths::documentsDir() + u'/' + relativePath;
 }
 
+bool FileStorage::writeAll(QFileDevice& file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            return false;
+        }
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     const QFileInfo info(path);
@@ -37,11 +49,14 @@ bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& byt
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a failed write (a full disk) fails here: a buffered write fails only in
+    // commit()'s flush, which QSaveFile does not check, and the cut-off file would replace the
+    // old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, file.errorString());
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeAll(file, bytes)) {
         setError(error, file.errorString());
         file.cancelWriting();
         return false;

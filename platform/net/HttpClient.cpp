@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/foundation/FileStorage.h"
 #include "platform/foundation/MainQueue.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -132,16 +134,19 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
         return;
     }
     auto file = std::make_shared<QSaveFile>(filePath);
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails (a full disk) must fail here, since QSaveFile::commit()
+    // would put a cut-off file in place when only its final flush failed.
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()) || !file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
         MainQueue::async([completion = std::move(completion), error] { completion({error, 0}); });
         return;
     }
-    auto writeFailed = std::make_shared<bool>(false);
-    const ReplyHandler onData = [file, writeFailed, progress = std::move(progress)](QNetworkReply* reply) {
+    // The reason of the first failed write, taken at once: later calls on the file clear it.
+    auto writeError = std::make_shared<std::optional<QString>>();
+    const ReplyHandler onData = [file, writeError, progress = std::move(progress)](QNetworkReply* reply) {
         const QByteArray chunk = reply->readAll();
-        if (!*writeFailed && file->write(chunk) != chunk.size()) {
-            *writeFailed = true;
+        if (!*writeError && !FileStorage::writeAll(*file, chunk)) {
+            *writeError = file->errorString();
             reply->abort();
         }
         if (progress) {
@@ -150,15 +155,15 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
                                        : -1);
         }
     };
-    start(url, maximumRedirects, onData, [file, writeFailed, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+    start(url, maximumRedirects, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         const QByteArray rest = reply->readAll();
-        if (!*writeFailed && file->write(rest) != rest.size()) {
-            *writeFailed = true;
+        if (!*writeError && !FileStorage::writeAll(*file, rest)) {
+            *writeError = file->errorString();
         }
         DownloadResult result;
         result.status = statusOf(reply);
-        if (*writeFailed) {
-            result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
+        if (*writeError) {
+            result.error = QStringLiteral("cannot write %1: %2").arg(filePath, **writeError);
         } else if (!error.isEmpty()) {
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
