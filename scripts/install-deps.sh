@@ -13,7 +13,7 @@ packages=(
   # feeds and OPML
   libpugixml-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-dev
   # private session bus for the MPRIS and single-instance tests

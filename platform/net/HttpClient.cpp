@@ -4,11 +4,13 @@
 #include "platform/foundation/MainQueue.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -23,11 +25,14 @@ bool hasHttpStatus(QNetworkReply* reply)
 }
 
 // The transport error of a reply (no connection, timeout, a body cut off), or empty when a
-// whole HTTP answer arrived, whatever its status: the caller judges the status and body.
+// whole HTTP answer arrived, whatever its status: the caller judges the status and body. An
+// error after a success status is a failure too: the body did not arrive whole (Qt stops
+// inflating a compressed body that grows out of all proportion, and says so only this way).
 QString transportError(QNetworkReply* reply)
 {
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::NoError || (hasHttpStatus(reply) && error >= QNetworkReply::ContentAccessDenied)) {
+    const bool errorStatus = hasHttpStatus(reply) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+    if (error == QNetworkReply::NoError || (errorStatus && error >= QNetworkReply::ContentAccessDenied)) {
         return {};
     }
     return reply->errorString();
@@ -51,6 +56,13 @@ int statusOf(QNetworkReply* reply)
 }
 
 } // namespace
+
+struct HttpClient::Limits {
+    qint64 maxBytes;
+    QDeadlineTimer deadline;
+    int timeLimitMs;
+    QString exceeded; // why the answer was ended, once it was
+};
 
 HttpClient& HttpClient::shared()
 {
@@ -82,9 +94,27 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url) const
     return request;
 }
 
-void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished)
+void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const ReplyHandler& onData,
+                       const FinishHandler& onFinished)
 {
     QNetworkReply* reply = m_manager->get(makeRequest(url));
+    if (limits) {
+        const auto end = [reply, limits](const QString& reason) {
+            if (limits->exceeded.isEmpty()) {
+                limits->exceeded = reason;
+                reply->abort();
+            }
+        };
+        // The size told by Content-Length counts too, so a huge answer ends before it starts.
+        connect(reply, &QNetworkReply::downloadProgress, this, [limits, end](qint64 received, qint64 total) {
+            if (received > limits->maxBytes || total > limits->maxBytes) {
+                end(QStringLiteral("the answer is larger than %1 bytes").arg(limits->maxBytes));
+            }
+        });
+        QTimer::singleShot(std::max<qint64>(0, limits->deadline.remainingTime()), reply, [limits, end] {
+            end(QStringLiteral("no whole answer within %1 ms").arg(limits->timeLimitMs));
+        });
+    }
     if (onData) {
         connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
             if (redirectTarget(reply).isEmpty()) {
@@ -92,10 +122,12 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
             }
         });
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, onData, onFinished] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, limits, onData, onFinished] {
         reply->deleteLater();
         const QUrl target = redirectTarget(reply);
-        if (target.isEmpty()) {
+        if (limits && !limits->exceeded.isEmpty()) {
+            onFinished(reply, limits->exceeded);
+        } else if (target.isEmpty()) {
             onFinished(reply, transportError(reply));
         } else if (target.scheme() != QLatin1StringView("http") && target.scheme() != QLatin1StringView("https")) {
             // A web answer never leads to a local file or another protocol.
@@ -103,18 +135,21 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
         } else if (redirectsLeft == 0) {
             onFinished(reply, QStringLiteral("too many redirects (more than %1)").arg(maximumRedirects));
         } else {
-            start(target, redirectsLeft - 1, onData, onFinished);
+            start(target, redirectsLeft - 1, limits, onData, onFinished);
         }
     });
 }
 
-void HttpClient::get(const QUrl& url, Completion completion)
+void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
 {
     if (!MainQueue::isMainThread()) {
-        MainQueue::async([this, url, completion = std::move(completion)]() mutable { get(url, std::move(completion)); });
+        MainQueue::async([this, url, completion = std::move(completion), maxBytes]() mutable {
+            get(url, std::move(completion), maxBytes);
+        });
         return;
     }
-    start(url, maximumRedirects, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+    auto limits = std::make_shared<Limits>(Limits{maxBytes, QDeadlineTimer(m_timeLimitMs), m_timeLimitMs, {}});
+    start(url, maximumRedirects, limits, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
         response.error = error;
         response.status = statusOf(reply);
@@ -155,7 +190,7 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
                                        : -1);
         }
     };
-    start(url, maximumRedirects, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+    start(url, maximumRedirects, nullptr, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         const QByteArray rest = reply->readAll();
         if (!*writeError && !FileStorage::writeAll(*file, rest)) {
             *writeError = file->errorString();

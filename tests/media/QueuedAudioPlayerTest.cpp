@@ -489,3 +489,33 @@ TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPl
 }
 
 } // namespace
+
+namespace {
+
+// The host sends two seconds of audio and then nothing, keeping the connection open: the
+// player waits through the network timeout (20 s), then gives up with one console line.
+TEST_F(QueuedAudioPlayerTest, AStreamThatStallsEndsAfterTheNetworkTimeoutWithOneConsoleLine)
+{
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response stalling;
+    stalling.body = file.readAll();
+    stalling.stallAfter = stalling.body.size() / 4;
+    stalling.acceptRanges = false;
+    server.route(QStringLiteral("/stalls.wav"), stalling);
+    ConsoleCapture console;
+    QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/stalls.wav")).toString()), true));
+    ASSERT_TRUE(failed.wait(40000));
+    EXPECT_LT(elapsed.elapsed(), 35000);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines()[0].startsWith(
+        QStringLiteral("Failed to play %1: the stream ended at ").arg(server.url(QStringLiteral("/stalls.wav")).toString())))
+        << console.lines()[0].toStdString();
+}
+
+} // namespace
