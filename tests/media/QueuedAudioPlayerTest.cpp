@@ -476,7 +476,11 @@ TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPl
     m_player->setMeteringEnabled(true);
     ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/long.wav")).toString(), SourceType::Stream, 40.0), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->state() == AudioPlayerState::Playing; }, waitMs));
-    QTest::qWait(1500);
+    // A second and more of playing, with a level measured over it.
+    const double startedAt = m_player->wrapper().currentTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_player->wrapper().currentTime() >= startedAt + 1.2 && std::isfinite(m_player->averagePower());
+    }, waitMs));
     const double position = m_player->wrapper().currentTime();
     const double power = m_player->averagePower();
     ASSERT_TRUE(std::isfinite(power));
