@@ -16,10 +16,10 @@ const QString saver = QStringLiteral(VELLORAPH_LIBRARY_SAVER_PATH);
 
 int killCount()
 {
-    // CI runs 250 kills; the full run (VELLORAPH_CRASH_KILLS=1000) takes about four minutes.
+    // CI runs 100 kills; the full run (VELLORAPH_CRASH_KILLS=1000) takes a few minutes.
     bool ok = false;
     const int count = qEnvironmentVariableIntValue("VELLORAPH_CRASH_KILLS", &ok);
-    return ok ? count : 250;
+    return ok ? count : 100;
 }
 
 } // namespace

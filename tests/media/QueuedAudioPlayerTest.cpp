@@ -6,6 +6,7 @@
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
+#include "support/QueueRules.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,65 +51,9 @@ protected:
     std::unique_ptr<QueuedAudioPlayer> m_player;
 };
 
-TEST_F(QueuedAudioPlayerTest, InsertAcceptsOnlyExistingPositions)
+TEST_F(QueuedAudioPlayerTest, FollowsTheQueueRules)
 {
-    struct Case {
-        int queueSize;
-        int currentIndex; // made by inserting before the first item
-        int position;
-        bool accepted;
-        int indexAfter;
-    };
-    const Case cases[] = {
-        {0, 0, 0, false, 0},  // an empty queue refuses every position
-        {0, 0, -1, false, 0},
-        {1, 0, 1, false, 0},  // the item count itself is refused
-        {2, 0, -1, false, 0},
-        {1, 0, 0, true, 1},   // before the current item: the index moves forward
-        {3, 1, 1, true, 2},   // at the current index: it moves too
-        {3, 1, 2, true, 1},   // after it: unchanged
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.queueSize << " position " << c.position);
-        m_player->stop();
-        for (int i = 0; i < c.queueSize - c.currentIndex; ++i) {
-            ASSERT_TRUE(m_player->add(wavItem(), false));
-        }
-        if (c.currentIndex > 0) {
-            ASSERT_TRUE(m_player->insert(QList<AudioItemPtr>(c.currentIndex, wavItem()), 0));
-        }
-        ASSERT_EQ(m_player->currentIndex(), c.currentIndex);
-        const AudioItemPtr current = m_player->currentItem();
-        QString error;
-        const AudioItemPtr inserted = wavItem();
-        EXPECT_EQ(m_player->insert({inserted}, c.position, &error), c.accepted);
-        EXPECT_EQ(m_player->itemCount(), c.queueSize + (c.accepted ? 1 : 0));
-        EXPECT_EQ(m_player->currentIndex(), c.indexAfter);
-        EXPECT_EQ(m_player->currentItem(), current);
-        EXPECT_EQ(error.isEmpty(), c.accepted);
-    }
-}
-
-TEST_F(QueuedAudioPlayerTest, RefusesItemsWithoutPlayableAddressAndKeepsTheQueue)
-{
-    ASSERT_TRUE(m_player->load(wavItem(), false));
-    const AudioItemPtr current = m_player->currentItem();
-    const AudioItemPtr refused[] = {
-        AudioFixtures::item(QString()),
-        AudioFixtures::item(QStringLiteral("ftp://example.com/a.mp3")),
-        AudioFixtures::item(QStringLiteral("not an address")),
-        AudioFixtures::item(QUrl::fromLocalFile(m_wavPath).toString(), SourceType::Stream),
-        AudioFixtures::item(QStringLiteral("http://example.com/a.mp3"), SourceType::File),
-    };
-    for (const AudioItemPtr& item : refused) {
-        SCOPED_TRACE(item->getSourceUrl().toStdString());
-        QString error;
-        EXPECT_FALSE(m_player->load(item, true, &error));
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(m_player->add(item));
-        EXPECT_EQ(m_player->itemCount(), 1);
-        EXPECT_EQ(m_player->currentItem(), current);
-    }
+    QueueRules::check(*m_player, [this] { return wavItem(); }, m_wavPath);
 }
 
 TEST_F(QueuedAudioPlayerTest, RateFollowsThePlayerRulesAndStopEmptiesEverything)
