@@ -1,22 +1,59 @@
 #pragma once
-// Pieces the measurement programs share: waiting on the event loop, a generated WAV episode,
-// and the sample list row (artwork, title, two-line subtitle) that the table benchmarks draw.
+// Pieces the measurement programs share: an application in a temporary home, waiting on the
+// event loop, the process's memory, a generated WAV episode, and the sample list row
+// (artwork, title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtEndian>
 #include <QGridLayout>
+#include <QTemporaryDir>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
 
 namespace BenchSupport {
+
+// The application of a measurement program, in a temporary home: HOME and the XDG folders
+// point into it (nothing of the user's is read or written), the directory address at a closed
+// port, the platform at offscreen unless one is chosen, no cloud folder; and the C numeric
+// locale that libmpv needs.
+class Application {
+public:
+    Application(int& argc, char** argv)
+        : gui(prepared(home, argc), argv)
+    {
+        std::setlocale(LC_NUMERIC, "C");
+    }
+
+    QTemporaryDir home;
+    QApplication gui;
+
+private:
+    static int& prepared(const QTemporaryDir& home, int& argc)
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        const QByteArray root = home.path().toUtf8();
+        qputenv("HOME", root);
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
+        qunsetenv("VELLORAPH_CLOUD_FOLDER");
+        return argc;
+    }
+};
 
 // Runs the event loop until the condition holds; false when the time ran out first.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -30,6 +67,21 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// A memory figure of this process from /proc/self/status ("VmRSS", "VmHWM") in MiB; 0 when unreadable.
+inline double ownMemoryMiB(QByteArrayView field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field) && line.mid(field.size()).startsWith(':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
 }
 
 // A mono 16-bit PCM WAV of a 440 Hz tone at half scale; with silentEveryTenth, the tenth second

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    HttpClient::shared().setTimeLimit(5000); // the slow answer ends at this limit
+    HttpClient::transfers().setTimeLimit(5000); // the slow feed ends at this limit
     int lines = 0;
     Console::setCaptureHook([&lines](const QString&) { ++lines; });
     QObject receiver;

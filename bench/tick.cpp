@@ -12,15 +12,12 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/media/QueuedAudioPlayer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,21 +25,6 @@
 #include <vector>
 
 namespace {
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 
 void processFor(int ms)
 {
@@ -57,21 +39,8 @@ void processFor(int ms)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("VELLORAPH_DIRECTORY_URL", "http://127.0.0.1:9");
-    qunsetenv("VELLORAPH_CLOUD_FOLDER");
-
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = app.arguments();
+    const BenchSupport::Application app(argc, argv);
+    const QStringList args = app.gui.arguments();
     const int soakIndex = int(args.indexOf(QStringLiteral("--soak")));
     const int soakSeconds = soakIndex > 0 && soakIndex + 1 < args.size() ? args.at(soakIndex + 1).toInt() : 0;
 
@@ -123,13 +92,13 @@ int main(int argc, char** argv)
         screen.timer->setInterval(10);
         screen.timer->start();
         processFor(5000); // settle: caches, first meter readings
-        const double first = residentMiB();
+        const double first = BenchSupport::ownMemoryMiB("VmRSS");
         double last = first;
         double peak = first;
         std::printf("soak: %d s, RSS %.1f MiB after warm-up\n", soakSeconds, first);
         for (int elapsed = 0; elapsed < soakSeconds; elapsed += 60) {
             processFor(std::min(60, soakSeconds - elapsed) * 1000);
-            last = residentMiB();
+            last = BenchSupport::ownMemoryMiB("VmRSS");
             peak = std::max(peak, last);
             std::printf("soak: %4d s position %.0f s RSS %.1f MiB\n", elapsed + 60,
                         player->wrapper().currentTime(), last);

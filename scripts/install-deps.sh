@@ -11,7 +11,7 @@ packages=(
   # playback and media files
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # feeds and OPML
-  libpugixml-dev
+  libpugixml-dev libxml2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # fuzz targets: clang with libFuzzer and the sanitizers

@@ -1,7 +1,10 @@
 #include "platform/net/FeedParser.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TransferQueue.h"
+#include "platform/net/XmlRecovery.h"
 #include "platform/net/XmlText.h"
 
 #include <QJsonObject>
@@ -294,6 +297,43 @@ void closeUnfinishedCdata(QByteArray& document)
     }
 }
 
+// The feed of a parsed document. xmlError is empty for a document read to its end, else the
+// fault where reading stopped: what was read before it is used when its start is a feed,
+// and the fault is kept in the result for the console.
+FeedParseResult readDocument(const pugi::xml_document& xml, const QString& xmlError)
+{
+    const pugi::xml_node root = xml.document_element();
+    const std::string_view rootName = root ? localName(root.name()) : std::string_view();
+    if (rootName == "feed") {
+        return success(FeedFormat::atom);
+    }
+    if (rootName != "rss") {
+        return failure(xmlError.isEmpty() ? QStringLiteral("not an RSS, Atom or JSON feed (root element <%1>)").arg(QString::fromUtf8(root.name()))
+                                          : xmlError);
+    }
+    pugi::xml_node channel = root.child("channel");
+    // Some feeds leave out the channel's start tag; their items then stand directly under <rss>.
+    if (!channel && root.child("item")) {
+        channel = root;
+    }
+    if (!channel) {
+        return failure(xmlError.isEmpty() ? QStringLiteral("RSS document without a channel") : xmlError);
+    }
+    FeedParseResult result = success(FeedFormat::rss);
+    result.rss = readChannel(channel, ElementNames(iTunesPrefix(root, channel)));
+    result.error = xmlError;
+    return result;
+}
+
+// Items an RSS reading found; a failed reading ranks below any success.
+qsizetype itemsRead(const FeedParseResult& result)
+{
+    if (result.isFailure()) {
+        return -1;
+    }
+    return result.rss.items ? result.rss.items->size() : 0;
+}
+
 bool startsLikeJson(const QByteArray& bytes)
 {
     for (const char ch : bytes) {
@@ -322,9 +362,8 @@ QString FeedParseResult::description() const
     case FeedFormat::rss:
         break;
     }
-    return QStringLiteral("success(RSS feed \"%1\", %2 items)")
-        .arg(rss.title.value_or(QString()))
-        .arg(rss.items ? rss.items->size() : 0);
+    const QString summary = QStringLiteral("RSS feed \"%1\", %2 items").arg(rss.title.value_or(QString())).arg(rss.items ? rss.items->size() : 0);
+    return error.isEmpty() ? QStringLiteral("success(%1)").arg(summary) : QStringLiteral("success(%1; %2)").arg(summary, error);
 }
 
 FeedParser::FeedParser(QUrl url)
@@ -332,18 +371,28 @@ FeedParser::FeedParser(QUrl url)
 {
 }
 
-void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion) const
+void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers) const
 {
-    HttpClient::shared().get(m_url, [completion = std::move(completion)](HttpClient::Response response) {
-        // The body moves on to the parse, which reads it in place without a copy.
-        QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
-            if (response.failed()) {
-                completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
-                return;
+    const TransferQueue::Transfer read = [url = m_url, completion = std::move(completion)](const TransferQueue::Finished& finished) {
+        HttpClient::transfers().get(url, [completion, finished](HttpClient::Response response) {
+            if (finished) {
+                MainQueue::async(finished); // the slot is free once the bytes are in; parsing needs no connection
             }
-            completion(parse(std::move(response.body), response.contentType));
+            // The body moves on to the parse, which keeps it as it came for a second reading.
+            QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
+                if (response.failed()) {
+                    completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
+                    return;
+                }
+                completion(parse(std::move(response.body), response.contentType));
+            });
         });
-    });
+    };
+    if (transfers) {
+        transfers->enqueue(m_url, read);
+    } else {
+        read({});
+    }
 }
 
 FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
@@ -354,25 +403,23 @@ FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
     QByteArray document = XmlText::toUtf8Document(std::move(bytes), XmlText::charsetOfContentType(contentType));
     closeUnfinishedCdata(document);
 
-    pugi::xml_document xml;
-    const pugi::xml_parse_result parsed = xml.load_buffer_inplace(document.data(), size_t(document.size()), parseOptions, pugi::encoding_utf8);
-    const QString xmlError = QStringLiteral("XML error: %1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
-
-    // A document that breaks off somewhere is used up to the break when its start is a feed.
-    const pugi::xml_node root = xml.document_element();
-    const std::string_view rootName = root ? localName(root.name()) : std::string_view();
-    if (rootName == "feed") {
-        return success(FeedFormat::atom);
+    FeedParseResult fast;
+    {
+        // pugixml reads a copy (its in-place reading overwrites delimiters): the bytes stay
+        // as they came for the recovering parser, should this reading stop at a fault.
+        pugi::xml_document xml;
+        const pugi::xml_parse_result parsed = xml.load_buffer(document.constData(), size_t(document.size()), parseOptions, pugi::encoding_utf8);
+        if (parsed) {
+            return readDocument(xml, {});
+        }
+        fast = readDocument(xml, QStringLiteral("XML error: %1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset));
     }
-    if (rootName != "rss") {
-        return failure(parsed ? QStringLiteral("not an RSS, Atom or JSON feed (root element <%1>)").arg(QString::fromUtf8(root.name()))
-                              : xmlError);
+    // A fault in the middle (a mis-nested tag in one description) would cut off every item
+    // after it: the recovering parser reads on past it, and the reading with more items wins.
+    pugi::xml_document recoveredXml;
+    if (!XmlRecovery::read(document, recoveredXml)) {
+        return fast;
     }
-    const pugi::xml_node channel = root.child("channel");
-    if (!channel) {
-        return failure(parsed ? QStringLiteral("RSS document without a channel") : xmlError);
-    }
-    FeedParseResult result = success(FeedFormat::rss);
-    result.rss = readChannel(channel, ElementNames(iTunesPrefix(root, channel)));
-    return result;
+    FeedParseResult recovered = readDocument(recoveredXml, fast.error);
+    return itemsRead(recovered) > itemsRead(fast) ? recovered : fast;
 }

@@ -2,15 +2,18 @@
 // The feed parser: RSS 2.0 with the iTunes podcast tags, and recognition of Atom and
 // JSON Feed documents (whose contents the program does not use). Real feeds are often not
 // well-formed, so the reader recovers where the intent is clear: unknown entities stay as
-// text, a bare "&" is a character, a document that breaks off is read up to the break,
-// and other encodings are brought to UTF-8 first. No DTD is processed and no external
-// entity is ever resolved.
+// text, a bare "&" is a character, a document with a fault is read again by a recovering
+// parser (the reading with more items wins), a channel whose start tag is missing is
+// read from <rss>, and other encodings are brought to UTF-8 first. No DTD is processed and
+// no external entity is ever resolved.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <optional>
+
+class TransferQueue;
 
 // One <item> of an RSS channel. Every text is trimmed; an element that is missing or
 // holds no text is absent.
@@ -44,7 +47,7 @@ enum class FeedFormat { rss, atom, json };
 struct FeedParseResult {
     std::optional<FeedFormat> format; // absent when parsing failed
     RSSFeed rss;                      // the channel, for an RSS document
-    QString error;                    // the parser's error, when parsing failed
+    QString error;                    // why parsing failed; for a feed read only in part, the XML fault
 
     bool isFailure() const { return !format.has_value(); }
     // One line describing the whole result, for the console.
@@ -56,8 +59,9 @@ public:
     explicit FeedParser(QUrl url);
 
     // Reads the feed's bytes from its address and parses them on the thread pool; the
-    // completion runs there too (never on the GUI thread, never synchronously).
-    void parseAsync(std::function<void(const FeedParseResult&)> completion) const;
+    // completion runs there too (never on the GUI thread, never synchronously). With
+    // `transfers` (GUI thread only) the read waits there for a slot.
+    void parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers = nullptr) const;
 
     // Parses a document in memory; any thread. contentType is the server's Content-Type
     // (its charset is used when the document declares no encoding).

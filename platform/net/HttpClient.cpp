@@ -1,7 +1,6 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/FileStorage.h"
-#include "platform/foundation/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -74,6 +73,25 @@ HttpClient& HttpClient::shared()
     return *instance;
 }
 
+HttpClient& HttpClient::transfers()
+{
+    static QThread* thread = nullptr;
+    static HttpClient* instance = [] {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("HttpClient transfers"));
+        thread->start();
+        // The thread stops with the application, before the network code it runs is torn down.
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait();
+        });
+        auto* client = new HttpClient;
+        client->moveToThread(thread);
+        return client;
+    }();
+    return *instance;
+}
+
 HttpClient::HttpClient()
     : m_manager(new QNetworkAccessManager(this))
 {
@@ -106,10 +124,16 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
             }
         };
         // The size told by Content-Length counts too, so a huge answer ends before it starts.
-        connect(reply, &QNetworkReply::downloadProgress, this, [limits, end](qint64 received, qint64 total) {
-            if (received > limits->maxBytes || total > limits->maxBytes) {
+        const auto tooLarge = [limits, end](qint64 bytes) {
+            if (bytes > limits->maxBytes) {
                 end(QStringLiteral("the answer is larger than %1 bytes").arg(limits->maxBytes));
             }
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
+            tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [tooLarge](qint64 received, qint64 total) {
+            tooLarge(std::max(received, total));
         });
         QTimer::singleShot(std::max<qint64>(0, limits->deadline.remainingTime()), reply, [limits, end] {
             end(QStringLiteral("no whole answer within %1 ms").arg(limits->timeLimitMs));
@@ -142,8 +166,8 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
 
 void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
 {
-    if (!MainQueue::isMainThread()) {
-        MainQueue::async([this, url, completion = std::move(completion), maxBytes]() mutable {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, url, completion = std::move(completion), maxBytes]() mutable {
             get(url, std::move(completion), maxBytes);
         });
         return;
@@ -162,8 +186,8 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
 
 void HttpClient::download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress)
 {
-    if (!MainQueue::isMainThread()) {
-        MainQueue::async([this, url, filePath, completion = std::move(completion), progress = std::move(progress)]() mutable {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, url, filePath, completion = std::move(completion), progress = std::move(progress)]() mutable {
             download(url, filePath, std::move(completion), std::move(progress));
         });
         return;
@@ -173,7 +197,7 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
     // would put a cut-off file in place when only its final flush failed.
     if (!QDir().mkpath(QFileInfo(filePath).absolutePath()) || !file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
-        MainQueue::async([completion = std::move(completion), error] { completion({error, 0}); });
+        QMetaObject::invokeMethod(this, [completion = std::move(completion), error] { completion({error, 0}); }, Qt::QueuedConnection);
         return;
     }
     // The reason of the first failed write, taken at once: later calls on the file clear it.
@@ -203,6 +227,8 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);
+        } else if (file->size() == 0) {
+            result.error = QStringLiteral("empty body");
         } else if (!file->commit()) {
             result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
         }

@@ -4,12 +4,15 @@
 // the program in its User-Agent, and a transfer that stalls is ended after a timeout. An answer
 // read into memory is also ended when it grows past its size limit or takes longer than the
 // time limit (a server that never stops, or sends a byte a second).
-// Requests may be started from any thread; completions always run on the GUI thread.
+// Requests may be started from any thread; completions run on the thread of the client:
+// shared() lives on the GUI thread (directory answers, artwork), transfers() on a thread of its
+// own, so that the bytes of feeds and episode downloads never pass through the GUI thread.
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -34,6 +37,7 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
     static HttpClient& shared();
+    static HttpClient& transfers();
     static QByteArray userAgent();
 
     // The size limit of an answer read into memory, unless the caller gives its own.
@@ -44,8 +48,8 @@ public:
     void get(const QUrl& url, Completion completion, qint64 maxBytes = maximumAnswerBytes);
 
     // Streams the body into a temporary file next to filePath and puts it in place only when
-    // the whole body arrived with a 2xx status; otherwise filePath is left as it was.
-    // progress (optional) runs on the GUI thread as data arrives (total -1 when unknown).
+    // the whole body arrived, not empty, with a 2xx status; otherwise filePath is left as it was.
+    // progress (optional) runs on the client's thread as data arrives (total -1 when unknown).
     void download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress = {});
 
     // Milliseconds without any data after which a transfer is ended (default 30 s).
@@ -70,6 +74,6 @@ private:
                const FinishHandler& onFinished);
 
     QNetworkAccessManager* m_manager = nullptr;
-    int m_timeoutMs = defaultTimeoutMs;
-    int m_timeLimitMs = defaultTimeLimitMs;
+    std::atomic<int> m_timeoutMs = defaultTimeoutMs;
+    std::atomic<int> m_timeLimitMs = defaultTimeLimitMs;
 };

@@ -1,10 +1,112 @@
 // The timeline of recent episodes and automatic downloads.
+#include "Library/Timeline.h"
+
+#include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
+#include "Services/DownloadPaths.h"
+#include "Services/DownloadService.h"
+#include "Services/FetchContent.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/net/TransferQueue.h"
+#include "platform/net/UrlText.h"
+
+#include <QPointer>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// The feed reads of the timeline, bounded per host like the downloads: every run reads the
+// whole library, and most of it often lives on one hosting service.
+TransferQueue& feedReads()
+{
+    static TransferQueue reads(2, 4);
+    return reads;
+}
+
+quint64 latestRun = 0;
+
+// The entries at the first occurrence of their title, newest first; equal dates keep their order.
+QList<EpisodePtr> distinctNewestFirst(const QList<EpisodePtr>& episodes, qsizetype limit)
+{
+    QList<EpisodePtr> distinct;
+    QSet<QString> titles;
+    for (const EpisodePtr& episode : episodes) {
+        if (!titles.contains(episode->title)) {
+            titles.insert(episode->title);
+            distinct.append(episode);
+        }
+    }
+    std::stable_sort(distinct.begin(), distinct.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate > b->pubDate; });
+    distinct.resize(std::min(distinct.size(), limit));
+    return distinct;
+}
+
+} // namespace
+
+QList<EpisodePtr> Timeline::merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& feedEpisodes, bool newestFirst)
+{
+    timeline.append(feedEpisodes);
+    QList<EpisodePtr> kept = distinctNewestFirst(timeline, length);
+    if (!newestFirst) {
+        std::stable_sort(kept.begin(), kept.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate < b->pubDate; });
+    }
+    return kept;
+}
+
+QList<EpisodePtr> Timeline::candidates(const QList<EpisodePtr>& feedEpisodes)
+{
+    // At most `length` of a feed's distinct titles lose to entries of the timeline (which holds
+    // no more than `length`), so what merges from this feed lies within its 2 x `length` newest.
+    return distinctNewestFirst(feedEpisodes, 2 * length);
+}
 
 void ViewController::createTimeline()
 {
+    // A new run supersedes the last one: its reads still waiting are dropped, and those
+    // already under way merge nothing, so two runs never interleave their merges.
+    const quint64 run = ++latestRun;
+    feedReads().clearWaiting();
+    const QPointer<ViewController> screen(this);
+    for (const PodcastPtr& podcast : GlobalStruct::bookmarkedPodcasts) {
+        const std::optional<QUrl> url = urlFromString(podcast->feedUrl.value_or(QString()));
+        if (!url) {
+            continue;
+        }
+        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run](const QList<EpisodePtr>& episodes) {
+            // The feed is cut down here, off the GUI thread, to what can still reach the timeline.
+            MainQueue::async([screen, run, candidates = Timeline::candidates(episodes)] {
+                if (screen && run == latestRun) {
+                    screen->mergeTimelineFeed(candidates);
+                }
+            });
+        });
+    }
+    if (GlobalStruct::autoDownloads) {
+        // None of this run's feeds has arrived yet: this downloads what earlier runs merged.
+        for (const EpisodePtr& episode : GlobalStruct::timelineEpisodes) {
+            downloadEpisode(episode);
+        }
+    }
+}
+
+void ViewController::mergeTimelineFeed(const QList<EpisodePtr>& episodes)
+{
+    GlobalStruct::timelineEpisodes = Timeline::merged(GlobalStruct::timelineEpisodes, episodes, GlobalStruct::currentOrderNormal2);
+    NotificationCenter::defaultCenter().post(QStringLiteral("refreshTable"), this);
+}
+
+void ViewController::downloadEpisode(const EpisodePtr& episode)
+{
+    if (DownloadPaths::isDownloaded(episode->title)) {
+        return;
+    }
+    DownloadService::shared().download(*episode);
 }
 
 void ViewController::toggleAutomaticDownloads()
 {
+    // Lasts until the program quits: the menu bar's switch stores nothing, the Library
+    // section menu's does.
+    GlobalStruct::autoDownloads = !GlobalStruct::autoDownloads;
 }

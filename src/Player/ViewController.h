@@ -244,6 +244,8 @@ public:
 
     // --- Timeline and automatic downloads ---
     void createTimeline();
+    void mergeTimelineFeed(const QList<EpisodePtr>& episodes); // one subscription's feed, converted
+    void downloadEpisode(const EpisodePtr& episode);
     void toggleAutomaticDownloads();
 
     // --- Library section header menus ---

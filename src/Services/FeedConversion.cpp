@@ -46,7 +46,7 @@ public:
     {
         int value = 0;
         int count = 0;
-        while (count < maxDigits && peek() >= u'0' && peek() <= u'9') {
+        while (count < maxDigits && atDigit()) {
             value = value * 10 + (peek().unicode() - u'0');
             ++m_pos;
             ++count;
@@ -55,6 +55,14 @@ public:
             return std::nullopt;
         }
         return value;
+    }
+
+    // Skips a run of digits (possibly empty).
+    void skipDigits()
+    {
+        while (atDigit()) {
+            ++m_pos;
+        }
     }
 
     // A run of ASCII letters (possibly empty).
@@ -68,6 +76,10 @@ public:
     }
 
 private:
+    // Only 0-9: QChar::isDigit() also takes the digits of other scripts, which no number
+    // here is read from.
+    bool atDigit() const { return peek() >= u'0' && peek() <= u'9'; }
+
     QStringView m_text;
     qsizetype m_pos = 0;
 };
@@ -180,12 +192,12 @@ std::optional<int> rfc822Zone(Scanner& scanner)
     return std::nullopt;
 }
 
-// [weekday ","] d MMM yyyy HH:mm[:ss] zone
+// [weekday[","]] d MMM yyyy HH:mm[:ss] zone; some feeds leave out the comma after the weekday.
 std::optional<QDateTime> readRfc822(QStringView text)
 {
     Scanner scanner(text);
     const qsizetype start = scanner.position();
-    if (scanner.letters().isEmpty() || !scanner.take(u',')) {
+    if (scanner.letters().isEmpty() || !(scanner.take(u',') || scanner.spaces())) {
         scanner.reset(start);
     }
     scanner.spaces();
@@ -222,8 +234,13 @@ std::optional<QDateTime> readRfc822(QStringView text)
         }
     }
     scanner.spaces();
+    const bool numericOffset = scanner.peek() == u'+' || scanner.peek() == u'-';
     const std::optional<int> zone = rfc822Zone(scanner);
-    scanner.spaces();
+    // "+0000 EST": a zone name after a numeric offset is a label; the offset counts.
+    if (scanner.spaces() && numericOffset) {
+        scanner.letters();
+        scanner.spaces();
+    }
     if (!zone || !scanner.atEnd()) {
         return std::nullopt;
     }
@@ -278,9 +295,7 @@ std::optional<QDateTime> readIso8601(QStringView text)
             }
             const qsizetype digits = scanner.position() - fractionStart;
             parts.millisecond = *fraction * (digits == 1 ? 100 : digits == 2 ? 10 : 1);
-            while (scanner.peek().isDigit()) { // finer than milliseconds: dropped
-                scanner.number(1, 1);
-            }
+            scanner.skipDigits(); // finer than milliseconds: dropped
         }
     }
     if (scanner.take(u'Z') || scanner.take(u'z')) {
@@ -328,9 +343,14 @@ std::optional<QDateTime> readFeedDate(QStringView text)
 
 std::optional<double> readFeedDuration(QStringView text)
 {
-    // Pieces from the last one backwards, each worth 60 times the one after it.
-    double seconds = 0;
-    double factor = 1;
+    // Whole seconds beyond 2^53 cannot be held exactly by the double that the library
+    // files store: a longer duration is no duration. Counting in integers keeps a long run
+    // of pieces from becoming infinite (60^174 is beyond a double) or NaN (0 times that).
+    constexpr qint64 longestDuration = qint64(1) << 53;
+    // Pieces from the last one backwards, each worth 60 times the one after it; the factor
+    // stops growing once no piece but 0 can be multiplied by it.
+    qint64 seconds = 0;
+    qint64 factor = 1;
     qsizetype end = text.size();
     while (true) {
         const qsizetype colon = end > 0 ? text.lastIndexOf(u':', end - 1) : -1;
@@ -339,11 +359,18 @@ std::optional<double> readFeedDuration(QStringView text)
         if (!piece || *piece < 0) {
             return std::nullopt;
         }
-        seconds += double(*piece) * factor;
-        if (colon < 0) {
-            return seconds;
+        if (*piece != 0) {
+            if (factor > longestDuration || *piece > (longestDuration - seconds) / factor) {
+                return std::nullopt;
+            }
+            seconds += *piece * factor;
         }
-        factor *= 60;
+        if (colon < 0) {
+            return double(seconds);
+        }
+        if (factor <= longestDuration) {
+            factor *= 60;
+        }
         end = colon;
     }
 }

@@ -18,12 +18,14 @@ QList<EpisodePtr> makeEpisodes(const RSSFeed& feed);
 // unreadable duration none.
 EpisodePtr makeEpisode(const RSSFeedItem& item);
 
-// <pubDate>: RFC 822/1123 (weekday and seconds optional, zone required: +hhmm/-hhmm, GMT,
-// UT, UTC, Z or a US zone name), else RFC 3339 / ISO 8601. Surrounding white space is
-// ignored. nullopt when the text is in none of these forms or names no real date.
+// <pubDate>: RFC 822/1123 (weekday, its comma and seconds optional, zone required:
+// +hhmm/-hhmm, GMT, UT, UTC, Z or a US zone name; a zone name after a numeric offset is
+// ignored), else RFC 3339 / ISO 8601. Surrounding white space is ignored. nullopt when the
+// text is in none of these forms or names no real date.
 std::optional<QDateTime> readFeedDate(QStringView text);
 
 // <itunes:duration>: the text split at ":" into whole numbers (a sign allowed, none
 // negative), the last counting seconds, each earlier one 60 times the next; pieces are not
-// limited to 59. nullopt for anything else ("12.5", "45 min", an empty piece).
+// limited to 59. nullopt for anything else ("12.5", "45 min", an empty piece) and for more
+// than 2^53 seconds.
 std::optional<double> readFeedDuration(QStringView text);

@@ -1,6 +1,7 @@
 #include "Services/FetchContent.h"
 
 #include "Model/SearchResults.h"
+#include "Services/FeedConversion.h"
 #include "Services/SettingsKeys.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Json.h"
@@ -87,16 +88,40 @@ void FetchContent::fetchFeed(const QString& urlString, FeedCompletion completion
     });
 }
 
+namespace {
+
+// Every feed read prints its parse result (and a failure's error); only an RSS channel goes on.
+std::optional<RSSFeed> reportedRssFeed(const FeedParseResult& result)
+{
+    Console::print(result.description());
+    if (result.isFailure()) {
+        Console::print(result.error);
+        return std::nullopt;
+    }
+    if (result.format != FeedFormat::rss) {
+        return std::nullopt;
+    }
+    return result.rss;
+}
+
+} // namespace
+
 void FetchContent::parseFeed(const QUrl& url, FeedCompletion completion)
 {
     FeedParser(url).parseAsync([completion = std::move(completion)](const FeedParseResult& result) {
-        Console::print(result.description());
-        if (result.isFailure()) {
-            Console::print(result.error);
-            return;
-        }
-        if (result.format == FeedFormat::rss) {
-            MainQueue::async([completion, feed = result.rss] { completion({feed}); });
+        if (std::optional<RSSFeed> feed = reportedRssFeed(result)) {
+            MainQueue::async([completion, feed = std::move(*feed)] { completion({feed}); });
         }
     });
+}
+
+void FetchContent::readFeedEpisodes(const QUrl& url, TransferQueue& transfers, EpisodesCompletion completion)
+{
+    FeedParser(url).parseAsync(
+        [completion = std::move(completion)](const FeedParseResult& result) {
+            if (const std::optional<RSSFeed> feed = reportedRssFeed(result)) {
+                completion(makeEpisodes(*feed));
+            }
+        },
+        &transfers);
 }

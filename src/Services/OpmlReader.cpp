@@ -5,6 +5,21 @@
 
 #include <pugixml.hpp>
 
+namespace {
+
+// The feed address attribute, whatever the case of its name: some services write "xmlURL".
+pugi::xml_attribute xmlUrlOf(pugi::xml_node outline)
+{
+    for (const pugi::xml_attribute attribute : outline.attributes()) {
+        if (QByteArrayView(attribute.name()).compare("xmlUrl", Qt::CaseInsensitive) == 0) {
+            return attribute;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<QList<QUrl>> opmlFeedURLs(const QByteArray& data)
 {
     pugi::xml_document document;
@@ -21,7 +36,7 @@ std::optional<QList<QUrl>> opmlFeedURLs(const QByteArray& data)
     // nesting depth can exhaust the stack.
     pugi::xml_node node = body.first_child();
     while (node) {
-        if (const pugi::xml_attribute xmlUrl = node.attribute("xmlUrl")) {
+        if (const pugi::xml_attribute xmlUrl = xmlUrlOf(node)) {
             if (const std::optional<QUrl> url = urlFromString(QString::fromUtf8(xmlUrl.value()))) {
                 urls.append(*url);
             }

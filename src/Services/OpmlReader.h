@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <optional>
 
-// Every "xmlUrl" of the elements under <body>, at any depth, in document order (folders
+// Every "xmlUrl" (its name in any case) of the elements under <body>, at any depth, in document order (folders
 // of folders included; an address named twice comes twice). Attributes that are empty or
 // form no URL are skipped. nullopt, with one console line, when the bytes are no
 // well-formed XML; an empty list when there is no <body>.

@@ -47,6 +47,14 @@ TEST(OpmlReader, FlatListsAndFilesWithoutBody)
     EXPECT_EQ(opmlFeedURLs("<opml><head/></opml>"), QList<QUrl>());
 }
 
+TEST(OpmlReader, ReadsTheFeedAddressAttributeInAnyCase)
+{
+    const std::optional<QList<QUrl>> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-xmlurl-uppercase.opml")));
+    ASSERT_TRUE(urls);
+    EXPECT_EQ(texts(*urls), (QStringList{QStringLiteral("https://example.com/a.xml"), QStringLiteral("https://example.com/b.xml"),
+                                          QStringLiteral("https://example.com/c.xml")}));
+}
+
 TEST(OpmlReader, MalformedXmlGivesNothingAndOneConsoleLine)
 {
     for (const QByteArray& bad : {fixtureBytes(QStringLiteral("opml-not-xml.opml")), QByteArray(),

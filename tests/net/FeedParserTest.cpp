@@ -59,6 +59,17 @@ TEST(FeedParser, ReadsDeclaredEncodingsAsUtf8)
     }
 }
 
+TEST(FeedParser, ReadsPastAFaultInADocumentDeclaredInAnotherEncoding)
+{
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>Caf\xe9</title>"
+                              "<description><b><i>x</b></i></description></item><item><title>M\xfcller</title></item></channel></rss>";
+    const FeedParseResult result = FeedParser::parse(latin1);
+    ASSERT_TRUE(result.rss.items) << result.error.toStdString();
+    ASSERT_EQ(result.rss.items->size(), 2);
+    EXPECT_EQ(result.rss.items->at(0).title, str("Caf\u00e9"));
+    EXPECT_EQ(result.rss.items->at(1).title, str("M\u00fcller"));
+}
+
 TEST(FeedParser, UsesTheServedCharsetWhenTheDocumentDeclaresNone)
 {
     const QByteArray latin1 = "<rss><channel><title>Caf\xe9</title></channel></rss>";
@@ -127,17 +138,40 @@ TEST(FeedParser, ProcessesNoDtdAndResolvesNoExternalEntity)
     ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
     EXPECT_EQ(result.rss.title, QStringLiteral("&lol3;"));
     EXPECT_EQ(result.rss.description, QStringLiteral("&xxe;"));
+
+    // The same with a fault before the items, so that they come from the recovering parser.
+    const QByteArray faulty = fixtureBytes(QStringLiteral("feed-entity-expansion.xml"))
+                                  .replace("<description>&xxe;</description>",
+                                           "<description><b><i>x</b></i></description><item><title>&lol3;</title></item>"
+                                           "<item><title>&xxe;</title></item>");
+    const FeedParseResult recovered = FeedParser::parse(faulty);
+    ASSERT_TRUE(recovered.rss.items) << recovered.error.toStdString();
+    ASSERT_EQ(recovered.rss.items->size(), 2);
+    EXPECT_EQ(recovered.rss.items->at(0).title, QStringLiteral("&lol3;"));
+    EXPECT_EQ(recovered.rss.items->at(1).title, QStringLiteral("&xxe;"));
 }
 
 TEST(FeedParser, SurvivesDeeplyNestedInput)
 {
-    QByteArray deep = "<rss><channel><title>Deep</title><item><description>";
-    for (int i = 0; i < 200000; ++i) {
-        deep += "<b>";
+    // Unclosed, and closed by the wrong tag, so that the recovering parser reads it too.
+    for (const QByteArray& end : {QByteArray(), QByteArray("</description></item><item><title>2</title></item></channel></rss>")}) {
+        const QByteArray deep = "<rss><channel><title>Deep</title><item><title>1</title><description>" + QByteArray("<b>").repeated(200000) + end;
+        const FeedParseResult result = FeedParser::parse(deep);
+        ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
+        EXPECT_EQ(result.rss.title, QStringLiteral("Deep"));
+        ASSERT_TRUE(result.rss.items);
+        EXPECT_EQ(result.rss.items->size(), 1);
     }
-    const FeedParseResult result = FeedParser::parse(deep);
+}
+
+TEST(FeedParser, AFeedReadPastAFaultNamesTheFaultForTheConsole)
+{
+    const FeedParseResult result = parseFixture(QStringLiteral("feed-misnested-description.xml"));
     ASSERT_EQ(result.format, FeedFormat::rss) << result.error.toStdString();
-    EXPECT_EQ(result.rss.title, QStringLiteral("Deep"));
+    EXPECT_EQ(result.description().toStdString(),
+              "success(RSS feed \"Careless Markup\", 3 items; XML error: Start-end tags mismatch at byte 286)");
+    EXPECT_EQ(FeedParser::parse("<rss><channel><title>T</title></channel></rss>").description().toStdString(),
+              "success(RSS feed \"T\", 0 items)");
 }
 
 TEST(FeedParser, TellsFormatsApartAndFailsOnlyWhenNothingUsableIsLeft)

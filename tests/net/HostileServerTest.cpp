@@ -15,11 +15,6 @@ namespace {
 
 class HostileServerTest : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        HttpClient::shared().setTimeout(HttpClient::defaultTimeoutMs);
-        HttpClient::shared().setTimeLimit(HttpClient::defaultTimeLimitMs);
-    }
 
     // Reads the feed at the path and waits for the parse's two console lines.
     QStringList feedConsole(const QString& path, int withinMs)
@@ -60,7 +55,7 @@ TEST_F(HostileServerTest, AFeedThatNeverEndsStopsAtTheSizeLimit)
 
 TEST_F(HostileServerTest, AFeedSentOneByteASecondStopsAtTheTimeLimit)
 {
-    HttpClient::shared().setTimeLimit(3000);
+    HttpClient::transfers().setTimeLimit(3000); // the client that reads feeds
     server.route(QStringLiteral("/slow"), HostileAnswers::oneByteASecond());
     EXPECT_EQ(joined(feedConsole(QStringLiteral("/slow"), 10000)),
               joined(feedFailure(QStringLiteral("no whole answer within 3000 ms"))));
@@ -75,7 +70,7 @@ TEST_F(HostileServerTest, TwoGigabytesAnnouncedAreRefusedBeforeTheyArrive)
 
 TEST_F(HostileServerTest, AnAnswerThatStopsComingEndsAtTheInactivityTimeout)
 {
-    HttpClient::shared().setTimeout(1000);
+    HttpClient::transfers().setTimeout(1000);
     HttpTestServer::Response stalled = HostileAnswers::twoGigabytesThatStopAfterOneMegabyte();
     stalled.contentLength = 2 * 1024 * 1024;
     server.route(QStringLiteral("/stalled"), stalled);

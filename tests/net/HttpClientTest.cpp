@@ -139,6 +139,8 @@ TEST(HttpClient, DownloadsReplaceTheFileOnlyWhenTheWholeBodyArrived)
 
     EXPECT_FALSE(download(server.url(QStringLiteral("/cut.mp3")), path).succeeded());
     EXPECT_FALSE(download(server.url(QStringLiteral("/missing.mp3")), path).succeeded());
+    server.route(QStringLiteral("/empty.mp3"), HttpTestServer::Response{});
+    EXPECT_FALSE(download(server.url(QStringLiteral("/empty.mp3")), path).succeeded());
     EXPECT_FALSE(download(HttpTestServer::refusedUrl(QStringLiteral("/a.mp3")), path).succeeded());
     EXPECT_EQ(contents(path), audio.body);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("downloaded"))).entryList(QDir::Files | QDir::Hidden).size(), 1);

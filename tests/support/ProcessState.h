@@ -42,8 +42,10 @@ public:
         Console::setCaptureHook({});
         Clock::setNowSource({});
         Clock::setDateTimeSource({});
-        HttpClient::shared().setTimeout(HttpClient::defaultTimeoutMs);
-        HttpClient::shared().setTimeLimit(HttpClient::defaultTimeLimitMs);
+        for (HttpClient* client : {&HttpClient::shared(), &HttpClient::transfers()}) {
+            client->setTimeout(HttpClient::defaultTimeoutMs);
+            client->setTimeLimit(HttpClient::defaultTimeLimitMs);
+        }
         ImageLoader::shared().clearMemory();
         ImageLoader::shared().clearDisk();
     }

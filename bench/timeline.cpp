@@ -1,0 +1,160 @@
+// The timeline of a large library: 200 subscriptions whose feeds (50 to 500 items each, with
+// HTML show notes, RFC 822 dates, enclosures and iTunes tags, about 1.6 KB an item) come from
+// a local HTTP server. Measures, over several runs, the time from posting "createTimeline" to
+// the last merge, and the GUI thread's longest stall meanwhile: the longest gap between two
+// firings of a 1 ms timer (median of the runs; each run also prints how much CPU time the GUI
+// thread itself spent within its longest gap, which tells its own work from a busy machine).
+// All feeds share one host, so the reads run two at a time.
+// Runs in temporary home and XDG folders; nothing of the user's is read or written.
+#include "Model/GlobalStruct.h"
+#include "Player/ViewController.h"
+#include "BenchSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/QueuedAudioPlayer.h"
+#include "support/HttpTestServer.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int subscriptions = 200;
+constexpr int runs = 5;
+
+QByteArray rfc822(const QDateTime& date)
+{
+    return QLocale::c().toString(date.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " +0000";
+}
+
+// Podcast `show`'s feed: weekly episodes, newest first, the newest published `show` hours
+// before a fixed moment; every show also has a "Trailer", so titles repeat across shows.
+QByteArray showFeed(int show, int items)
+{
+    const QByteArray n = QByteArray::number(show);
+    QByteArray notes;
+    for (int i = 0; i < 10; ++i) {
+        notes += "<p>This week on show " + n + ": <a href=\"https://shows.example/" + n + "?ref=feed&amp;x=1\">links</a>, "
+                 "<em>guests</em> &amp; listener questions, with timestamps below.</p>\n";
+    }
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+                     "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">\n<channel>\n<title>Show " + n + "</title>\n"
+                     "<link>https://shows.example/" + n + "</link>\n<description>Show number " + n + "</description>\n"
+                     "<itunes:image href=\"https://shows.example/" + n + "/cover.jpg\"/>\n";
+    const QDateTime newest = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC).addSecs(-3600LL * show);
+    for (int i = 0; i < items; ++i) {
+        const QByteArray title = i == items - 1 ? QByteArray("Trailer") : "Show " + n + " episode " + QByteArray::number(items - i);
+        xml += "<item>\n<title>" + title + "</title>\n<pubDate>" + rfc822(newest.addDays(-7LL * i)) + "</pubDate>\n"
+               "<guid isPermaLink=\"false\">show-" + n + "-" + QByteArray::number(i) + "</guid>\n"
+               "<description><![CDATA[" + notes + "]]></description>\n"
+               "<enclosure url=\"https://media.example/" + n + "/" + QByteArray::number(i) + ".mp3\" length=\"41234567\" type=\"audio/mpeg\"/>\n"
+               "<itunes:author>Host " + n + "</itunes:author>\n<itunes:duration>" + QByteArray::number(20 + i % 60) + ":0" +
+               QByteArray::number(i % 10) + "</itunes:duration>\n<itunes:explicit>false</itunes:explicit>\n</item>\n";
+    }
+    return xml + "</channel>\n</rss>\n";
+}
+
+struct Run {
+    double ms;
+    double stallMs; // the longest gap between two beats
+    double busyMs;  // the most CPU time the GUI thread spent within one gap
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+Run timeRun(int& merges)
+{
+    merges = 0;
+    QElapsedTimer clock;
+    double stall = 0;
+    double busy = 0;
+    qint64 lastBeat = 0;
+    double lastCpu = threadCpuMs();
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double cpu = threadCpuMs();
+        stall = std::max(stall, double(now - lastBeat) / 1e6);
+        busy = std::max(busy, cpu - lastCpu);
+        lastBeat = now;
+        lastCpu = cpu;
+    });
+    beat.start();
+    clock.start();
+    NotificationCenter::defaultCenter().post(QStringLiteral("createTimeline"));
+    double lastMerge = 0;
+    const bool done = BenchSupport::waitFor([&] {
+        static int seen = 0;
+        if (merges != seen) {
+            seen = merges;
+            lastMerge = double(clock.nsecsElapsed()) / 1e6;
+        }
+        return merges == subscriptions;
+    }, 60000);
+    if (!done) {
+        std::fprintf(stderr, "only %d of %d feeds merged\n", merges, subscriptions);
+        std::exit(1);
+    }
+    return {lastMerge, stall, busy};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const BenchSupport::Application app(argc, argv);
+
+    HttpTestServer server;
+    qint64 bytes = 0;
+    qint64 items = 0;
+    for (int show = 0; show < subscriptions; ++show) {
+        const int count = 50 + (show * 157) % 451; // 50 to 500, spread evenly
+        HttpTestServer::Response feed;
+        feed.body = showFeed(show, count);
+        feed.contentType = "application/rss+xml; charset=utf-8";
+        server.route(QStringLiteral("/feed/%1.xml").arg(show), feed);
+        bytes += feed.body.size();
+        items += count;
+        GlobalStruct::bookmarkedPodcasts.append(std::make_shared<Podcast>(
+            QStringLiteral("Show %1").arg(show), QStringLiteral("Host %1").arg(show), std::nullopt, count,
+            server.url(QStringLiteral("/feed/%1.xml").arg(show)).toString(), QStringLiteral("News"), std::nullopt));
+    }
+    std::printf("library: %d feeds, %lld items, %.1f MB of feeds\n", subscriptions, static_cast<long long>(items),
+                double(bytes) / (1024.0 * 1024.0));
+
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    ViewController screen(new QueuedAudioPlayer(options));
+    screen.view();
+    int merges = 0;
+    QObject counter;
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("refreshTable"), &counter, [&](const Notification&) { ++merges; });
+
+    std::vector<double> times;
+    std::vector<double> stalls;
+    for (int run = 0; run < runs; ++run) {
+        const Run result = timeRun(merges);
+        std::printf("run %d: last merge after %.0f ms, longest GUI stall %.1f ms, most GUI CPU in one stall %.1f ms\n", run + 1,
+                    result.ms, result.stallMs, result.busyMs);
+        times.push_back(result.ms);
+        stalls.push_back(result.stallMs);
+    }
+    std::printf("timeline: %lld entries, newest \"%s\"\n", static_cast<long long>(GlobalStruct::timelineEpisodes.size()),
+                qPrintable(GlobalStruct::timelineEpisodes.value(0) ? GlobalStruct::timelineEpisodes[0]->title : QString()));
+    std::sort(times.begin(), times.end());
+    std::sort(stalls.begin(), stalls.end());
+    std::printf("median of %d runs; the worst stall of any run: %.1f ms\n", runs, stalls.back());
+    std::printf("figure: timeline_200_feeds_ms %.0f ms\n", times[runs / 2]);
+    std::printf("figure: timeline_gui_stall_ms %.1f ms\n", stalls[runs / 2]);
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "platform/net/XmlRecovery.h"
+
+#include <QByteArray>
+#include <climits>
+#include <libxml/parser.h>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Recover past faults, never touch the network, report nothing to stderr, and read the
+// bytes as UTF-8 whatever the declaration says (they were converted before). Entity
+// substitution, DTD loading and XML_PARSE_HUGE stay off: no entity is expanded and the
+// nesting limit (256 levels) stops documents built to exhaust memory.
+constexpr int parseOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
+                           | XML_PARSE_IGNORE_ENC;
+
+// The end of the CDATA section or comment that starts at `pos`, or -1 when none starts there.
+qsizetype literalSectionEnd(QByteArrayView text, qsizetype pos)
+{
+    static constexpr struct {
+        QByteArrayView opener;
+        QByteArrayView closer;
+    } sections[] = {{"<![CDATA[", "]]>"}, {"<!--", "-->"}};
+    for (const auto& section : sections) {
+        if (text.sliced(pos).startsWith(section.opener)) {
+            const qsizetype close = text.indexOf(section.closer, pos + section.opener.size());
+            return close < 0 ? text.size() : close + section.closer.size();
+        }
+    }
+    return -1;
+}
+
+// Every "&" outside CDATA sections and comments written as "&#38;", so that libxml2 hands
+// back each text as it stands in the document. Its own decoding drops what it does not
+// know (an HTML entity such as "&nbsp;" without a DTD, the bare "&" of "?a=1&b=2"), while
+// the fast reading keeps those for the feed reader to decode. A character reference,
+// because after the first fault libxml2 drops even "&amp;".
+QByteArray withReferencesKept(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    qsizetype copied = 0;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '&') {
+            out.append(text.sliced(copied, pos - copied)).append("&#38;");
+            copied = ++pos;
+        } else if (const qsizetype end = text[pos] == '<' ? literalSectionEnd(text, pos) : -1; end >= 0) {
+            pos = end;
+        } else {
+            ++pos;
+        }
+    }
+    return out.append(text.sliced(copied));
+}
+
+const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
+{
+    return prefix ? std::string(chars(prefix)) + ':' + chars(localName) : std::string(chars(localName));
+}
+
+// Builds the pugixml tree from libxml2's events as it reads, without a libxml2 tree in
+// between. Recovering, libxml2 still sends one end per end tag it reads, closing the
+// element it is in, so the events nest as its own tree would.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(pugi::xml_document& document)
+        : m_current(document)
+    {
+    }
+
+    static xmlSAXHandler handler()
+    {
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &TreeBuilder::startElement;
+        sax.endElementNs = &TreeBuilder::endElement;
+        sax.characters = &TreeBuilder::characters;
+        sax.ignorableWhitespace = &TreeBuilder::characters;
+        sax.cdataBlock = &TreeBuilder::cdata;
+        return sax;
+    }
+
+    // Places the text read since the last element event.
+    void finish()
+    {
+        if (!m_text.empty()) {
+            m_current.append_child(m_textType).set_value(m_text.data(), m_text.size());
+            m_text.clear();
+        }
+    }
+
+private:
+    static TreeBuilder& of(void* context) { return *static_cast<TreeBuilder*>(context); }
+
+    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                             const xmlChar** attributes)
+    {
+        TreeBuilder& builder = of(context);
+        builder.finish();
+        pugi::xml_node element = builder.m_current.append_child(qualifiedName(localName, prefix).c_str());
+        // The namespace declarations stay attributes, as the fast reading sees them.
+        for (int i = 0; i < namespaceCount; ++i) {
+            const xmlChar* declaredPrefix = namespaces[2 * i];
+            const xmlChar* uri = namespaces[2 * i + 1];
+            const std::string name = declaredPrefix ? "xmlns:" + std::string(chars(declaredPrefix)) : std::string("xmlns");
+            element.append_attribute(name.c_str()).set_value(uri ? chars(uri) : "");
+        }
+        // Five pointers per attribute: local name, prefix, URI, value start and value end.
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* attribute = attributes + 5 * i;
+            element.append_attribute(qualifiedName(attribute[0], attribute[1]).c_str())
+                .set_value(chars(attribute[3]), size_t(attribute[4] - attribute[3]));
+        }
+        builder.m_current = element;
+    }
+
+    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        TreeBuilder& builder = of(context);
+        builder.finish();
+        if (builder.m_current.type() == pugi::node_element) {
+            builder.m_current = builder.m_current.parent();
+        }
+    }
+
+    // Text arrives in pieces (a few hundred bytes, and one per reference); it is gathered
+    // so that a long text becomes one node without being copied over and over.
+    static void characters(void* context, const xmlChar* text, int length) { of(context).append(pugi::node_pcdata, text, length); }
+    static void cdata(void* context, const xmlChar* text, int length) { of(context).append(pugi::node_cdata, text, length); }
+
+    void append(pugi::xml_node_type type, const xmlChar* text, int length)
+    {
+        if (type != m_textType) {
+            finish();
+            m_textType = type;
+        }
+        m_text.append(chars(text), size_t(length));
+    }
+
+    pugi::xml_node m_current;
+    std::string m_text;
+    pugi::xml_node_type m_textType = pugi::node_pcdata;
+};
+
+} // namespace
+
+bool XmlRecovery::read(QByteArrayView utf8Document, pugi::xml_document& out)
+{
+    // libxml2 sets up its global tables once, before any thread parses.
+    static std::once_flag initialised;
+    std::call_once(initialised, xmlInitParser);
+
+    const QByteArray text = withReferencesKept(utf8Document);
+    if (text.size() > INT_MAX) {
+        return false;
+    }
+    TreeBuilder builder(out);
+    xmlSAXHandler sax = TreeBuilder::handler();
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, &builder, nullptr, 0, nullptr);
+    if (!context) {
+        return false;
+    }
+    xmlCtxtUseOptions(context, parseOptions);
+    // The whole document as one last chunk: libxml2 then reads it as it would from memory.
+    xmlParseChunk(context, text.constData(), int(text.size()), 1);
+    xmlFreeParserCtxt(context);
+    builder.finish();
+    return bool(out.document_element());
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The timeline of recent episodes: the newest distinct titles across all subscriptions.
+#include "Model/Episode.h"
+
+#include <QList>
+
+namespace Timeline {
+
+inline constexpr int length = 20;
+
+// The timeline after one feed's episodes arrived: appended to it, then every title kept only
+// at its first occurrence (an entry already listed wins over its new copy), then the `length`
+// newest by publication date, listed newest first or, with newestFirst false, oldest first.
+// Entries with equal dates keep the order they had.
+QList<EpisodePtr> merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& feedEpisodes, bool newestFirst);
+
+// The episodes of a feed that can reach the timeline, for merging in their place: every title
+// at its first occurrence, then the 2 x `length` newest, newest first (equal dates in feed
+// order). Any thread.
+QList<EpisodePtr> candidates(const QList<EpisodePtr>& feedEpisodes);
+
+} // namespace Timeline

@@ -1,0 +1,35 @@
+#pragma once
+// Episode downloads for the whole program (the timeline's automatic downloads, the podcast
+// page's rows). A download streams the episode's stream address into a temporary file next to
+// its downloaded copy (DownloadPaths) and puts it in place only when the whole body arrived,
+// not empty, with a 2xx final status; any other end prints "err" and leaves an earlier copy as
+// it was. At most 2 downloads run at a time from one host and 4 in all; the rest wait.
+// GUI thread only; lives as long as the program.
+#include "Model/Episode.h"
+#include "platform/net/TransferQueue.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class DownloadService {
+public:
+    // Runs on the GUI thread when the download has ended; `written` tells whether the copy is in place.
+    using Completion = std::function<void(bool written)>;
+
+    static DownloadService& shared();
+
+    // Downloads the episode to its downloaded copy, also when one exists already (it is
+    // replaced only by a complete answer). A request for a copy that is already being
+    // downloaded joins that download. Returns false and starts nothing (the completion never
+    // runs) when the title gives no download path or the stream address is not a web address.
+    bool download(const Episode& episode, Completion completion = {});
+
+private:
+    DownloadService() = default;
+    void finish(const QString& filePath, bool written);
+
+    TransferQueue m_transfers{2, 4};
+    QHash<QString, QList<Completion>> m_waitingFor; // the completions of each copy being downloaded
+};

@@ -1,0 +1,231 @@
+// The timeline of recent episodes and its automatic downloads, over the local HTTP server.
+#include "Library/Timeline.h"
+#include "Services/SettingsKeys.h"
+#include "support/ConsoleCapture.h"
+#include "support/MainScreen.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace MainScreen;
+
+namespace {
+
+struct Item {
+    const char* title;
+    int julyDay; // publication date: that day of July 2020
+    const char* enclosurePath;
+};
+
+// An RSS feed whose enclosures point at the server.
+HttpTestServer::Response rssFeed(const HttpTestServer& server, const char* show, std::initializer_list<Item> items, int delayMs = 0)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + QByteArray(show) + "</title>";
+    for (const Item& item : items) {
+        xml += "<item><title>" + QByteArray(item.title) + "</title><pubDate>" + QByteArray::number(item.julyDay)
+             + " Jul 2020 10:00:00 GMT</pubDate><enclosure url=\""
+             + server.url(QLatin1StringView(item.enclosurePath)).toEncoded() + "\"/></item>";
+    }
+    HttpTestServer::Response response;
+    response.body = xml + "</channel></rss>";
+    response.contentType = "application/rss+xml";
+    response.delayMs = delayMs;
+    return response;
+}
+
+PodcastPtr subscription(const std::optional<QString>& feedUrl)
+{
+    return std::make_shared<Podcast>(QStringLiteral("Show"), QStringLiteral("Artist"), std::nullopt, 0, feedUrl,
+                                     std::nullopt, std::nullopt);
+}
+
+QStringList titles(const QList<EpisodePtr>& episodes)
+{
+    QStringList list;
+    for (const EpisodePtr& e : episodes) {
+        list.append(e->title);
+    }
+    return list;
+}
+
+QStringList requestedPaths(const HttpTestServer& server)
+{
+    QStringList paths;
+    for (const HttpTestServer::Request& request : server.requests()) {
+        paths.append(request.path);
+    }
+    paths.sort();
+    return paths;
+}
+
+// A loaded main screen with an empty timeline that counts its "refreshTable" posts.
+class TimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalStruct::timelineEpisodes.clear();
+        GlobalStruct::bookmarkedPodcasts.clear();
+        GlobalStruct::autoDownloads = false;
+        GlobalStruct::currentOrderNormal2 = true;
+        NotificationCenter::defaultCenter().addObserver(QStringLiteral("refreshTable"), &observer,
+                                                        [this](const Notification&) { ++refreshes; });
+    }
+
+    bool waitForRefreshes(int count) { return QTest::qWaitFor([&] { return refreshes >= count; }, 10000); }
+
+    HttpTestServer server;
+    Screen screen;
+    QObject observer;
+    int refreshes = 0;
+};
+
+} // namespace
+
+TEST(TimelineMerge, KeepsTheTwentyNewestDistinctTitlesInTheChosenOrder)
+{
+    const auto dated = [](const char* title, double date) {
+        return std::make_shared<Episode>(QLatin1StringView(title), date, QString(), QString(), std::nullopt, QString(), std::nullopt);
+    };
+
+    // Two podcasts with one title: the entry listed first stays, even when the copy is newer.
+    const EpisodePtr listed = dated("Same Title", 100);
+    const QList<EpisodePtr> afterShared =
+        Timeline::merged({listed}, {dated("Same Title", 900), dated("Other", 50), dated("Other", 800)}, true);
+    EXPECT_EQ(titles(afterShared), texts({"Same Title", "Other"}));
+    EXPECT_EQ(afterShared[0], listed);
+    EXPECT_EQ(afterShared[1]->pubDate, 50);
+
+    // 25 episodes in no order of date: the 20 newest, newest or oldest first.
+    QList<EpisodePtr> feed;
+    for (const int day : {7, 22, 1, 14, 25, 3, 18, 9, 11, 20, 5, 16, 24, 2, 13, 8, 19, 23, 4, 15, 10, 21, 6, 17, 12}) {
+        feed.append(dated(QByteArray("Day " + QByteArray::number(day)).constData(), day));
+    }
+    QStringList newest;
+    for (int day = 25; day >= 6; --day) {
+        newest.append(QStringLiteral("Day %1").arg(day));
+    }
+    EXPECT_EQ(titles(Timeline::merged({}, feed, true)), newest);
+    QStringList oldest = newest;
+    std::reverse(oldest.begin(), oldest.end());
+    EXPECT_EQ(titles(Timeline::merged({}, feed, false)), oldest);
+
+    // An earlier merge's entries compete with the new ones; equal dates keep their order.
+    const QList<EpisodePtr> kept = Timeline::merged(Timeline::merged({}, feed, false), {dated("Late A", 30), dated("Late B", 30)}, true);
+    EXPECT_EQ(titles(kept).mid(0, 4), texts({"Late A", "Late B", "Day 25", "Day 24"}));
+    EXPECT_EQ(kept.size(), 20);
+}
+
+TEST(TimelineMerge, AFeedCutToItsCandidatesMergesAsTheWholeFeedWould)
+{
+    const auto dated = [](const QString& title, double date) {
+        return std::make_shared<Episode>(title, date, QString(), QString(), std::nullopt, QString(), std::nullopt);
+    };
+    // A rerun listed first with an old date and again with the newest; days 1 to 45 between.
+    QList<EpisodePtr> feed = {dated(QStringLiteral("Rerun"), 2)};
+    for (int day = 1; day <= 45; ++day) {
+        feed.append(dated(QStringLiteral("Day %1").arg(day), day));
+    }
+    feed.append(dated(QStringLiteral("Rerun"), 50));
+    // The timeline already lists the titles of the feed's 20 newest, with older dates.
+    QList<EpisodePtr> timeline;
+    for (int day = 45; day >= 26; --day) {
+        timeline.append(dated(QStringLiteral("Day %1").arg(day), 0.5));
+    }
+    QStringList expected;
+    for (int day = 25; day >= 6; --day) {
+        expected.append(QStringLiteral("Day %1").arg(day));
+    }
+    for (const bool newestFirst : {true, false}) {
+        const QList<EpisodePtr> whole = Timeline::merged(timeline, feed, newestFirst);
+        EXPECT_EQ(Timeline::merged(timeline, Timeline::candidates(feed), newestFirst), whole);
+        QStringList inOrder = expected;
+        if (!newestFirst) {
+            std::reverse(inOrder.begin(), inOrder.end());
+        }
+        EXPECT_EQ(titles(whole), inOrder);
+    }
+}
+
+TEST_F(TimelineTest, MergesTheRssFeedsOfTheSubscriptionsAndSkipsTheRest)
+{
+    server.route(QStringLiteral("/a.xml"), rssFeed(server, "Show A", {{"A1", 10, "/a1.mp3"}, {"Shared", 12, "/a-shared.mp3"}, {"A2", 3, "/a2.mp3"}}));
+    server.route(QStringLiteral("/b.xml"), rssFeed(server, "Show B", {{"Shared", 20, "/b-shared.mp3"}, {"B1", 15, "/b1.mp3"}}, 300));
+    server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
+    GlobalStruct::bookmarkedPodcasts = {
+        subscription(server.url(QStringLiteral("/a.xml")).toString()),
+        subscription(std::nullopt),
+        subscription(QStringLiteral("http://feeds.example/with space.xml")),
+        subscription(server.url(QStringLiteral("/atom.xml")).toString()),
+        subscription(QString()),
+        subscription(server.url(QStringLiteral("/b.xml")).toString()),
+    };
+    ConsoleCapture console;
+
+    NotificationCenter::defaultCenter().post(QStringLiteral("createTimeline"));
+    ASSERT_TRUE(waitForRefreshes(2));
+
+    EXPECT_EQ(titles(GlobalStruct::timelineEpisodes), texts({"B1", "Shared", "A1", "A2"}));
+    EXPECT_EQ(GlobalStruct::timelineEpisodes[1]->streamUrl, server.url(QStringLiteral("/a-shared.mp3")).toString());
+    EXPECT_EQ(requestedPaths(server), texts({"/a.xml", "/atom.xml", "/b.xml"}));
+    EXPECT_EQ(console.count(QStringLiteral("success(atom feed)")), 1);
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(TimelineTest, ANewRunDropsTheWaitingReadsAndTheMergesOfTheLastOne)
+{
+    server.route(QStringLiteral("/slow1.xml"), rssFeed(server, "Slow 1", {{"From The Old Run 1", 28, "/o1.mp3"}}, 200));
+    server.route(QStringLiteral("/slow2.xml"), rssFeed(server, "Slow 2", {{"From The Old Run 2", 28, "/o2.mp3"}}, 200));
+    server.route(QStringLiteral("/waiting.xml"), rssFeed(server, "Waiting", {{"Never Read", 28, "/w.mp3"}}));
+    server.route(QStringLiteral("/new.xml"), rssFeed(server, "New", {{"From The New Run", 1, "/n.mp3"}}, 600));
+    GlobalStruct::bookmarkedPodcasts = {subscription(server.url(QStringLiteral("/slow1.xml")).toString()),
+                                        subscription(server.url(QStringLiteral("/slow2.xml")).toString()),
+                                        subscription(server.url(QStringLiteral("/waiting.xml")).toString())};
+    screen->createTimeline();
+    GlobalStruct::bookmarkedPodcasts = {subscription(server.url(QStringLiteral("/new.xml")).toString())};
+    screen->createTimeline();
+
+    // The old run's reads end some 400 ms before the new one's, so their merges would be in.
+    ASSERT_TRUE(waitForRefreshes(1));
+    EXPECT_EQ(titles(GlobalStruct::timelineEpisodes), texts({"From The New Run"}));
+    EXPECT_EQ(requestedPaths(server), texts({"/new.xml", "/slow1.xml", "/slow2.xml"}));
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(TimelineTest, AutomaticDownloadsFetchWhatEarlierRunsMergedAndHaveNoCopyYet)
+{
+    server.route(QStringLiteral("/feed.xml"), rssFeed(server, "Show", {{"Fresh One", 20, "/audio/1.mp3"}, {"Kept Copy", 19, "/audio/2.mp3"},
+                                                                       {"../escape", 18, "/audio/3.mp3"}, {"Two Words", 17, "/audio/4.mp3"}}));
+    for (const char* n : {"1", "2", "3", "4"}) {
+        HttpTestServer::Response audio;
+        audio.body = "audio " + QByteArray(n);
+        server.route(QStringLiteral("/audio/%1.mp3").arg(QLatin1StringView(n)), audio);
+    }
+    const QString kept = createDownload(QStringLiteral("downloaded/Kept%20Copy.mp3"), "earlier copy");
+    GlobalStruct::bookmarkedPodcasts = {subscription(server.url(QStringLiteral("/feed.xml")).toString())};
+    GlobalStruct::autoDownloads = true;
+
+    screen->createTimeline(); // the timeline is still empty: nothing to download
+    ASSERT_TRUE(waitForRefreshes(1));
+    EXPECT_EQ(requestedPaths(server), texts({"/feed.xml"}));
+
+    screen->createTimeline();
+    const QString twoWords = AppPaths::documentsDir() + QStringLiteral("/downloaded/Two%20Words.mp3");
+    const QString fresh = AppPaths::documentsDir() + QStringLiteral("/downloaded/Fresh%20One.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(twoWords) && QFile::exists(fresh); }, 10000));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Two%20Words.mp3")), QByteArray("audio 4"));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Fresh%20One.mp3")), QByteArray("audio 1"));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Kept%20Copy.mp3")), QByteArray("earlier copy"));
+    ASSERT_TRUE(waitForRefreshes(2));
+    EXPECT_EQ(requestedPaths(server), texts({"/audio/1.mp3", "/audio/4.mp3", "/feed.xml", "/feed.xml"}));
+}
+
+TEST_F(TimelineTest, TheMenuBarSwitchForAutomaticDownloadsIsNotStored)
+{
+    const QString key = SettingsKeys::autoDownloads.keyName();
+    ASSERT_EQ(UserDefaults::standard().boolValue(key), false);
+    screen->toggleAutomaticDownloads();
+    EXPECT_TRUE(GlobalStruct::autoDownloads);
+    EXPECT_EQ(UserDefaults::standard().boolValue(key), false);
+    screen->toggleAutomaticDownloads();
+    EXPECT_FALSE(GlobalStruct::autoDownloads);
+}
