@@ -12,7 +12,6 @@
 
 namespace Fuzz {
 
-// Call once from LLVMFuzzerInitialize.
 inline void initialize(int* argc, char*** argv)
 {
     // Temporary files go to memory when the machine has a RAM disk: the file targets write
@@ -49,3 +48,10 @@ inline void check(bool condition, const char* what, const QString& detail = {})
 }
 
 } // namespace Fuzz
+
+// libFuzzer calls this once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    Fuzz::initialize(argc, argv);
+    return 0;
+}

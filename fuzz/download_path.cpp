@@ -6,12 +6,6 @@
 
 #include <QDir>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    Fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The title as UTF-16 code units, so lone surrogates and NULs come too.

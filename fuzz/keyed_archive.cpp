@@ -5,12 +5,6 @@
 #include "Model/Podcast.h"
 #include "platform/foundation/KeyedArchive.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    Fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = Fuzz::bytes(data, size);

@@ -2,12 +2,6 @@
 #include "FuzzSupport.h"
 #include "Services/OpmlReader.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    Fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (const std::optional<QList<QUrl>> urls = opmlFeedURLs(Fuzz::bytes(data, size))) {

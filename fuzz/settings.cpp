@@ -9,12 +9,6 @@
 #include <QFile>
 #include <cmath>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    Fuzz::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString found = AppPaths::configDir() + QStringLiteral("/found.json");
