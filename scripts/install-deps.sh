@@ -16,8 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-dev
-  # private session bus for the MPRIS and single-instance tests
-  dbus dbus-x11
+  # private session bus for the MPRIS and single-instance tests; gdbus and curl for the launch script
+  dbus dbus-x11 libglib2.0-bin curl
   # screenshots of the real window
   xvfb xauth imagemagick
   # a font for offscreen rendering
