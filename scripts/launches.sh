@@ -55,14 +55,7 @@ work=$(mktemp -d)
 trap 'kill "${server_pid:-0}" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/www"
 # A two-minute tone as the episode, served over HTTP.
-python3 - "$work/www/episode.wav" <<'PY'
-import math, struct, sys, wave
-rate = 8000
-with wave.open(sys.argv[1], "wb") as out:
-    out.setnchannels(1); out.setsampwidth(2); out.setframerate(rate)
-    out.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 440 * i / rate)))
-                             for i in range(rate * 120)))
-PY
+python3 scripts/tone-wav.py "$work/www/episode.wav" 120
 python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$port" >/dev/null 2>&1 &
 server_pid=$!
 episode=http://127.0.0.1:$port/episode.wav
