@@ -26,10 +26,11 @@ void ViewController::gesturesView()
 {
 }
 
+// The episode commands are offered whenever the player holds an item, which a restored queue
+// may do before any episode is loaded: without one they have nothing to show.
+
 void ViewController::episodeDetails()
 {
-    // The key command is offered whenever the player holds an item, which a restored queue
-    // may do before any episode is loaded: without one there is nothing to show.
     if (GlobalStruct::currentEpisode.isEmpty()) {
         return;
     }
@@ -41,11 +42,17 @@ void ViewController::episodeDetails()
 
 void ViewController::episodeChapters()
 {
+    if (GlobalStruct::currentEpisode.isEmpty()) {
+        return;
+    }
     present(new NavigationController(new ChaptersViewController), true);
 }
 
 void ViewController::viewPod()
 {
+    if (GlobalStruct::currentEpisode.isEmpty()) {
+        return;
+    }
     const QString term = GlobalStruct::extraDetails.isEmpty() ? QString() : GlobalStruct::extraDetails.first();
     QPointer<ViewController> screen(this);
     FetchContent::shared().searchPodcasts(term, [screen](const QList<PodcastPtr>& results) {

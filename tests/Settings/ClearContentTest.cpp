@@ -92,8 +92,9 @@ TEST_F(ClearContentTest, DataAndDownloadsEmptyTheDocumentsTheListsAndTheMirror)
     put(documents + QStringLiteral("/downloaded/Night%20Shift.mp3"));
     put(documents + QStringLiteral("/notes/.hidden"));
     ASSERT_TRUE(QFile::link(m_outside, documents + QStringLiteral("/link-to-outside")));
-    CloudDataManager::shared().copyToCloud();
+    ASSERT_TRUE(CloudDataManager::shared().cloudDocumentsURL());
     const QString mirror = *CloudDataManager::shared().cloudDocumentsURL();
+    CloudDataManager::shared().copyToCloud();
     ASSERT_TRUE(tree(mirror).contains(QStringLiteral("bookmarkedPodcasts.json")));
     GlobalStruct::timelineEpisodes = {episode(QStringLiteral("Recent"), QStringLiteral("http://h/r.mp3"))};
     GlobalStruct::markedEpisodes = {QStringLiteral("http://h/played.mp3")};

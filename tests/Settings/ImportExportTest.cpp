@@ -33,9 +33,11 @@ protected:
         m_server.route(QStringLiteral("/two.xml"),
                        HttpTestServer::fixture(QStringLiteral("feed-channel-itunes-image-no-items.xml"), "application/rss+xml"));
         m_server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
-        CloudDataManager::installAsMirror();
         CloudDataManager::shared().restoreFromCloud(); // the library has been read
+        LibraryFiles::setMirror([this] { ++m_saves; }); // runs after each successful save
     }
+
+    void TearDown() override { LibraryFiles::setMirror({}); }
 
     QString exportPath() const { return m_temp.filePath(QStringLiteral("Podcasts.opml")); }
 
@@ -49,7 +51,7 @@ protected:
     QString feed(const char* path) const { return m_server.url(QString::fromLatin1(path)).toString(); }
 
     // Imports the file as a pick in the document picker and waits for `arrivals` feeds to be
-    // added (each successful save is followed by the mirror, which says it is off).
+    // added, each with its save.
     void importPicked(Screen& screen, const QString& path, int arrivals, ConsoleCapture& console)
     {
         screen->importLibrary();
@@ -57,12 +59,13 @@ protected:
         ASSERT_TRUE(picker);
         picker->pick({QUrl::fromLocalFile(path)});
         EXPECT_EQ(screen->presentedViewController(), nullptr) << "the picker closes on a pick";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("iCloud not enabled")) == arrivals; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_saves == arrivals; }, 10000));
         EXPECT_EQ(console.lines().first(), QUrl::fromLocalFile(path).toString());
     }
 
     QTemporaryDir m_temp;
     HttpTestServer m_server;
+    int m_saves = 0;
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "platform/ui/AlertController.h"
 #include "support/MainScreen.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace MainScreen;
 
@@ -133,11 +135,29 @@ TEST_F(MainScreenKeyCommandsTest, PlayAndSearchActOnceUntilTheListIsAskedForAgai
     EXPECT_FALSE(screen->doOnceKey2);
 }
 
-TEST_F(MainScreenKeyCommandsTest, EpisodeCommandsWithoutALoadedEpisodeOpenNothing)
+TEST_F(MainScreenKeyCommandsTest, EpisodeCommandsWithoutALoadedEpisodeDoNothing)
 {
     Screen screen;
+    HttpTestServer directory; // "All Episodes in Podcast" would search it
+    qputenv("VELLORAPH_DIRECTORY_URL", directory.url(QString()).toString().toUtf8());
     queueOneItem(screen); // a restored queue can hold an item before any episode is loaded
     GlobalStruct::currentEpisode.clear();
-    screen->episodeDetails();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    GlobalStruct::extraDetails = {QStringLiteral("Unloaded")};
+    for (const char* title : {"Episode Details", "Episode Chapters", "All Episodes in Podcast"}) {
+        const QList<KeyCommand> commands = screen->keyCommands();
+        const auto command = std::find_if(commands.begin(), commands.end(), [&](const KeyCommand& c) {
+            return c.discoverabilityTitle == QString::fromLatin1(title);
+        });
+        ASSERT_NE(command, commands.end()) << title;
+        command->action();
+        EXPECT_EQ(screen->presentedViewController(), nullptr) << title;
+    }
+    // With an episode loaded the search goes out; one started above would have gone first.
+    GlobalStruct::currentEpisode = {episode(QStringLiteral("Loaded"), QStringLiteral("http://127.0.0.1:9/l.mp3"))};
+    GlobalStruct::extraDetails = {QStringLiteral("Night Shift")};
+    screen->viewPod();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !directory.requests().isEmpty(); }, 5000));
+    ASSERT_EQ(directory.requests().size(), 1);
+    EXPECT_EQ(directory.requests().first().query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded),
+              QStringLiteral("Night Shift"));
 }

@@ -1,5 +1,6 @@
 // The "more" menu and its second sheets: entries over the states, their exact titles with the
 // leading blanks, and what each entry does; the long press on the record.
+#include "Clip/ShareClipViewController.h"
 #include "Episodes/ChaptersViewController.h"
 #include "Episodes/EpisodesViewController.h"
 #include "Episodes/SingleEpisodeViewController.h"
@@ -207,13 +208,13 @@ TEST(MoreMenuTest, AllEpisodesOpensThePageOfTheFirstDirectoryResultForThePodcast
         return answer;
     });
     qputenv("VELLORAPH_DIRECTORY_URL", directory.url(QString()).toString().toUtf8());
+    loadEpisode(screen, QStringLiteral("Ada"), false);
 
     GlobalStruct::extraDetails = {QStringLiteral("Nothing")};
     screen->viewPod();
     ASSERT_TRUE(QTest::qWaitFor([&] { return terms.size() == 1; }, 5000)); // answered before the next search
 
     GlobalStruct::extraDetails = {QStringLiteral("Night Shift")};
-    loadEpisode(screen, QStringLiteral("Ada"), false);
     screen->showEpisodeMenu();
     choose(screen, "  All Episodes in Podcast");
     ASSERT_TRUE(QTest::qWaitFor([&] { return presentedRoot<EpisodesViewController>(screen) != nullptr; }, 5000));
@@ -283,6 +284,18 @@ TEST(MoreMenuTest, ShareLinkSharesTheStreamAddressAsText)
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(stream)});
 }
 
+TEST(MoreMenuTest, ShareClipOpensTheClipScreen)
+{
+    Screen screen;
+    loadEpisode(screen, QStringLiteral("Ada"), false);
+    qputenv("VELLORAPH_AO", "null"); // the clip screen's own preview player
+    screen->moreTap();
+    choose(screen, "  Share");
+    choose(screen, "  Share Clip");
+    qunsetenv("VELLORAPH_AO");
+    EXPECT_TRUE(presentedRoot<ShareClipViewController>(screen));
+}
+
 TEST(MoreMenuTest, ImportAndExportEntriesOpenThePickerAndTheShareSheet)
 {
     Screen screen;
@@ -311,6 +324,7 @@ TEST(MoreMenuTest, LongPressOnTheRecordOpensTheChaptersOnlyWhileTheGestureIsOn)
         screen->view()->resize(1200, 800);
         screen->view()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+        loadEpisode(screen, QStringLiteral("Ada"), false);
         GlobalStruct::longPressEnabled = enabled;
         QWidget* record = screen->playingArtworkHighlight;
         auto* longPress = record->findChild<LongPressGestureRecognizer*>();
