@@ -111,6 +111,26 @@ TEST(ViewTest, ScaleIsPaintedOverTheViewAndItsChildren)
     EXPECT_EQ(window.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
 }
 
+TEST(ViewTest, PartialAlphaBlendsTheViewAndItsChildrenOverWhatLiesBehind)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 100, 100));
+    window.setBackgroundColor(Color::fixed(Qt::white));
+    View dimming(&window);
+    dimming.setFrame(QRectF(0, 0, 100, 50));
+    dimming.setBackgroundColor(Color::fixed(Qt::black));
+    View child(&dimming);
+    child.setFrame(QRectF(50, 0, 50, 50));
+    child.setBackgroundColor(Color::fixed(Qt::red));
+
+    dimming.setAlpha(0.2);
+    const QImage dimmed = window.grab().toImage();
+    EXPECT_NEAR(dimmed.pixelColor(10, 10).lightness(), 204, 2); // white under 20 % black
+    EXPECT_EQ(dimmed.pixelColor(60, 10).red(), 255);
+    EXPECT_NEAR(dimmed.pixelColor(60, 10).green(), 204, 2);     // white under 20 % red
+    EXPECT_EQ(dimmed.pixelColor(10, 80), QColor(Qt::white));
+}
+
 TEST(ViewTest, ParentDrawsAChildsShadowBelowIt)
 {
     View window;
