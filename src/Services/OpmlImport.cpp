@@ -2,6 +2,7 @@
 
 #include "Model/GlobalStruct.h"
 #include "Services/CloudDataManager.h"
+#include "Services/FeedConversion.h"
 #include "Services/OpmlReader.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/MainQueue.h"
@@ -48,7 +49,7 @@ void OpmlImport::importFile(const QString& path, QObject* receiver, std::functio
                 if (result.format != FeedFormat::rss) {
                     return;
                 }
-                const PodcastPtr imported = podcast(result.rss, feedUrl);
+                const PodcastPtr imported = makePodcast(result.rss, feedUrl);
                 MainQueue::async([guard, add, imported] {
                     CloudDataManager::shared().afterLibraryRead([guard, add, imported] {
                         if (guard) {
@@ -59,15 +60,6 @@ void OpmlImport::importFile(const QString& path, QObject* receiver, std::functio
             });
         }
     });
-}
-
-PodcastPtr OpmlImport::podcast(const RSSFeed& channel, const QUrl& feedUrl)
-{
-    const std::optional<qint64> itemCount = channel.items ? std::optional<qint64>(channel.items->size()) : std::nullopt;
-    return std::make_shared<Podcast>(channel.title, channel.iTunesAuthor,
-                                     channel.imageUrl ? channel.imageUrl : channel.iTunesImage, itemCount,
-                                     feedUrl.toString(QUrl::FullyEncoded), channel.iTunesCategory,
-                                     channel.iTunesExplicit);
 }
 
 void OpmlImport::addSubscription(const PodcastPtr& podcast)

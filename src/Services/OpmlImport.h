@@ -8,8 +8,6 @@
 #include <QUrl>
 #include <functional>
 
-struct RSSFeed;
-
 namespace OpmlImport {
 
 // Reads the file on the thread pool and starts a read and parse of every feed it names, all
@@ -20,9 +18,6 @@ namespace OpmlImport {
 // arrive in the order their feeds finish. An unreadable file, a document that is no XML, a
 // skipped address and a failed feed each print a console line; Atom and JSON feeds add nothing.
 void importFile(const QString& path, QObject* receiver, std::function<void(const PodcastPtr&)> add);
-
-// The subscription a feed's channel describes; its feed address is the one the list named.
-PodcastPtr podcast(const RSSFeed& channel, const QUrl& feedUrl);
 
 // Appends the podcast to the subscriptions, then keeps only the first of any subscriptions
 // with the same title and the same author (both absent counts as the same), in order. Saves

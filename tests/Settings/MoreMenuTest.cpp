@@ -296,6 +296,17 @@ TEST(MoreMenuTest, ShareClipOpensTheClipScreen)
     EXPECT_TRUE(presentedRoot<ShareClipViewController>(screen));
 }
 
+TEST(MoreMenuTest, ExtrasRegionOpensTheRegionSheet)
+{
+    Screen screen;
+    screen->moreTap();
+    choose(screen, "  Extras");
+    choose(screen, "Region");
+    AlertController* regions = sheetOf(screen);
+    ASSERT_TRUE(regions);
+    EXPECT_GE(regions->indexOf(QStringLiteral("United Kingdom")), 0);
+}
+
 TEST(MoreMenuTest, ImportAndExportEntriesOpenThePickerAndTheShareSheet)
 {
     Screen screen;
