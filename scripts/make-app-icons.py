@@ -44,10 +44,10 @@ def mark_arm(accent, ink):
 
 
 def mark_waves(accent, ink):
-    arcs = "".join(f'<path d="M{128 + k * 26} {128 - k * 30} A{k * 40} {k * 40} 0 0 1 {128 + k * 26} {128 + k * 30}" '
+    arcs = "".join(f'<path d="M{96 + k * 24} {128 - k * 28} A{k * 36} {k * 36} 0 0 1 {96 + k * 24} {128 + k * 28}" '
                    f'fill="none" stroke="{ink}" stroke-width="12" stroke-linecap="round" stroke-opacity="{1 - k * 0.2:.1f}"/>'
                    for k in (1, 2, 3))
-    return f'<circle cx="92" cy="128" r="30" fill="{accent}"/>{arcs}'
+    return f'<circle cx="76" cy="128" r="28" fill="{accent}"/>{arcs}'
 
 
 def mark_bars(accent, ink):

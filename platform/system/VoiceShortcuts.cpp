@@ -7,6 +7,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 
+#include <QLineEdit>
+
 namespace {
 
 constexpr double margin = 20.0;
@@ -48,13 +50,14 @@ void AddVoiceShortcutViewController::viewDidLoad()
     m_hint->setTextColor(Colors::secondaryLabel());
     m_hint->setNumberOfLines(0);
     m_hint->setText(Localization::tr("This desktop has no voice assistant. The phrase is kept with the action, which "
-                                     "a launcher or a keyboard shortcut runs as: velloraph --activity %1")
+                                     "a launcher or a keyboard shortcut runs as:\nvelloraph --activity %1")
                         .arg(m_activityType));
 
     m_phrase = new TextField(view());
     m_phrase->setPlaceholder(Localization::tr("Phrase"));
     m_phrase->setBackgroundColor(Colors::grayInDark2());
     m_phrase->setCornerRadius(8);
+    m_phrase->editor()->setTextMargins(8, 0, 8, 0);
 
     m_cancel = dialogButton(Localization::tr("Cancel"), view());
     m_cancel->addAction([this] { cancel(); });
