@@ -2,7 +2,6 @@
 
 #include "Episodes/ModalShell.h"
 #include "Model/GlobalStruct.h"
-#include "Other/SmallControls.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Colors.h"
@@ -34,22 +33,15 @@ void GesturesViewController::viewDidLoad()
     styleModalNavigationBar(this);
     setTitle(Localization::tr("Gestures"));
 
-    btn1 = makeCloseButton([this] { dismissTap(); });
-    btn1->setAccessibleName(Localization::tr("Dismiss"));
-    navigationItem()->setLeftBarButtonItem(btn1, true);
+    btn1 = addDismissButton(this, [this] { dismissTap(); });
 
     toggle1 = makeSwitch(&GesturesViewController::switchToggled1);
     toggle2 = makeSwitch(&GesturesViewController::switchToggled2);
     toggle3 = makeSwitch(&GesturesViewController::switchToggled3);
 
-    tableView = new TableView(TableViewStyle::InsetGrouped, view());
+    tableView = addInsetGroupedTable(this, this, this);
     tableView->registerClass<SubtitleCell>(switchCellIdentifier);
     tableView->registerClass<ValueCell>(pullDownCellIdentifier);
-    tableView->setDelegate(this);
-    tableView->setDataSource(this);
-    tableView->setBackgroundColor(Colors::clear());
-    tableView->setShowsVerticalScrollIndicator(false);
-    tableView->show();
     tableView->reloadData();
 }
 
@@ -64,9 +56,7 @@ Switch* GesturesViewController::makeSwitch(void (GesturesViewController::*action
 
 void GesturesViewController::viewDidLayoutSubviews()
 {
-    const QRectF bounds = view()->bounds();
-    const QMargins insets = safeAreaInsets();
-    tableView->setFrame(QRectF(insets.left(), 0, bounds.width() - insets.left() - insets.right(), bounds.height()));
+    fitTableBetweenSafeAreaSides(this, tableView);
 }
 
 int GesturesViewController::numberOfRows(TableView&, int)

@@ -2,7 +2,6 @@
 
 #include "Episodes/ModalShell.h"
 #include "Other/ColumnFlowLayout.h"
-#include "Other/SmallControls.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Haptics.h"
@@ -25,9 +24,7 @@ void GridSettingsViewController::viewDidLoad()
     }
     styleModalNavigationBar(this);
     setTitle(Localization::tr(m_title));
-    btn1 = makeCloseButton([this] { dismissTap(); });
-    btn1->setAccessibleName(Localization::tr("Dismiss"));
-    navigationItem()->setLeftBarButtonItem(btn1, true);
+    btn1 = addDismissButton(this, [this] { dismissTap(); });
 
     auto layout = std::make_unique<ColumnFlowLayout>(3);
     layout->minimumInteritemSpacing = 18;

@@ -3,7 +3,6 @@
 #include "App/SceneDelegate.h"
 #include "Episodes/ModalShell.h"
 #include "Model/GlobalStruct.h"
-#include "Other/SmallControls.h"
 #include "Services/SettingsKeys.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Colors.h"
@@ -42,17 +41,10 @@ void ShortcutsViewController::viewDidLoad()
     styleModalNavigationBar(this);
     setTitle(Localization::tr("Siri Shortcuts"));
 
-    btn1 = makeCloseButton([this] { dismissTap(); });
-    btn1->setAccessibleName(Localization::tr("Dismiss"));
-    navigationItem()->setLeftBarButtonItem(btn1, true);
+    btn1 = addDismissButton(this, [this] { dismissTap(); });
 
-    tableView = new TableView(TableViewStyle::InsetGrouped, view());
+    tableView = addInsetGroupedTable(this, this, this);
     tableView->registerClass<SubtitleCell>(cellIdentifier);
-    tableView->setDelegate(this);
-    tableView->setDataSource(this);
-    tableView->setBackgroundColor(Colors::clear());
-    tableView->setShowsVerticalScrollIndicator(false);
-    tableView->show();
 
     loadPhrases();
     tableView->reloadData();
@@ -71,9 +63,7 @@ void ShortcutsViewController::loadPhrases()
 
 void ShortcutsViewController::viewDidLayoutSubviews()
 {
-    const QRectF bounds = view()->bounds();
-    const QMargins insets = safeAreaInsets();
-    tableView->setFrame(QRectF(insets.left(), 0, bounds.width() - insets.left() - insets.right(), bounds.height()));
+    fitTableBetweenSafeAreaSides(this, tableView);
 }
 
 int ShortcutsViewController::numberOfRows(TableView&, int)
