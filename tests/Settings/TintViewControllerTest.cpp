@@ -78,6 +78,20 @@ TEST_F(TintViewControllerTest, GridFollowsTheColumnRuleAtPhoneAndTabletWidths)
     }
 }
 
+TEST_F(TintViewControllerTest, ResizingTheViewRefitsTheGridAndItsSwatches)
+{
+    TintViewController screen;
+    GridScreens::Shown shown(screen, {704, 900}, UserInterfaceIdiom::Pad, false);
+    screen.view()->resize(375, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.collectionView->frame() == QRectF(0, 0, 375, 800); }));
+    const GridScreens::Rows rows = GridScreens::rows(*screen.collectionView);
+    EXPECT_EQ(rows.counts, (QList<int>{5, 5, 5, 5, 4}));
+    EXPECT_NEAR(rows.firstSize.width(), 51.0, 1e-9); // 375 / 5 - 24
+    auto* cell = static_cast<ImageCell*>(screen.collectionView->cellForItem(0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->image->frame(), QRectF(0, 0, 51, 51));
+}
+
 TEST_F(TintViewControllerTest, ChoosingASwatchStoresItPostsUpdateTintAndCloses)
 {
     struct Case {
