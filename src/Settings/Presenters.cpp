@@ -5,25 +5,38 @@
 #include "Episodes/SingleEpisodeViewController.h"
 #include "Model/GlobalStruct.h"
 #include "Services/FetchContent.h"
+#include "Settings/GesturesViewController.h"
+#include "Settings/IconViewController.h"
+#include "Settings/ShortcutsViewController.h"
+#include "Settings/TintViewController.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QPointer>
 
+void ViewController::presentInNavigationController(ViewControllerBase* screen)
+{
+    present(new NavigationController(screen, this), true);
+}
+
 void ViewController::appTint()
 {
+    presentInNavigationController(new TintViewController);
 }
 
 void ViewController::appIcon()
 {
+    presentInNavigationController(new IconViewController);
 }
 
 void ViewController::siriShortcuts()
 {
+    presentInNavigationController(new ShortcutsViewController);
 }
 
 void ViewController::gesturesView()
 {
+    presentInNavigationController(new GesturesViewController);
 }
 
 // The episode commands are offered whenever the player holds an item, which a restored queue
@@ -37,7 +50,7 @@ void ViewController::episodeDetails()
     auto* details = new SingleEpisodeViewController;
     details->episodesEp = {GlobalStruct::currentEpisode.first()};
     details->isFromMain = true;
-    present(new NavigationController(details), true);
+    presentInNavigationController(details);
 }
 
 void ViewController::episodeChapters()
@@ -45,7 +58,7 @@ void ViewController::episodeChapters()
     if (GlobalStruct::currentEpisode.isEmpty()) {
         return;
     }
-    present(new NavigationController(new ChaptersViewController), true);
+    presentInNavigationController(new ChaptersViewController);
 }
 
 void ViewController::viewPod()
