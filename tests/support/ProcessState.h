@@ -51,6 +51,8 @@ public:
         for (HttpClient* client : {&HttpClient::shared(), &HttpClient::transfers()}) {
             client->setTimeout(HttpClient::defaultTimeoutMs);
             client->setTimeLimit(HttpClient::defaultTimeLimitMs);
+            client->setLowSpeedLimit(HttpClient::defaultLowSpeedBytes, HttpClient::defaultLowSpeedWindowMs);
+            client->setDownloadLimit(HttpClient::defaultDownloadLimitBytes);
         }
         ImageLoader::shared().clearMemory();
         ImageLoader::shared().clearDisk();
