@@ -54,13 +54,19 @@ seed_corpus() {
   fi
 }
 
-# The slowest input of a corpus, "N ms FILE": every input replayed once (libFuzzer prints
-# "Executed FILE in N ms").
+# The slowest input of a corpus, "N ms FILE". Every input is replayed once (libFuzzer prints
+# "Executed FILE in N ms"); that is wall-clock time, which a busy machine stretches, and the
+# first input of a process also pays for start-up work, so the five slowest are timed three
+# times more each and keep their best.
 slowest_input() {
-  local binary=$1 corpus=$2
+  local binary=$1 corpus=$2 ms file
   find "$corpus" -type f -print0 |
     xargs -0 -n 500 "$binary" -close_fd_mask=2 2>&1 |
-    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 ms \1/p' | sort -n | tail -1
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -rn | head -5 |
+    while read -r ms file; do
+      "$binary" -close_fd_mask=2 "$file" "$file" "$file" 2>&1 |
+        sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | sort -n | head -1 | sed "s|\$| ms $file|"
+    done | sort -n | tail -1
 }
 
 # The executions of one session log: its final count, or its last status line while it runs.

@@ -91,7 +91,7 @@ struct HttpClient::Limits {
     int timeLimitMs = 0;
     qint64 lowSpeedBytes = 0; // downloads: the low-speed rule
     int lowSpeedWindowMs = 0;
-    QString exceeded; // why the answer was ended, once it was
+    QString exceeded = {}; // why the answer was ended, once it was
 };
 
 HttpClient& HttpClient::shared()

@@ -215,6 +215,9 @@ TEST_F(HostileServerTest, CrawlingDownloadsGiveTheirHostsSlotsToTheNextEpisode)
     ASSERT_TRUE(DownloadService::shared().download(episode(QStringLiteral("Whole"), server.url(QStringLiteral("/episode.mp3"))),
                                                    [&ends](bool ok) { ends.append({QStringLiteral("Whole"), ok}); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 3; }, 20000));
-    EXPECT_EQ(ends.last(), std::pair(QStringLiteral("Whole"), true));
+    // The whole episode waits for the first crawler to be let go (the second may end before
+    // or after it).
+    EXPECT_NE(ends.first().first, QStringLiteral("Whole"));
+    EXPECT_TRUE(ends.contains(std::pair(QStringLiteral("Whole"), true)));
     EXPECT_EQ(downloadedFiles(), QStringList{QStringLiteral("Whole.mp3")});
 }
