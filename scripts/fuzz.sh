@@ -158,7 +158,12 @@ campaign() {
 case ${1:-} in
   --list) printf '%s\n' "${targets[@]}"; exit 0 ;;
   --build) build_targets; exit 0 ;;
-  --campaign) shift; campaign "$@"; exit 0 ;;
+  --campaign)
+    if [[ ! ${2:-} =~ ^[0-9]+$ ]]; then
+      echo "usage: scripts/fuzz.sh --campaign EXECUTIONS [TARGET...]" >&2
+      exit 2
+    fi
+    shift; campaign "$@"; exit 0 ;;
   --report) campaign_report "${VELLORAPH_FUZZ_CAMPAIGN_DIR:-/tmp/fuzz-campaign}"; exit 0 ;;
 esac
 if [ $# -lt 2 ] || [[ ! " ${targets[*]} " =~ " $1 " ]]; then
