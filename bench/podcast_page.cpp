@@ -156,12 +156,17 @@ int main(int argc, char** argv)
         navigation = std::make_unique<NavigationController>(page);
         navigation->view()->resize(1280, 800);
         navigation->view()->show();
+        const double shown = double(clock.nsecsElapsed()) / 1e6;
+        BenchSupport::waitFor([&] { return !page->episodes.isEmpty(); }, 30000);
+        const double parsed = double(clock.nsecsElapsed()) / 1e6;
         if (!BenchSupport::waitFor([&] { return episodeRowsShown(*page); }, 30000)) {
             std::printf("the rows never showed\n");
             return 1;
         }
         navigation->view()->repaint();
         opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+        std::printf("open %d: page shown %.1f ms, feed read and parsed %.1f ms, rows on screen %.1f ms\n", run + 1, shown,
+                    parsed, opens.back());
         watch.stop();
         stalls.push_back(longestStall);
     }

@@ -23,6 +23,7 @@
 #include "platform/ui/Haptics.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollIndicator.h"
 #include "platform/ui/SmallViews.h"
 
 #include <QPointer>
@@ -111,6 +112,7 @@ void EpisodesViewController::viewDidLoad()
     tableView->setDataSource(this);
     tableView->setBackgroundColor(Colors::background());
     tableView->setEstimatedRowHeight(89);
+    ScrollIndicator::install(*tableView);
     viewDidLayoutSubviews();
     tableView->show();
 
