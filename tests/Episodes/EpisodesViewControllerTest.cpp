@@ -181,3 +181,32 @@ TEST(PageSubscriptionMatch, SameTitleMatchesAndTwoMissingTitlesMatch)
             << c.shown.value_or(QStringLiteral("<none>")).toStdString();
     }
 }
+
+TEST(PageEpisodeOrder, EpisodesOfOneDateKeepTheirFeedOrderInALongListBothWays)
+{
+    // Thirty episodes on three dates, the dates taking turns in the feed: A0 B0 C0 A1 B1 C1 …
+    QList<EpisodePtr> feedOrder;
+    for (int i = 0; i < 10; ++i) {
+        for (const auto& [letter, day] : {std::pair{'A', 1}, std::pair{'B', 2}, std::pair{'C', 3}}) {
+            const QDateTime date(QDate(2024, 1, day), QTime(9, 0), Qt::UTC);
+            feedOrder.append(std::make_shared<Episode>(QString(QLatin1Char(letter)) + QString::number(i),
+                                                       Episode::referenceSeconds(date), QString(), QString(), std::nullopt,
+                                                       QString(), std::nullopt));
+        }
+    }
+    const auto run = [](const char* letters) {
+        QStringList titles;
+        for (const char* letter = letters; *letter; ++letter) {
+            for (int i = 0; i < 10; ++i) {
+                titles.append(QString(QLatin1Char(*letter)) + QString::number(i));
+            }
+        }
+        return titles;
+    };
+    QList<EpisodePtr> newestFirst = feedOrder;
+    EpisodesViewController::sortEpisodesByDate(newestFirst, true);
+    EXPECT_EQ(titles(newestFirst), run("CBA"));
+    QList<EpisodePtr> oldestFirst = feedOrder;
+    EpisodesViewController::sortEpisodesByDate(oldestFirst, false);
+    EXPECT_EQ(titles(oldestFirst), run("ABC"));
+}
