@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -179,17 +178,7 @@ int main(int argc, char** argv)
 
     TableView& table = *page->tableView;
     QCoreApplication::processEvents();
-    std::vector<double> frames;
-    QElapsedTimer frame;
-    int y = 0;
-    while (y < table.verticalScrollBar()->maximum()) {
-        frame.start();
-        QCoreApplication::processEvents();
-        y += 120;
-        table.verticalScrollBar()->setValue(y);
-        table.viewport()->repaint();
-        frames.push_back(double(frame.nsecsElapsed()) / 1e6);
-    }
+    const std::vector<double> frames = BenchSupport::scrollFramesToEnd(table);
     const IndexPath last{1, itemCount - 1};
     const bool reachedEnd = table.indexPathsForVisibleRows().contains(last);
     std::vector<double> sorted = frames;

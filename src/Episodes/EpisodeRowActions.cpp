@@ -121,23 +121,23 @@ void EpisodesViewController::refreshEpisodeCell(const IndexPath& indexPath)
 
 void EpisodesViewController::playNext(const IndexPath& indexPath)
 {
-    const EpisodePtr episode = episodeAt(indexPath);
-    if (!episode) {
-        return;
-    }
-    GlobalStruct::queuedEpisodes.insert(0, episode);
-    announceQueued(this, "addToQueueNext");
-    DownloadService::shared().download(*episode);
+    queueAndDownload(indexPath, true);
 }
 
 void EpisodesViewController::playLater(const IndexPath& indexPath)
+{
+    queueAndDownload(indexPath, false);
+}
+
+void EpisodesViewController::queueAndDownload(const IndexPath& indexPath, bool next)
 {
     const EpisodePtr episode = episodeAt(indexPath);
     if (!episode) {
         return;
     }
-    GlobalStruct::queuedEpisodes.append(episode);
-    announceQueued(this, "addToQueueLast");
+    GlobalStruct::queuedEpisodes.insert(next ? 0 : GlobalStruct::queuedEpisodes.size(), episode);
+    announceQueued(this, next ? "addToQueueNext" : "addToQueueLast");
+    // Also when a copy exists: a whole answer replaces it.
     DownloadService::shared().download(*episode);
 }
 

@@ -107,6 +107,7 @@ private:
     void placeRecord();
     void loadArtwork();
     void slideOffAndClose();
+    void queueAndDownload(const IndexPath& indexPath, bool next);
     void rememberPodcastTitle();
     EpisodePtr episodeAt(const IndexPath& indexPath) const;
     QList<PodcastPtr> matchingSubscriptions() const;

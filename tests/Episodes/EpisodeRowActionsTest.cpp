@@ -2,6 +2,7 @@
 // each entry does, downloads included, against the local HTTP server.
 #include "Cells/EpisodeTableViewCell.h"
 #include "Episodes/PodcastPage.h"
+#include "Library/LibraryScreen.h"
 #include "Services/DownloadPaths.h"
 #include "platform/system/ShareSheet.h"
 #include "support/ConsoleCapture.h"
@@ -56,16 +57,6 @@ protected:
         return AppPaths::documentsDir() + u'/' + *DownloadPaths::relativePath(title);
     }
 
-    static QStringList savedQueue()
-    {
-        QStringList list;
-        for (const QJsonValue& value :
-             QJsonDocument::fromJson(MainScreen::documentsFile(LibraryFiles::queuedEpisodesName)).array()) {
-            list.append(value.toObject().value(QStringLiteral("title")).toString());
-        }
-        return list;
-    }
-
     EpisodeTableViewCell* row(EpisodesViewController* page, int index)
     {
         return qobject_cast<EpisodeTableViewCell*>(page->tableView->cellForRow({1, index}));
@@ -117,7 +108,7 @@ TEST_F(EpisodeRowActions, DownloadWritesTheCopyQueuesTheEpisodeAndRemoveDownload
     ASSERT_TRUE(QTest::qWaitFor([&] { return GlobalStruct::queuedEpisodes.size() == 1; }, 10000));
     EXPECT_EQ(GlobalStruct::queuedEpisodes.first(), page->episodes1.first());
     EXPECT_EQ(recorder.posts, MainScreen::texts({"refreshTable", "addToQueueLast"}));
-    EXPECT_EQ(savedQueue(), QStringList{QStringLiteral("Beta")});
+    EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::queuedEpisodesName, "title"), QStringList{QStringLiteral("Beta")});
     QFile copy(copyOf(QStringLiteral("Beta")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("ID3 episode audio"));
@@ -136,10 +127,7 @@ TEST_F(EpisodeRowActions, DownloadWritesTheCopyQueuesTheEpisodeAndRemoveDownload
 TEST_F(EpisodeRowActions, AFailedDownloadWritesNothingButQueuesAndATitleWithDotDotStartsNothing)
 {
     ConsoleCapture console;
-    HttpTestServer::Response missing;
-    missing.status = 404;
-    missing.body = "<html>Not Found</html>";
-    server.route(QStringLiteral("/audio/beta.mp3"), missing);
+    server.route(QStringLiteral("/audio/beta.mp3"), notFound());
     EpisodesViewController* page = open(podcast(QStringLiteral("Maths Hour"), feedUrl()));
     choose(page, {1, 0}, QStringLiteral("Download"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return GlobalStruct::queuedEpisodes.size() == 1; }, 10000));
@@ -167,7 +155,7 @@ TEST_F(EpisodeRowActions, PlayNextAndPlayLaterQueueAtOnceAndDownloadInTheBackgro
     EXPECT_EQ(PodcastPage::titles(GlobalStruct::queuedEpisodes), MainScreen::texts({"Delta", "Beta", "Beta"}));
     EXPECT_EQ(recorder.posts, MainScreen::texts({"refreshTable", "addToQueueLast", "refreshTable", "addToQueueNext",
                                                  "refreshTable", "addToQueueLast"}));
-    EXPECT_EQ(savedQueue(), MainScreen::texts({"Delta", "Beta", "Beta"}));
+    EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::queuedEpisodesName, "title"), MainScreen::texts({"Delta", "Beta", "Beta"}));
     // The copies arrive later; an existing one is replaced.
     const auto contents = [](const QString& path) {
         QFile file(path);

@@ -44,10 +44,7 @@ TEST_F(PageOpening, EpisodesAreSortedByDateBothWaysAndEpisodesOfOneDateKeepTheir
 TEST_F(PageOpening, BeforeAndWithoutAFeedTheHeaderShowsAndTheIndicatorTurns)
 {
     ConsoleCapture console;
-    HttpTestServer::Response missing;
-    missing.status = 404;
-    missing.body = "<html>Not Found</html>";
-    server.route(QStringLiteral("/gone.xml"), missing);
+    server.route(QStringLiteral("/gone.xml"), notFound());
     const struct {
         const char* name;
         QString feed;

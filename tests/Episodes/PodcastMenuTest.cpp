@@ -4,6 +4,7 @@
 #include "Cells/DiscCell.h"
 #include "Cells/EpisodeTableViewCell.h"
 #include "Episodes/PodcastPage.h"
+#include "Library/LibraryScreen.h"
 #include "Episodes/SingleEpisodeViewController.h"
 #include "Library/CategoriesViewController.h"
 #include "Services/SettingsKeys.h"
@@ -26,7 +27,7 @@ namespace {
 
 class PodcastMenu : public PageTest {
 protected:
-    // Opens the sheet and gives it with its entries as "title|symbol".
+    // Opens the "more" sheet.
     AlertController* openSheet(EpisodesViewController* page)
     {
         page->moreTap();
@@ -35,6 +36,7 @@ protected:
         return sheet;
     }
 
+    // The sheet's entries as "title|symbol".
     static QStringList entries(const AlertController* sheet)
     {
         QStringList list;
@@ -44,20 +46,6 @@ protected:
         return list;
     }
 
-    static QStringList savedTitles()
-    {
-        QStringList list;
-        for (const QJsonValue& value :
-             QJsonDocument::fromJson(MainScreen::documentsFile(LibraryFiles::bookmarkedPodcastsName)).array()) {
-            list.append(value.toObject().value(QStringLiteral("trackName")).toString());
-        }
-        return list;
-    }
-
-    static QJsonArray savedMarks()
-    {
-        return QJsonDocument::fromJson(MainScreen::documentsFile(LibraryFiles::markedEpisodesName)).array();
-    }
 };
 
 } // namespace
@@ -102,7 +90,7 @@ TEST_F(PodcastMenu, SubscribingFromTheHeaderSavesSendsToTheWatchAndSwitchesTheLi
     EXPECT_EQ(haptics.events(), QStringList{QStringLiteral("selection")});
     EXPECT_EQ(header->subscribe->title(), QStringLiteral(" Subscribed"));
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts, QList<PodcastPtr>{shown});
-    EXPECT_EQ(savedTitles(), QStringList{QStringLiteral("Maths Hour")});
+    EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), QStringList{QStringLiteral("Maths Hour")});
     EXPECT_EQ(recorder.posts, QStringList{QStringLiteral("reloadTablesLibrary")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return companion.frames().size() == 1; }, 5000));
     const QJsonArray sent =
@@ -118,7 +106,7 @@ TEST_F(PodcastMenu, SubscribingFromTheHeaderSavesSendsToTheWatchAndSwitchesTheLi
     header->subscribe->sendActions();
     EXPECT_EQ(header->subscribe->title(), QStringLiteral(" Subscribe"));
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
-    EXPECT_EQ(savedTitles(), QStringList{QStringLiteral("Physics Now")});
+    EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), QStringList{QStringLiteral("Physics Now")});
     EXPECT_EQ(recorder.posts, QStringList{QStringLiteral("refreshTable")});
     QTest::qWait(100);
     EXPECT_EQ(companion.frames().size(), 1);

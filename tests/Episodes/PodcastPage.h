@@ -37,6 +37,14 @@ inline QByteArray sameDateFeed(const QString& streamBase)
         .toUtf8();
 }
 
+inline HttpTestServer::Response notFound()
+{
+    HttpTestServer::Response response;
+    response.status = 404;
+    response.body = "<html>Not Found</html>";
+    return response;
+}
+
 inline PodcastPtr podcast(std::optional<QString> title, std::optional<QString> feed,
                           std::optional<QString> artist = QStringLiteral("Ada"))
 {
