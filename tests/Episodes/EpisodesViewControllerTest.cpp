@@ -125,6 +125,13 @@ TEST_F(PageOpening, TheRecordTurnsAndSlidesOutOnceAndIsBuiltOnce)
     EXPECT_EQ(Views::transform(page->playingArtworkHighlight), Transform::translation(15, 0));
     EXPECT_FALSE(GlobalStruct::episodesAppearAnimationPending);
 
+    // A wider window: the record keeps its places in the page and its slide.
+    navigation->sheetWindow()->resize(700, 620);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->view()->width() == 700; }, 5000));
+    EXPECT_DOUBLE_EQ(page->playerSleeve->frame().center().x(), 350);
+    EXPECT_DOUBLE_EQ(Views::frame(page->playingArtworkShadow).center().x(), 420);
+    EXPECT_EQ(page->playerSleeve->transform(), Transform::translation(-40, 0));
+
     // A reload fills the header again without building another record.
     page->flipOrder();
     page->flipOrder();
