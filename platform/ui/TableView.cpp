@@ -10,6 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Between an accessory view and the row's right end.
+constexpr double accessoryMargin = 16.0;
+
+} // namespace
+
 TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : View(parent)
     , m_reuseIdentifier(reuseIdentifier)
@@ -38,20 +45,53 @@ void TableViewCell::setSelected(bool selected)
     update();
 }
 
+void TableViewCell::setAccessoryView(QWidget* view)
+{
+    if (QWidget* replaced = accessoryView(); replaced && replaced != view) {
+        replaced->hide();
+        replaced->setParent(nullptr);
+    }
+    // A view taken from another cell leaves that cell's content the whole row.
+    auto* previousCell = view ? qobject_cast<TableViewCell*>(view->parentWidget()) : nullptr;
+    m_accessory = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    if (previousCell && previousCell != this) {
+        previousCell->layoutSubviews();
+    }
+    layoutSubviews();
+}
+
+double TableViewCell::contentWidth(double width) const
+{
+    const QWidget* accessory = accessoryView();
+    return accessory ? std::max(0.0, width - accessory->sizeHint().width() - accessoryMargin) : width;
+}
+
 double TableViewCell::heightForWidthF(double width) const
 {
+    const QWidget* accessory = accessoryView();
+    const double accessoryHeight = accessory ? accessory->sizeHint().height() + 12.0 : 0.0;
     if (QLayout* layout = m_contentView->layout()) {
-        if (layout->hasHeightForWidth()) {
-            return layout->totalHeightForWidth(int(std::lround(width)));
-        }
-        return layout->totalSizeHint().height();
+        const double contentHeight = layout->hasHeightForWidth()
+                                         ? layout->totalHeightForWidth(int(std::lround(contentWidth(width))))
+                                         : layout->totalSizeHint().height();
+        return std::max(contentHeight, accessoryHeight);
     }
-    return 44.0;
+    return std::max(44.0, accessoryHeight);
 }
 
 void TableViewCell::layoutSubviews()
 {
-    m_contentView->setFrame(bounds());
+    const QRectF all = bounds();
+    m_contentView->setFrame(QRectF(0, 0, contentWidth(all.width()), all.height()));
+    if (QWidget* accessory = accessoryView()) {
+        const QSizeF size = accessory->sizeHint();
+        Views::setFrame(accessory, QRectF(all.width() - accessoryMargin - size.width(),
+                                            (all.height() - size.height()) / 2, size.width(), size.height()));
+    }
     if (m_selectedBackground) {
         m_selectedBackground->setFrame(bounds());
     }

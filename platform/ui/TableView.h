@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QVariant>
 #include <compare>
 #include <functional>
@@ -37,6 +38,13 @@ public:
     View* contentView() const { return m_contentView; }
     View* selectedBackgroundView() const { return m_selectedBackground; }
     void setSelectedBackgroundView(View* view);
+    // A control at the row's right end (a switch, a button) at its size hint; the content
+    // view takes the rest of the row. The cell shows it as its child (and deletes it with
+    // itself); the view it replaces is hidden and left without a parent for its maker to keep
+    // (a screen's switch moves on to the cell that shows its row after a reload).
+    // (None once another cell has taken it over.)
+    QWidget* accessoryView() const { return m_accessory && m_accessory->parentWidget() == this ? m_accessory : nullptr; }
+    void setAccessoryView(QWidget* view);
 
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected);
@@ -50,9 +58,13 @@ protected:
     void layoutSubviews() override;
 
 private:
+    // The content view's width in a row of this width.
+    double contentWidth(double width) const;
+
     QString m_reuseIdentifier;
     View* m_contentView;
     View* m_selectedBackground = nullptr;
+    QPointer<QWidget> m_accessory;
     bool m_selected = false;
 };
 

@@ -220,6 +220,11 @@ bool ViewControllerBase::isSplitScreen(const QWidget* view)
         return false;
     }
     const QWidget* window = view->window();
+    // A presented sheet lies over its presenter's window, and that window is the one a
+    // screen in the sheet measures, as a form sheet measures the window it covers.
+    while (window->windowType() == Qt::Dialog && window->parentWidget()) {
+        window = window->parentWidget()->window();
+    }
     if (!window->isVisible() || !window->screen()) {
         return false; // not in an application window
     }

@@ -78,7 +78,7 @@ public:
     // Window tests. All three can be fixed by tests.
     static UserInterfaceIdiom idiom();
     // True when the view's window is an application window whose width equals neither the
-    // width nor the height of its screen.
+    // width nor the height of its screen. A sheet counts as the window it was presented over.
     bool isSplitScreen() const;
     static bool isSplitScreen(const QWidget* view);
     // True when the first application window's screen is in a landscape orientation (for a

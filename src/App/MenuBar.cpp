@@ -83,7 +83,14 @@ QList<QKeySequence> AppDelegate::buildMenu(QMainWindow* menuWindow, KeyCommandDi
     addEntry(file, Localization::tr("Quit"), cmd(Qt::Key_Q), [] { QApplication::quit(); });
 
     QMenu* viewMenu = bar->addMenu(Localization::tr("View"));
-    addSection(viewMenu, {{"App Tint", cmdShift(Qt::Key_T), &ViewController::appTint}});
+    // The icon and shortcut screens' own key commands are taken by Import Podcasts and
+    // Toggle Automatic Downloads here, so the menu is their way in.
+    addSection(viewMenu, {
+                             {"App Tint", cmdShift(Qt::Key_T), &ViewController::appTint},
+                             {"App Icon", QKeySequence(), &ViewController::appIcon},
+                             {"Gestures", QKeySequence(), &ViewController::gesturesView},
+                             {"Siri Shortcuts", QKeySequence(), &ViewController::siriShortcuts},
+                         });
     addEntry(viewMenu, Localization::tr("Full Screen"), QKeySequence(Qt::Key_F11), [target] {
         if (target) {
             target->setWindowState(target->windowState() ^ Qt::WindowFullScreen);

@@ -3,8 +3,10 @@
 #include "App/AppDelegate.h"
 #include "App/SceneDelegate.h"
 #include "Services/CloudDataManager.h"
+#include "Settings/IconViewController.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/media/MediaLibraries.h"
+#include "platform/system/AlternateIcons.h"
 #include "platform/system/Mpris.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/FirstFrame.h"
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    MediaLibraries::useOneHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velloraph"));
     QApplication::setApplicationVersion(QStringLiteral(VELLORAPH_VERSION));
@@ -36,6 +39,8 @@ int main(int argc, char** argv)
         return 0;
     }
     CloudDataManager::installAsMirror(); // every successful save of a library file now mirrors
+    // The icon chosen on the icon screen in an earlier run shows from the first frame.
+    AlternateIcons::declare(IconViewController::primaryIconFile, IconViewController::alternateIconFiles());
     // The desktop's media keys and now-playing panel, over the centres the player uses.
     Mpris mediaControls(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared());
 

@@ -2,7 +2,6 @@
 
 #include "Episodes/ModalShell.h"
 #include "Model/GlobalStruct.h"
-#include "Other/SmallControls.h"
 #include "Services/DownloadPaths.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Localization.h"
@@ -30,17 +29,10 @@ void ChaptersViewController::viewDidLoad()
     styleModalNavigationBar(this);
     setTitle(Localization::tr("Chapters"));
 
-    btn1 = makeCloseButton([this] { dismissTap(); });
-    btn1->setAccessibleName(Localization::tr("Dismiss"));
-    navigationItem()->setLeftBarButtonItem(btn1, true);
+    btn1 = addDismissButton(this, [this] { dismissTap(); });
 
-    tableView = new TableView(TableViewStyle::InsetGrouped, view());
+    tableView = addInsetGroupedTable(this, this, this);
     tableView->registerClass<SubtitleCell>(cellIdentifier);
-    tableView->setDelegate(this);
-    tableView->setDataSource(this);
-    tableView->setBackgroundColor(Colors::clear());
-    tableView->setShowsVerticalScrollIndicator(false);
-    tableView->show();
     tableView->reloadData();
 
     activityView = new ActivityIndicator(ActivityIndicator::Style::Medium, view());
@@ -109,9 +101,7 @@ QString ChaptersViewController::timeText(double seconds)
 
 void ChaptersViewController::viewDidLayoutSubviews()
 {
-    const QRectF bounds = view()->bounds();
-    const QMargins insets = safeAreaInsets();
-    tableView->setFrame(QRectF(insets.left(), 0, bounds.width() - insets.left() - insets.right(), bounds.height()));
+    fitTableBetweenSafeAreaSides(this, tableView);
     activityView->setFrame(QRectF(QPointF(), activityView->sizeHint()));
     activityView->setCenter(tableView->frame().center());
 }

@@ -59,12 +59,7 @@ void ViewController::startEpisode(const EpisodePtr& episode, bool fromPlaylist)
     player->stop();
     player->setMeteringEnabled(true);
 
-    // The position is reset before the episode is saved: the first ticks cannot save one (the
-    // length is not known yet), and the old position must never be restored with the new episode.
-    GlobalStruct::currentEpisodeTime = 0;
-    LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
-    GlobalStruct::currentEpisode = {episode};
-    LibraryFiles::save(LibraryFile::CurrentEpisode);
+    makeCurrentEpisode(episode);
     if (fromPlaylist) {
         GlobalStruct::requestedEpisodes.clear();
     }
@@ -99,6 +94,16 @@ void ViewController::startEpisode(const EpisodePtr& episode, bool fromPlaylist)
     }
     updateNowPlayingInfo();
     startTickTimer(&ViewController::playbackTick);
+}
+
+void ViewController::makeCurrentEpisode(const EpisodePtr& episode)
+{
+    // The position is reset before the episode is saved: the first ticks cannot save one (the
+    // length is not known yet), and the old position must never be restored with the new episode.
+    GlobalStruct::currentEpisodeTime = 0;
+    LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
+    GlobalStruct::currentEpisode = {episode};
+    LibraryFiles::save(LibraryFile::CurrentEpisode);
 }
 
 void ViewController::loadArtwork(const Episode& episode)

@@ -32,6 +32,7 @@ class ProgressBar;
 class QTimer;
 class AlertController;
 class AudioPlayer;
+class AudioThing;
 class RoutePickerView;
 class SegmentedControl;
 class SwipeGestureRecognizer;
@@ -199,6 +200,8 @@ public:
     // --- Key commands and menu-bar actions ---
     void playKey();
     void searchKey();
+    // Presents a new screen as the root of a new navigation controller.
+    void presentInNavigationController(ViewControllerBase* screen);
     void appTint();
     void appIcon();
     void siriShortcuts();
@@ -292,10 +295,17 @@ public:
     void removeSubscription(const PodcastPtr& podcast);
     void moveDroppedEpisode(const DragItem& item, const IndexPath& from, const IndexPath& to);
 
-    // --- Car display content tree ---
+    // --- Car display content tree: tabs, their podcasts, a podcast's episodes ---
     int numberOfChildItems(const QList<int>& indexPath) override;
-    std::optional<PlayableContentItem> contentItem(const QList<int>& indexPath) override;
-    void initiatePlayback(const QList<int>& indexPath, std::function<void(bool)> completion) override;
+    PlayableContentItemPtr contentItem(const QList<int>& indexPath) override;
+    void initiatePlayback(const QList<int>& indexPath, PlaybackCompletion completion) override;
+    void setTabArtwork(const PlayableContentItemPtr& item, const QString& symbolName);
+    void setPodcastArtwork(const PlayableContentItemPtr& item, const QList<int>& indexPath);
+    void configureEpisodeContentItem(const QList<RSSFeed>& feeds, const QList<int>& indexPath,
+                                     const PlayableContentItemPtr& item);
+    void setEpisodeArtwork(const PlayableContentItemPtr& item, const QList<int>& indexPath);
+    void playCarPlayEpisode(const QList<int>& indexPath, const PlaybackCompletion& completion);
+    void setNowPlayingItemArtwork(const std::shared_ptr<AudioThing>& item);
 
     // The view's size when it loads: the content size of the window that will show it.
     QSize loadedViewSize{1280, 800};
@@ -310,6 +320,7 @@ protected:
 private:
     // Episode starts and the tick (Playback.cpp, Tick.cpp).
     void startEpisode(const EpisodePtr& episode, bool fromPlaylist);
+    void makeCurrentEpisode(const EpisodePtr& episode); // saved, its position reset
     void loadArtwork(const Episode& episode);
     bool loadEpisode(const EpisodePtr& episode, bool playWhenReady, std::optional<QImage> artwork,
                      std::optional<double> initialTime = std::nullopt);

@@ -83,7 +83,9 @@ TEST_F(MenuBarTest, MenusSectionsAndEntriesInOrder)
         entry("Quit", "Ctrl+Q"),
     };
     EXPECT_EQ(entries(menus[0]), file);
-    EXPECT_EQ(entries(menus[1]).first(), entry("App Tint", "Ctrl+Shift+T"));
+    EXPECT_EQ(entries(menus[1]), (QStringList{entry("App Tint", "Ctrl+Shift+T"), QStringLiteral("App Icon"),
+                                              QStringLiteral("Gestures"), QStringLiteral("Siri Shortcuts"),
+                                              QStringLiteral("-"), entry("Full Screen", "F11")}));
     EXPECT_EQ(entries(menus[2]), QStringList{QStringLiteral("Support")});
 }
 

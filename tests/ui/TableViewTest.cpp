@@ -1,4 +1,5 @@
 #include "platform/ui/Label.h"
+#include "platform/ui/SmallViews.h"
 #include "platform/ui/TableView.h"
 
 #include <QScrollBar>
@@ -254,4 +255,41 @@ TEST(TableViewTest, InsetGroupedRowsAreInsetAndRounded)
     EXPECT_GT(row.top(), 0.0);
     EXPECT_EQ(f.table.cellForRow({0, 0})->cornerRadius(), 10.0);
     EXPECT_EQ(f.table.cellForRow({0, 1})->cornerRadius(), 0.0);
+}
+
+TEST(TableViewAccessoryTest, AccessorySitsAtTheRightAndMovesWithTheRowThatShowsIt)
+{
+    struct Rows : TableViewDataSource {
+        int numberOfRows(TableView&, int) override { return 3; }
+        TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override
+        {
+            TableViewCell* cell = table.dequeueReusableCell(QStringLiteral("cell"), indexPath);
+            if (indexPath.row < 2) {
+                cell->setAccessoryView(switches[indexPath.row]);
+            }
+            return cell;
+        }
+        Switch* switches[2] = {new Switch, new Switch};
+    } rows;
+    TableView table;
+    table.registerClass<TableViewCell>(QStringLiteral("cell"));
+    table.setDataSource(&rows);
+    table.resize(400, 300);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.reloadData();
+
+    for (int pass = 0; pass < 2; ++pass) { // after a reload the cells are handed out anew
+        for (int row = 0; row < 2; ++row) {
+            TableViewCell* cell = table.cellForRow({0, row});
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->accessoryView(), rows.switches[row]);
+            EXPECT_TRUE(rows.switches[row]->isVisible());
+            EXPECT_EQ(Views::frame(rows.switches[row]), QRectF(400 - 16 - 51, (cell->height() - 31) / 2.0, 51, 31));
+            EXPECT_EQ(cell->contentView()->frame().width(), 400 - 16 - 51);
+        }
+        EXPECT_EQ(table.cellForRow({0, 2})->accessoryView(), nullptr);
+        EXPECT_EQ(table.cellForRow({0, 2})->contentView()->frame().width(), 400);
+        table.reloadData();
+    }
 }

@@ -88,6 +88,16 @@ TEST(ViewControllerTest, WindowTestsFollowTheWindowAndCanBeFixed)
     main.root.view()->resize(screen.height(), 300); // as wide as the screen is high
     EXPECT_FALSE(main.root.isSplitScreen());
 
+    // A screen in a sheet measures the window the sheet covers, not the narrower sheet.
+    auto* sheet = new Probe;
+    main.root.present(sheet, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->sheetWindow()));
+    EXPECT_LT(sheet->sheetWindow()->width(), screen.width());
+    EXPECT_FALSE(sheet->isSplitScreen());
+    main.root.view()->resize(screen.width() / 2, 300);
+    EXPECT_TRUE(sheet->isSplitScreen());
+    main.root.dismiss(false);
+
     Probe detached;
     EXPECT_FALSE(detached.isSplitScreen()); // in no window
 
