@@ -18,6 +18,8 @@ packages=(
   dbus dbus-x11
   # screenshots of the real window
   xvfb xauth imagemagick
+  # the reference player that bench/play_cpu measures the program against
+  mpv
   # a font for offscreen rendering
   fonts-dejavu-core
 )
