@@ -4,5 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
+# The fuzz targets, each for a short smoke run (the campaign is run by hand: scripts/fuzz.sh).
+scripts/fuzz.sh --build
+(cd build-fuzz && ctest --output-on-failure -j"$(nproc)")
+# Repeated launches of the real program, a short run (200 by hand: scripts/launches.sh 200).
+scripts/launches.sh 10
 cd build
 ctest --output-on-failure -j"$(nproc)"

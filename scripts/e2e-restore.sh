@@ -13,14 +13,7 @@ source "$(dirname "$0")/e2e-common.sh" "$@"
 if [[ -z "${E2E_INNER:-}" ]]; then
     e2e_temporary_home
 
-    python3 - "$work/www/episode.wav" <<'PY'
-import math, struct, sys, wave
-rate = 8000
-with wave.open(sys.argv[1], "wb") as out:
-    out.setnchannels(1); out.setsampwidth(2); out.setframerate(rate)
-    out.writeframes(b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * 440 * i / rate)))
-                             for i in range(rate * 120)))
-PY
+    python3 scripts/tone-wav.py "$work/www/episode.wav" 120
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     # A static server that answers byte ranges, as podcast hosts do.
     python3 - "$work/www" "$port" >/dev/null 2>&1 <<'PY' &

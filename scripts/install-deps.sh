@@ -13,9 +13,11 @@ packages=(
   # feeds and OPML
   libpugixml-dev libxml2-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # private session bus for the MPRIS and single-instance tests
-  dbus dbus-x11
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  # fuzz targets: clang with libFuzzer and the sanitizers
+  clang libclang-rt-dev
+  # private session bus for the MPRIS and single-instance tests; gdbus and curl for the launch script
+  dbus dbus-x11 libglib2.0-bin curl
   # screenshots of the real window
   xvfb xauth imagemagick
   # the reference player that bench/play_cpu measures the program against

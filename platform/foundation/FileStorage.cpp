@@ -29,9 +29,23 @@ std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
     return AppPaths::documentsDir() + u'/' + relativePath;
 }
 
+bool FileStorage::writeAll(QFileDevice& file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            return false;
+        }
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
 namespace {
 
-// Opens the file for replacing it whole, creating missing folders.
+// Opens the file for replacing it whole, creating missing folders. Unbuffered, so a failed
+// write (a full disk) fails at the write: a buffered write fails only in commit()'s flush,
+// which QSaveFile does not check, and the cut-off file would replace the old one.
 bool openForReplacing(QSaveFile& file, QString* error)
 {
     const QFileInfo info(file.fileName());
@@ -39,7 +53,7 @@ bool openForReplacing(QSaveFile& file, QString* error)
         setError(error, QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
         return false;
     }
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, file.errorString());
         return false;
     }
@@ -63,7 +77,7 @@ bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& byt
     if (!openForReplacing(file, error)) {
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeAll(file, bytes)) {
         setError(error, file.errorString());
         file.cancelWriting();
         return false;
@@ -85,7 +99,7 @@ bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& p
     }
     while (!source.atEnd()) {
         const QByteArray bytes = source.read(piece);
-        if (bytes.isEmpty() || file.write(bytes) != bytes.size()) {
+        if (bytes.isEmpty() || !writeAll(file, bytes)) {
             setError(error, bytes.isEmpty() ? source.errorString() : file.errorString());
             file.cancelWriting();
             return false;

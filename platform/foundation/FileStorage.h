@@ -3,6 +3,7 @@
 // the file is either replaced whole or left as it was. Paths that are absolute or climb out
 // of the documents folder ("..") are refused.
 #include <QByteArray>
+#include <QFileDevice>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -30,6 +31,11 @@ bool remove(const QString& relativePath, QString* error = nullptr);
 
 // Absolute path for a relative one; nullopt when the path is refused.
 std::optional<QString> absolutePath(const QString& relativePath);
+
+// Writes every byte to an open file, going on after a short write, so that a failure comes
+// with its reason in file.errorString() (a write that stops part-way, as on a disk that fills
+// up, reports no error of its own; the next one does). False when not all bytes were written.
+bool writeAll(QFileDevice& file, QByteArrayView bytes);
 
 // Atomic write of bytes to an absolute path, creating missing folders.
 bool writeFileAtomically(const QString& absolutePath, const QByteArray& bytes, QString* error = nullptr);

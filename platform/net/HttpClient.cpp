@@ -1,13 +1,18 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/foundation/FileStorage.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -22,11 +27,14 @@ bool hasHttpStatus(QNetworkReply* reply)
 }
 
 // The transport error of a reply (no connection, timeout, a body cut off), or empty when a
-// whole HTTP answer arrived, whatever its status: the caller judges the status and body.
+// whole HTTP answer arrived, whatever its status: the caller judges the status and body. An
+// error after a success status is a failure too: the body did not arrive whole (Qt stops
+// inflating a compressed body that grows out of all proportion, and says so only this way).
 QString transportError(QNetworkReply* reply)
 {
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::NoError || (hasHttpStatus(reply) && error >= QNetworkReply::ContentAccessDenied)) {
+    const bool errorStatus = hasHttpStatus(reply) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+    if (error == QNetworkReply::NoError || (errorStatus && error >= QNetworkReply::ContentAccessDenied)) {
         return {};
     }
     return reply->errorString();
@@ -50,6 +58,13 @@ int statusOf(QNetworkReply* reply)
 }
 
 } // namespace
+
+struct HttpClient::Limits {
+    qint64 maxBytes;
+    QDeadlineTimer deadline;
+    int timeLimitMs;
+    QString exceeded; // why the answer was ended, once it was
+};
 
 HttpClient& HttpClient::shared()
 {
@@ -100,9 +115,33 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url) const
     return request;
 }
 
-void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished)
+void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const ReplyHandler& onData,
+                       const FinishHandler& onFinished)
 {
     QNetworkReply* reply = m_manager->get(makeRequest(url));
+    if (limits) {
+        const auto end = [reply, limits](const QString& reason) {
+            if (limits->exceeded.isEmpty()) {
+                limits->exceeded = reason;
+                reply->abort();
+            }
+        };
+        // The size told by Content-Length counts too, so a huge answer ends before it starts.
+        const auto tooLarge = [limits, end](qint64 bytes) {
+            if (bytes > limits->maxBytes) {
+                end(QStringLiteral("the answer is larger than %1 bytes").arg(limits->maxBytes));
+            }
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
+            tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [tooLarge](qint64 received, qint64 total) {
+            tooLarge(std::max(received, total));
+        });
+        QTimer::singleShot(std::max<qint64>(0, limits->deadline.remainingTime()), reply, [limits, end] {
+            end(QStringLiteral("no whole answer within %1 ms").arg(limits->timeLimitMs));
+        });
+    }
     if (onData) {
         reply->setReadBufferSize(streamBufferBytes);
         connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
@@ -111,10 +150,12 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
             }
         });
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, onData, onFinished] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, limits, onData, onFinished] {
         reply->deleteLater();
         const QUrl target = redirectTarget(reply);
-        if (target.isEmpty()) {
+        if (limits && !limits->exceeded.isEmpty()) {
+            onFinished(reply, limits->exceeded);
+        } else if (target.isEmpty()) {
             onFinished(reply, transportError(reply));
         } else if (target.scheme() != QLatin1StringView("http") && target.scheme() != QLatin1StringView("https")) {
             // A web answer never leads to a local file or another protocol.
@@ -122,18 +163,21 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const ReplyHandler& o
         } else if (redirectsLeft == 0) {
             onFinished(reply, QStringLiteral("too many redirects (more than %1)").arg(maximumRedirects));
         } else {
-            start(target, redirectsLeft - 1, onData, onFinished);
+            start(target, redirectsLeft - 1, limits, onData, onFinished);
         }
     });
 }
 
-void HttpClient::get(const QUrl& url, Completion completion)
+void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, url, completion = std::move(completion)]() mutable { get(url, std::move(completion)); });
+        QMetaObject::invokeMethod(this, [this, url, completion = std::move(completion), maxBytes]() mutable {
+            get(url, std::move(completion), maxBytes);
+        });
         return;
     }
-    start(url, maximumRedirects, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+    auto limits = std::make_shared<Limits>(Limits{maxBytes, QDeadlineTimer(m_timeLimitMs), m_timeLimitMs, {}});
+    start(url, maximumRedirects, limits, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
         response.error = error;
         response.status = statusOf(reply);
@@ -153,16 +197,19 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
         return;
     }
     auto file = std::make_shared<QSaveFile>(filePath);
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()) || !file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails (a full disk) must fail here, since QSaveFile::commit()
+    // would put a cut-off file in place when only its final flush failed.
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath()) || !file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
         QMetaObject::invokeMethod(this, [completion = std::move(completion), error] { completion({error, 0}); }, Qt::QueuedConnection);
         return;
     }
-    auto writeFailed = std::make_shared<bool>(false);
-    const ReplyHandler onData = [file, writeFailed, progress = std::move(progress)](QNetworkReply* reply) {
+    // The reason of the first failed write, taken at once: later calls on the file clear it.
+    auto writeError = std::make_shared<std::optional<QString>>();
+    const ReplyHandler onData = [file, writeError, progress = std::move(progress)](QNetworkReply* reply) {
         const QByteArray chunk = reply->readAll();
-        if (!*writeFailed && file->write(chunk) != chunk.size()) {
-            *writeFailed = true;
+        if (!*writeError && !FileStorage::writeAll(*file, chunk)) {
+            *writeError = file->errorString();
             reply->abort();
         }
         if (progress) {
@@ -171,15 +218,15 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
                                        : -1);
         }
     };
-    start(url, maximumRedirects, onData, [file, writeFailed, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+    start(url, maximumRedirects, nullptr, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         const QByteArray rest = reply->readAll();
-        if (!*writeFailed && file->write(rest) != rest.size()) {
-            *writeFailed = true;
+        if (!*writeError && !FileStorage::writeAll(*file, rest)) {
+            *writeError = file->errorString();
         }
         DownloadResult result;
         result.status = statusOf(reply);
-        if (*writeFailed) {
-            result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
+        if (*writeError) {
+            result.error = QStringLiteral("cannot write %1: %2").arg(filePath, **writeError);
         } else if (!error.isEmpty()) {
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {

@@ -1,7 +1,9 @@
 #pragma once
 // HTTP GET over Qt's network access manager, shared by the whole program. Redirects are
 // followed (up to 10, also from https to http, which podcast hosts use), every request names
-// the program in its User-Agent, and a transfer that stalls is ended after a timeout.
+// the program in its User-Agent, and a transfer that stalls is ended after a timeout. An answer
+// read into memory is also ended when it grows past its size limit or takes longer than the
+// time limit (a server that never stops, or sends a byte a second).
 // Requests may be started from any thread; completions run on the thread of the client:
 // shared() lives on the GUI thread (directory answers, artwork), transfers() on a thread of its
 // own, so that the bytes of feeds and episode downloads never pass through the GUI thread.
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class HttpClient : public QObject {
     Q_OBJECT
@@ -37,8 +40,12 @@ public:
     static HttpClient& transfers();
     static QByteArray userAgent();
 
-    // Reads the whole body into memory (directory answers, feeds, artwork).
-    void get(const QUrl& url, Completion completion);
+    // The size limit of an answer read into memory, unless the caller gives its own.
+    static constexpr qint64 maximumAnswerBytes = 64 * 1024 * 1024;
+
+    // Reads the whole body into memory (directory answers, feeds, artwork); an answer that
+    // is (or says it will be) larger than maxBytes fails.
+    void get(const QUrl& url, Completion completion, qint64 maxBytes = maximumAnswerBytes);
 
     // Streams the body into a temporary file next to filePath and puts it in place only when
     // the whole body arrived, not empty, with a 2xx status; otherwise filePath is left as it was.
@@ -47,16 +54,26 @@ public:
 
     // Milliseconds without any data after which a transfer is ended (default 30 s).
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Milliseconds within which an answer read into memory must be whole, redirects included
+    // (default 120 s). Downloads have no such limit: an episode may take long on a slow line.
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+
+    static constexpr int defaultTimeoutMs = 30000;
+    static constexpr int defaultTimeLimitMs = 120000;
 
 private:
     HttpClient();
     QNetworkRequest makeRequest(const QUrl& url) const;
     using ReplyHandler = std::function<void(QNetworkReply*)>;
     using FinishHandler = std::function<void(QNetworkReply*, const QString& transportError)>;
+    // The limits of one answer read into memory, shared by the requests of its redirects.
+    struct Limits;
     // GET that follows redirects; onData sees the final answer's data as it arrives,
-    // onFinished the final reply (deleted after it returns).
-    void start(const QUrl& url, int redirectsLeft, const ReplyHandler& onData, const FinishHandler& onFinished);
+    // onFinished the final reply (deleted after it returns). limits may be null (downloads).
+    void start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const ReplyHandler& onData,
+               const FinishHandler& onFinished);
 
     QNetworkAccessManager* m_manager = nullptr;
-    std::atomic<int> m_timeoutMs = 30000;
+    std::atomic<int> m_timeoutMs = defaultTimeoutMs;
+    std::atomic<int> m_timeLimitMs = defaultTimeLimitMs;
 };

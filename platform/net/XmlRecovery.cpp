@@ -168,6 +168,12 @@ bool XmlRecovery::read(QByteArrayView utf8Document, pugi::xml_document& out)
     xmlCtxtUseOptions(context, parseOptions);
     // The whole document as one last chunk: libxml2 then reads it as it would from memory.
     xmlParseChunk(context, text.constData(), int(text.size()), 1);
+    // A DOCTYPE with declarations makes libxml2 start a document of its own to hold them,
+    // which freeing the context leaves behind.
+    if (context->myDoc) {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(context);
     builder.finish();
     return bool(out.document_element());

@@ -283,3 +283,17 @@ void SceneDelegate::handleLaunchRequest(const LaunchRequest& request)
         break;
     }
 }
+
+void SceneDelegate::followLaunchRequests(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::activated, this, [this] { handleLaunchRequest({}); });
+    connect(&instance, &SingleInstance::fileOpened, this, [this](const QString& path) {
+        handleLaunchRequest({LaunchRequest::Kind::OpenFile, path});
+    });
+    connect(&instance, &SingleInstance::activityContinued, this, [this](const QString& type) {
+        handleLaunchRequest({LaunchRequest::Kind::Activity, type});
+    });
+    connect(&instance, &SingleInstance::quickActionPerformed, this, [this](const QString& type) {
+        handleLaunchRequest({LaunchRequest::Kind::QuickAction, type});
+    });
+}

@@ -55,6 +55,8 @@ public:
     void performActionForShortcutItem(const QString& type, const std::function<void(bool)>& completion);
     // What a launch of the program asked for (its own, or one forwarded by a later launch).
     void handleLaunchRequest(const LaunchRequest& request);
+    // Hands every request a later launch forwards to the running program to handleLaunchRequest.
+    void followLaunchRequests(SingleInstance& instance);
 
     ViewController* rootViewController() const;
     KeyCommandDispatcher* keyCommandDispatcher() const { return m_dispatcher; }

@@ -54,16 +54,7 @@ int main(int argc, char** argv)
     scene.sceneWillConnect();
     scene.setMenuBarSequences(appDelegate.buildMenu(&window, scene.keyCommandDispatcher(), scene.rootViewController()));
     scene.followSceneLife();
-    QObject::connect(&instance, &SingleInstance::activated, &scene, [&scene] { scene.handleLaunchRequest({}); });
-    QObject::connect(&instance, &SingleInstance::fileOpened, &scene, [&scene](const QString& path) {
-        scene.handleLaunchRequest({LaunchRequest::Kind::OpenFile, path});
-    });
-    QObject::connect(&instance, &SingleInstance::activityContinued, &scene, [&scene](const QString& type) {
-        scene.handleLaunchRequest({LaunchRequest::Kind::Activity, type});
-    });
-    QObject::connect(&instance, &SingleInstance::quickActionPerformed, &scene, [&scene](const QString& type) {
-        scene.handleLaunchRequest({LaunchRequest::Kind::QuickAction, type});
-    });
+    scene.followLaunchRequests(instance);
 
     if (qEnvironmentVariableIsSet("VELLORAPH_STARTUP_PROBE")) {
         // For bench/startup: the milliseconds from main to the first frame on the screen.

@@ -16,6 +16,8 @@
 #include "platform/ui/Haptics.h"
 #include "platform/ui/ImageView.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace {
@@ -152,10 +154,11 @@ void ViewController::playTap()
         CloudDataManager::shared().copyToCloud();
         Animation::animate(
             lookDuration, 0, {}, [this] { applyPlayerLook(false); },
-            [this](bool) {
-                // Playback may have started again while the look was changing.
-                if (!GlobalStruct::isPlaying) {
-                    pauseRotation();
+            [self = QPointer<ViewController>(this)](bool) {
+                // Playback may have started again while the look was changing; the screen may
+                // be gone (its window closed) before the look has finished.
+                if (self && !GlobalStruct::isPlaying) {
+                    self->pauseRotation();
                 }
             });
         playButton->setImage(PlayerSymbols::labelSymbol(QStringLiteral("play.fill"), PlayerSymbols::playConfiguration, 0.75));

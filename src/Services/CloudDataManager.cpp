@@ -4,6 +4,7 @@
 #include "Services/SettingsKeys.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileStorage.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/CloudContainer.h"
@@ -88,7 +89,8 @@ bool copyFile(const QString& source, const QString& target, QString* error)
     }
     const QDateTime modified = copyTime(in.fileTime(QFileDevice::FileModificationTime)); // before the bytes are read
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a full disk fails the write here and not in commit()'s unchecked flush.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
     }
     while (!in.atEnd()) {
@@ -97,7 +99,7 @@ bool copyFile(const QString& source, const QString& target, QString* error)
             out.cancelWriting();
             return fail(error, QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
         }
-        if (out.write(chunk) != chunk.size()) {
+        if (!FileStorage::writeAll(out, chunk)) {
             out.cancelWriting();
             return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
         }

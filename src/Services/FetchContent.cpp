@@ -49,6 +49,12 @@ void FetchContent::fetchTopPodcasts(const QString& genreId, const std::optional<
                      std::move(completion));
 }
 
+namespace {
+// A directory answer of 200 podcasts is about half a megabyte; one far larger is no answer,
+// and decoding it would hold up the GUI thread.
+constexpr qint64 maximumDirectoryAnswerBytes = 8 * 1024 * 1024;
+} // namespace
+
 void FetchContent::requestDirectory(const QUrl& url, PodcastsCompletion completion)
 {
     // The status is not examined: an error page simply fails to decode.
@@ -68,7 +74,7 @@ void FetchContent::requestDirectory(const QUrl& url, PodcastsCompletion completi
             return;
         }
         completion(results->results);
-    });
+    }, maximumDirectoryAnswerBytes);
 }
 
 void FetchContent::fetchFeed(const QString& urlString, FeedCompletion completion)

@@ -109,23 +109,27 @@ std::optional<float> timeFromJson(const QJsonValue& value, const QByteArray& tex
     return std::nullopt;
 }
 
-bool write(LibraryFile file)
+bool write(LibraryFile file, QString* error)
 {
     const QString name = LibraryFiles::fileName(file);
     switch (file) {
     case LibraryFile::BookmarkedPodcasts:
-        return FileStorage::save(name, Podcast::toJsonArray(GlobalStruct::bookmarkedPodcasts));
+        return FileStorage::save(name, Podcast::toJsonArray(GlobalStruct::bookmarkedPodcasts), error);
     case LibraryFile::QueuedEpisodes:
-        return FileStorage::save(name, Episode::toJsonArray(GlobalStruct::queuedEpisodes));
+        return FileStorage::save(name, Episode::toJsonArray(GlobalStruct::queuedEpisodes), error);
     case LibraryFile::MarkedEpisodes:
-        return FileStorage::save(name, stringArray(GlobalStruct::markedEpisodes));
+        return FileStorage::save(name, stringArray(GlobalStruct::markedEpisodes), error);
     case LibraryFile::ExtraDetails:
-        return FileStorage::save(name, stringArray(GlobalStruct::extraDetails));
+        return FileStorage::save(name, stringArray(GlobalStruct::extraDetails), error);
     case LibraryFile::CurrentEpisode:
-        return FileStorage::save(name, Episode::toJsonArray(GlobalStruct::currentEpisode));
+        return FileStorage::save(name, Episode::toJsonArray(GlobalStruct::currentEpisode), error);
     case LibraryFile::CurrentEpisodeTime: {
         const std::optional<QByteArray> text = timeText(GlobalStruct::currentEpisodeTime);
-        return text && FileStorage::saveBytes(name, *text);
+        if (!text) {
+            *error = QStringLiteral("the position is not a finite number");
+            return false;
+        }
+        return FileStorage::saveBytes(name, *text, error);
     }
     }
     return false;
@@ -218,7 +222,13 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
         Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
         return false;
     }
-    if (!keepUnreadableCopy(file) || !write(file)) {
+    QString error;
+    const bool kept = keepUnreadableCopy(file);
+    if (!kept || !write(file, &error)) {
+        // A full disk or a read-only folder: the old file stays, and the reason is told once.
+        if (kept) {
+            Console::print(QStringLiteral("%1 was not saved: %2").arg(fileName(file), error));
+        }
         Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
                                                                : QStringLiteral("error saving"));
         return false;

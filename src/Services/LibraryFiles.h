@@ -4,8 +4,9 @@
 // Saving: the caller changes the GlobalStruct member, then calls save(file). save writes the
 // whole member to its file atomically; only when that succeeded does it run the cloud mirror
 // (unless Mirror::Skip, for the playback tick's saves and the scene's resign save). A failed
-// save prints "error saving" ("error saving time" for the position file), leaves the old file
-// as it was and memory as the caller left it.
+// save prints "error saving" ("error saving time" for the position file) after one line with
+// the reason ("<name> was not saved: <reason>"), leaves the old file as it was and memory as
+// the caller left it.
 //
 // Reading: read(file) decodes the file strictly and replaces the member only on success. On
 // failure it keeps the member, prints the file's own text ("error retrieving bookmarked",

@@ -63,6 +63,9 @@ TEST(TickTest, TickShowsAndSavesThePositionAlsoWhilePaused)
     Screen screen = startedScreen(1800);
     screen.fake->media.time = 600;
     screen.fake->buffered = 900;
+    // The tick's saves never run the cloud mirror (it would copy the documents every second).
+    int mirrorRuns = 0;
+    LibraryFiles::setMirror([&mirrorRuns] { ++mirrorRuns; });
     for (int i = 0; i < 2; ++i) {
         screen->playbackTick();
         EXPECT_FLOAT_EQ(float(screen->slider->value()), 600.0f);
@@ -71,6 +74,8 @@ TEST(TickTest, TickShowsAndSavesThePositionAlsoWhilePaused)
         EXPECT_NEAR(screen->progressView->progress(), 0.5, 1e-6);
         EXPECT_NEAR(savedPosition(), 600, 1e-3);
     }
+    EXPECT_EQ(mirrorRuns, 0);
+    LibraryFiles::setMirror({});
     EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
     const NowPlayingInfo info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
     EXPECT_EQ(info.elapsedPlaybackTime, 600.0);
@@ -125,9 +130,13 @@ TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)
     EXPECT_EQ(list.reloads, 0);
 
     screen.fake->media.time = 1800.0;
+    int mirrorRuns = 0;
+    LibraryFiles::setMirror([&mirrorRuns] { ++mirrorRuns; });
     for (int i = 0; i < 3; ++i) {
         screen->playbackTick();
     }
+    LibraryFiles::setMirror({});
+    EXPECT_EQ(mirrorRuns, 0);
     EXPECT_FALSE(GlobalStruct::isPlaying);
     EXPECT_EQ(screen.fake->media.rate(), 0.0);
     EXPECT_EQ(screen->playButton->image().symbolName(), QStringLiteral("play.fill"));

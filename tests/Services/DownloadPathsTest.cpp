@@ -17,6 +17,8 @@ TEST(DownloadPaths, EncodesTitlesIntoOneFileNameAndRefusesClimbingOut)
         {QStringLiteral("..."), QStringLiteral("downloaded/....mp3")},
         {QStringLiteral(".."), std::nullopt},
         {QStringLiteral("../../etc/passwd"), std::nullopt},
+        {QStringLiteral("../x"), std::nullopt},
+        {QStringLiteral("x/.."), std::nullopt},
         {QStringLiteral("a/../b"), std::nullopt},
         {QStringLiteral("."), std::nullopt},
         {QStringLiteral(".") + QChar(0) + QStringLiteral("."), std::nullopt},

@@ -133,11 +133,20 @@ TEST(FetchContent, OnlyRssFeedsReachTheCompletionOnceOnTheGuiThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() == 1 + 2 + 2 * 2; }, 5000));
     EXPECT_EQ(console.lines().filter(QStringLiteral("failure(")).size(), 2);
 
-    const int requestsBefore = int(server.requests().size());
+    // Addresses that are empty or no URL are refused before any request, so they print nothing.
+    // A slow answer asked for after them is waited for: had either been read, its failure
+    // lines would be in by then.
+    HttpTestServer::Response slow = HttpTestServer::fixture(QStringLiteral("not-a-feed.html"), "text/html");
+    slow.delayMs = 300;
+    server.route(QStringLiteral("/slow"), slow);
+    console.clear();
     FetchContent::shared().fetchFeed(QString(), record);
     FetchContent::shared().fetchFeed(QStringLiteral("http://exa mple.com/feed"), record);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(server.requests().size(), requestsBefore);
+    FetchContent::shared().fetchFeed(server.url(QStringLiteral("/slow")).toString(), record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }, 5000));
+    EXPECT_EQ(console.lines().join(u'\n').toStdString(),
+              "failure(not an RSS, Atom or JSON feed (root element <html>))\n"
+              "not an RSS, Atom or JSON feed (root element <html>)");
     EXPECT_EQ(calls, 1);
 }
 

@@ -136,7 +136,11 @@ TEST_F(LibraryFilesTest, NonFiniteValuesAreRefusedAndTheOldFileStays)
     GlobalStruct::queuedEpisodes.append(episode(QStringLiteral("bad"), INFINITY));
     EXPECT_FALSE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
 
-    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("error saving time"), QStringLiteral("error saving")}));
+    EXPECT_EQ(console.lines(),
+              (QStringList{QStringLiteral("currentEpTime.json was not saved: the position is not a finite number"),
+                           QStringLiteral("error saving time"),
+                           QStringLiteral("queuedEpisodes.json was not saved: the value holds a number that JSON cannot represent"),
+                           QStringLiteral("error saving")}));
     EXPECT_EQ(mirrorRuns, 0);
     EXPECT_EQ(contents(QStringLiteral("currentEpTime.json")), "12");
     EXPECT_EQ(contents(QStringLiteral("queuedEpisodes.json")), queued);
@@ -156,7 +160,9 @@ TEST_F(LibraryFilesTest, FailedWriteOfTheDocumentsFolderPrintsAndSkipsTheMirror)
     GlobalStruct::markedEpisodes = {QStringLiteral("x")};
     EXPECT_FALSE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
     EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("x")});
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("error saving")});
+    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("markedEpisodes.json was not saved: cannot create folder ") + blocker
+                                                + QStringLiteral("/data/Velloraph/Documents"),
+                                            QStringLiteral("error saving")}));
     EXPECT_EQ(mirrorRuns, 0);
 }
 

@@ -32,6 +32,14 @@ TEST(OpmlReader, FindsTheFeedsOfEveryFolderInDocumentOrder)
                                           QStringLiteral("https://example.com/d.xml")}));
 }
 
+TEST(OpmlReader, FeedsAfterAFolderThatEndsInsideAnotherFolderAreKept)
+{
+    const std::optional<QList<QUrl>> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-folder-ending-inside-folder.opml")));
+    ASSERT_TRUE(urls);
+    EXPECT_EQ(texts(*urls), (QStringList{QStringLiteral("https://example.com/a.xml"), QStringLiteral("https://example.com/b.xml"),
+                                          QStringLiteral("https://example.com/c.xml")}));
+}
+
 TEST(OpmlReader, FlatListsAndFilesWithoutBody)
 {
     const QByteArray flat = "<opml><body><outline xmlUrl=\"a\"/><outline xmlUrl=\"b\"/><outline xmlUrl=\"c\"/></body></opml>";

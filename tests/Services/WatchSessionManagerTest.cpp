@@ -37,13 +37,11 @@ TEST(WatchSessionManager, TheCompanionReceivesTheWholeSubscriptionListEachTime)
     ASSERT_TRUE(QTest::qWaitFor([&] { return companion.frames().size() == 2; }));
 
     EXPECT_EQ(companion.frames().at(0), QByteArray(R"({"bookmarks":[]})"));
-    const QJsonObject message = QJsonDocument::fromJson(companion.frames().at(1)).object();
-    ASSERT_EQ(message.keys(), QStringList{QStringLiteral("bookmarks")});
-    const QJsonArray bookmarks = message.value(QStringLiteral("bookmarks")).toArray();
-    ASSERT_EQ(bookmarks.size(), 2);
-    EXPECT_EQ(bookmarks.at(0).toObject(), GlobalStruct::bookmarkedPodcasts.at(0)->toJson());
-    EXPECT_EQ(bookmarks.at(1).toObject(), GlobalStruct::bookmarkedPodcasts.at(1)->toJson());
-    EXPECT_FALSE(bookmarks.at(1).toObject().contains(QStringLiteral("feedUrl"))); // absent, not null
+    // Field names as keys, absent fields left out (not null).
+    EXPECT_EQ(companion.frames().at(1).toStdString(),
+              R"({"bookmarks":[{"artistName":"Artist of First","feedUrl":"https://a.example/feed",)"
+              R"("primaryGenreName":"Comedy","trackCount":12,"trackName":"First"},)"
+              R"({"artistName":"Artist of Second","primaryGenreName":"Comedy","trackCount":12,"trackName":"Second"}]})");
 
     // Whatever the companion sends is accepted and ignored.
     companion.writeRaw(WatchCompanion::frame("hello from the watch"));
@@ -70,5 +68,6 @@ TEST(WatchSessionManager, WithoutACompanionNothingIsSentAndNothingFails)
     manager.session()->setSocketName(companion.name());
     manager.sendBookmarks();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companion.frames().isEmpty(); }));
-    EXPECT_EQ(companion.frames().at(0), WatchSessionManager::bookmarksMessage());
+    EXPECT_EQ(companion.frames().at(0).toStdString(),
+              R"({"bookmarks":[{"artistName":"Artist of First","primaryGenreName":"Comedy","trackCount":12,"trackName":"First"}]})");
 }

@@ -42,7 +42,8 @@ TEST(FileStorage, FailedSaveKeepsTheOldFileWhole)
 
 TEST(FileStorage, RefusesPathsOutsideTheDocumentsFolder)
 {
-    for (const QString& path : {QStringLiteral("../escape.json"), QStringLiteral("a/../../x"), QStringLiteral("/etc/passwd"),
+    for (const QString& path : {QStringLiteral("../escape.json"), QStringLiteral("a/../../x"), QStringLiteral("a/.."),
+                                QStringLiteral(".."), QStringLiteral("/etc/passwd"),
                                 QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b")}) {
         EXPECT_FALSE(FileStorage::saveBytes(path, "x")) << path.toStdString();
         EXPECT_FALSE(FileStorage::read(path)) << path.toStdString();

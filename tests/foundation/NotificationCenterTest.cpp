@@ -59,9 +59,9 @@ TEST(MainQueue, AsyncAfterIsCancelledWithItsContext)
     bool ranPlain = false;
     auto* context = new QObject;
     MainQueue::asyncAfter(10, [&] { ranWithContext = true; }, context);
-    MainQueue::asyncAfter(10, [&] { ranPlain = true; });
+    MainQueue::asyncAfter(20, [&] { ranPlain = true; });
     delete context;
+    // The plain call is due later: once it has run, the cancelled one would have run before it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ranPlain; }, 2000));
-    QTest::qWait(20);
     EXPECT_FALSE(ranWithContext);
 }

@@ -77,6 +77,9 @@ TEST_F(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterI
 
 TEST_F(MediaLibrariesTest, LibmpvLoadsOnceTheWindowIsUpAlsoWithNothingToPlay)
 {
+    if (mpvLoaded()) {
+        GTEST_SKIP() << "an earlier test of this process loaded libmpv, which is never unloaded";
+    }
     player.wrapper().setRate(1.5);
     player.setMeteringEnabled(true);
     player.wrapper().play();

@@ -5,8 +5,8 @@
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
-#include "support/FakeAudioPlayer.h"
 #include "support/HttpTestServer.h"
+#include "support/QueueRules.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,110 +51,9 @@ protected:
     std::unique_ptr<QueuedAudioPlayer> m_player;
 };
 
-TEST_F(QueuedAudioPlayerTest, InsertAcceptsOnlyExistingPositions)
+TEST_F(QueuedAudioPlayerTest, FollowsTheQueueRules)
 {
-    struct Case {
-        int queueSize;
-        int currentIndex; // made by inserting before the first item
-        int position;
-        bool accepted;
-        int indexAfter;
-    };
-    const Case cases[] = {
-        {0, 0, 0, false, 0},  // an empty queue refuses every position
-        {0, 0, -1, false, 0},
-        {1, 0, 1, false, 0},  // the item count itself is refused
-        {2, 0, -1, false, 0},
-        {1, 0, 0, true, 1},   // before the current item: the index moves forward
-        {3, 1, 1, true, 2},   // at the current index: it moves too
-        {3, 1, 2, true, 1},   // after it: unchanged
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.queueSize << " position " << c.position);
-        m_player->stop();
-        for (int i = 0; i < c.queueSize - c.currentIndex; ++i) {
-            ASSERT_TRUE(m_player->add(wavItem(), false));
-        }
-        if (c.currentIndex > 0) {
-            ASSERT_TRUE(m_player->insert(QList<AudioItemPtr>(c.currentIndex, wavItem()), 0));
-        }
-        ASSERT_EQ(m_player->currentIndex(), c.currentIndex);
-        const AudioItemPtr current = m_player->currentItem();
-        QString error;
-        const AudioItemPtr inserted = wavItem();
-        EXPECT_EQ(m_player->insert({inserted}, c.position, &error), c.accepted);
-        EXPECT_EQ(m_player->itemCount(), c.queueSize + (c.accepted ? 1 : 0));
-        EXPECT_EQ(m_player->currentIndex(), c.indexAfter);
-        EXPECT_EQ(m_player->currentItem(), current);
-        EXPECT_EQ(error.isEmpty(), c.accepted);
-    }
-}
-
-// One table of removal rules for the player and for the fake the screen tests play through.
-void expectRemovalRules(AudioPlayer& player, const std::function<AudioItemPtr()>& makeItem)
-{
-    struct Case {
-        int currentIndex; // in a queue of three, made by inserting before the first item
-        int position;
-        bool accepted;
-        int indexAfter;
-    };
-    const Case cases[] = {
-        {0, 0, false, 0}, // the current item stays
-        {1, 1, false, 1},
-        {0, 3, false, 0}, // outside the queue
-        {0, -1, false, 0},
-        {0, 2, true, 0},  // after the current item
-        {1, 0, true, 0},  // before it: the index follows the item
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "current " << c.currentIndex << " position " << c.position);
-        player.stop();
-        for (int i = 0; i < 3 - c.currentIndex; ++i) {
-            ASSERT_TRUE(player.add(makeItem(), false));
-        }
-        if (c.currentIndex > 0) {
-            ASSERT_TRUE(player.insert({makeItem()}, 0));
-        }
-        const AudioItemPtr current = player.currentItem();
-        const AudioItemPtr removed = player.item(c.position);
-        EXPECT_EQ(player.remove(c.position), c.accepted);
-        EXPECT_EQ(player.itemCount(), c.accepted ? 2 : 3);
-        EXPECT_EQ(player.currentIndex(), c.indexAfter);
-        EXPECT_EQ(player.currentItem(), current);
-        for (int i = 0; i < player.itemCount() && c.accepted; ++i) {
-            EXPECT_NE(player.item(i), removed);
-        }
-    }
-}
-
-TEST_F(QueuedAudioPlayerTest, RemoveTakesAnyQueuedItemButTheCurrentOne)
-{
-    expectRemovalRules(*m_player, [this] { return wavItem(); });
-    FakeAudioPlayer fake;
-    expectRemovalRules(fake, [this] { return wavItem(); });
-}
-
-TEST_F(QueuedAudioPlayerTest, RefusesItemsWithoutPlayableAddressAndKeepsTheQueue)
-{
-    ASSERT_TRUE(m_player->load(wavItem(), false));
-    const AudioItemPtr current = m_player->currentItem();
-    const AudioItemPtr refused[] = {
-        AudioFixtures::item(QString()),
-        AudioFixtures::item(QStringLiteral("ftp://example.com/a.mp3")),
-        AudioFixtures::item(QStringLiteral("not an address")),
-        AudioFixtures::item(QUrl::fromLocalFile(m_wavPath).toString(), SourceType::Stream),
-        AudioFixtures::item(QStringLiteral("http://example.com/a.mp3"), SourceType::File),
-    };
-    for (const AudioItemPtr& item : refused) {
-        SCOPED_TRACE(item->getSourceUrl().toStdString());
-        QString error;
-        EXPECT_FALSE(m_player->load(item, true, &error));
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(m_player->add(item));
-        EXPECT_EQ(m_player->itemCount(), 1);
-        EXPECT_EQ(m_player->currentItem(), current);
-    }
+    QueueRules::check(*m_player, [this] { return wavItem(); }, m_wavPath);
 }
 
 TEST_F(QueuedAudioPlayerTest, RateFollowsThePlayerRulesAndStopEmptiesEverything)
@@ -522,7 +421,11 @@ TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPl
     m_player->setMeteringEnabled(true);
     ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/long.wav")).toString(), SourceType::Stream, 40.0), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->state() == AudioPlayerState::Playing; }, waitMs));
-    QTest::qWait(1500);
+    // A second and more of playing, with a level measured over it.
+    const double startedAt = m_player->wrapper().currentTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_player->wrapper().currentTime() >= startedAt + 1.2 && std::isfinite(m_player->averagePower());
+    }, waitMs));
     const double position = m_player->wrapper().currentTime();
     const double power = m_player->averagePower();
     ASSERT_TRUE(std::isfinite(power));
@@ -532,6 +435,36 @@ TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPl
         EXPECT_LT(position, 20.0);
         EXPECT_GT(power, -45.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The host sends two seconds of audio and then nothing, keeping the connection open: the
+// player waits through the network timeout (20 s), then gives up with one console line.
+TEST_F(QueuedAudioPlayerTest, AStreamThatStallsEndsAfterTheNetworkTimeoutWithOneConsoleLine)
+{
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response stalling;
+    stalling.body = file.readAll();
+    stalling.stallAfter = stalling.body.size() / 4;
+    stalling.acceptRanges = false;
+    server.route(QStringLiteral("/stalls.wav"), stalling);
+    ConsoleCapture console;
+    QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/stalls.wav")).toString()), true));
+    ASSERT_TRUE(failed.wait(40000));
+    EXPECT_LT(elapsed.elapsed(), 35000);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines()[0].startsWith(
+        QStringLiteral("Failed to play %1: the stream ended at ").arg(server.url(QStringLiteral("/stalls.wav")).toString())))
+        << console.lines()[0].toStdString();
 }
 
 } // namespace

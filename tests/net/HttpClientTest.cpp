@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -146,4 +148,34 @@ TEST(HttpClient, DownloadsReplaceTheFileOnlyWhenTheWholeBodyArrived)
     const QString fresh = dir.filePath(QStringLiteral("never.mp3"));
     EXPECT_FALSE(download(server.url(QStringLiteral("/missing.mp3")), fresh).succeeded());
     EXPECT_FALSE(QFile::exists(fresh));
+}
+
+TEST(HttpClient, DownloadThatNoLongerFitsOnTheDiskFailsAndKeepsTheOldFile)
+{
+    HttpTestServer server;
+    HttpTestServer::Response audio;
+    audio.body = QByteArray(300000, 'a');
+    server.route(QStringLiteral("/audio.mp3"), audio);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("episode.mp3"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old episode");
+    old.close();
+
+    // No file of this process may grow past 64 KiB for a while: writes beyond fail as on a
+    // full disk (EFBIG in place of ENOSPC, by the same path).
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const HttpClient::DownloadResult result = download(server.url(QStringLiteral("/audio.mp3")), path);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.error.toStdString(), QStringLiteral("cannot write %1: File too large").arg(path).toStdString());
+    EXPECT_EQ(contents(path), QByteArray("old episode"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("episode.mp3")});
 }

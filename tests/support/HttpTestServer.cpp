@@ -103,7 +103,9 @@ private:
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
         head += "Content-Type: " + response.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (response.contentLength >= 0 || !response.stream) {
+            head += "Content-Length: " + QByteArray::number(response.contentLength >= 0 ? response.contentLength : body.size()) + "\r\n";
+        }
         head += "Connection: close\r\n";
         for (const auto& [name, value] : headers) {
             head += name + ": " + value + "\r\n";
@@ -114,10 +116,41 @@ private:
             socket->disconnectFromHost();
             return;
         }
+        if (response.stream) {
+            writeStream(socket, response.stream, 0, response.chunkDelayMs);
+            return;
+        }
+        if (response.stallAfter >= 0) {
+            socket->write(body.left(response.stallAfter));
+            return;
+        }
         if (response.truncateAfter >= 0) {
             body.truncate(response.truncateAfter);
         }
         writeBody(socket, body, response.chunkDelayMs);
+    }
+
+    // Writes the next piece once the connection has taken the previous one, so an endless
+    // body never piles up in memory here.
+    static void writeStream(QTcpSocket* socket, const std::function<QByteArray(qint64)>& stream, qint64 sent, int chunkDelayMs)
+    {
+        const QByteArray piece = stream(sent);
+        if (piece.isEmpty() || socket->state() != QAbstractSocket::ConnectedState) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(piece);
+        const qint64 total = sent + piece.size();
+        const auto next = [socket, stream, total, chunkDelayMs] {
+            QTimer::singleShot(chunkDelayMs, socket, [socket, stream, total, chunkDelayMs] { writeStream(socket, stream, total, chunkDelayMs); });
+        };
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, connection, next] {
+            if (socket->bytesToWrite() == 0) {
+                QObject::disconnect(*connection);
+                next();
+            }
+        });
     }
 
     static void writeBody(QTcpSocket* socket, const QByteArray& body, int chunkDelayMs)

@@ -35,6 +35,13 @@ public:
         int delayMs = 0;           // wait before answering (a slow host)
         int chunkDelayMs = 0;      // pause between 16 KiB chunks of the body (a slow transfer)
         qint64 truncateAfter = -1; // close after this many body bytes (Content-Length stays full)
+        // Hostile answers: a body made piece by piece as the connection takes it (the next
+        // piece after chunkDelayMs; an empty piece ends the answer and closes; `body` is
+        // ignored), and a Content-Length of its own (-1: the body's size, or none for a
+        // streamed body).
+        std::function<QByteArray(qint64 sent)> stream;
+        qint64 contentLength = -1;
+        qint64 stallAfter = -1; // after this many body bytes send nothing more, and keep the connection open
     };
     using Handler = std::function<std::optional<Response>(const Request&)>;
 

@@ -1,5 +1,8 @@
 // Entry point of the test program: a headless Qt application whose home and XDG folders
-// are fresh temporary folders, so no test ever reads or writes the user's real files.
+// are fresh temporary folders, so no test ever reads or writes the user's real files; each
+// test starts from the same process state (support/ProcessState.h).
+#include "support/ProcessState.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,5 +33,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
     return RUN_ALL_TESTS();
 }

@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<QDBusConnection> m_bus;
 };
 
-TEST_F(SingleInstanceTest, SecondLaunchActivityReachesTheRunningProgram)
+TEST_F(SingleInstanceTest, SecondLaunchActivityAndQuickActionReachTheRunningProgramAsWhatTheyAre)
 {
     SingleInstance primary(*m_bus);
     ASSERT_TRUE(primary.registerPrimary());
@@ -67,25 +67,33 @@ TEST_F(SingleInstanceTest, SecondLaunchActivityReachesTheRunningProgram)
     EXPECT_FALSE(other.registerPrimary());
 
     SceneDelegate scene;
-    QObject::connect(&primary, &SingleInstance::activityContinued, &scene, [&scene](const QString& type) {
-        scene.handleLaunchRequest({LaunchRequest::Kind::Activity, type});
-    });
-    int pauses = 0;
+    scene.followLaunchRequests(primary);
+    // An activity posts with no object; a quick action posts with the scene as its object.
+    QList<const QObject*> pauseObjects;
     QObject context;
     NotificationCenter::defaultCenter().addObserver(QStringLiteral("pauseP"), &context, [&](const Notification& n) {
-        EXPECT_EQ(n.object, nullptr);
-        ++pauses;
+        pauseObjects.append(n.object);
+    });
+    QList<const QObject*> libraryObjects;
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("libP"), &context, [&](const Notification& n) {
+        libraryObjects.append(n.object);
     });
 
-    QProcess launch;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-    launch.setProcessEnvironment(environment);
-    launch.start(QStringLiteral(VELLORAPH_APP_PATH), {QStringLiteral("--activity"), QStringLiteral("com.velloraph.Vello.pauseP")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launch.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(launch.exitCode(), 0);
-    EXPECT_EQ(pauses, 1);
+    const auto launch = [this](const QString& option, const QString& type) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VELLORAPH_APP_PATH), {option, type});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    };
+    launch(QStringLiteral("--activity"), QStringLiteral("com.velloraph.Vello.pauseP"));
+    launch(QStringLiteral("--quick-action"), QStringLiteral("com.velloraph.Vello.libraryP"));
+
+    EXPECT_EQ(pauseObjects, QList<const QObject*>{nullptr});
+    EXPECT_EQ(libraryObjects, QList<const QObject*>{&scene});
 }
 
 TEST_F(SingleInstanceTest, WithoutARunningProgramNothingIsForwarded)
