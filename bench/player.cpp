@@ -90,6 +90,7 @@ int firstPlayAfterIdle(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    MediaLibraries::useOneHeap();
     BenchSupport::Application app(argc, argv);
 
     QFile tone(app.home.filePath(QStringLiteral("tone.wav")));

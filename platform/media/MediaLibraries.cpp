@@ -8,12 +8,23 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
 #include <optional>
 #include <utility>
 
 namespace {
 
 constexpr int firstFrameTimeoutMs = 1000;
+
+// libmpv's demuxer zero-fills a buffer of 10 MiB (and a few bytes) each time it opens a file
+// to probe its format. Pages the process has not used before cost a page fault each, 2,560 of
+// them: on a virtual machine, where a fault can cost 100 µs, most of the time a first play
+// takes.
+constexpr size_t probeBufferBytes = (11 << 20);
+constexpr int mmapThresholdBytes = 16 << 20;
+constexpr int trimThresholdBytes = 32 << 20;
 
 // Loads lib<name> of the major version and looks up its functions with `resolve`; nullopt,
 // after one console line, when either fails. The library is never unloaded: the functions
@@ -84,6 +95,24 @@ std::optional<CodecFunctions> loadCodecs()
 
 #undef VELLORAPH_RESOLVE_CODEC_FUNCTION
 
+// A block of the probe buffer's size, its pages touched, kept for libmpv's first open (see
+// useOneHeap). Freed right before that open asks for its buffer, it is the block the buffer
+// is carved from; freed any earlier, the program's own allocations would split it.
+std::atomic<void*> probeBlock{nullptr};
+bool oneHeap = false;
+
+void reserveProbeBlock()
+{
+    auto* block = static_cast<volatile char*>(std::malloc(probeBufferBytes));
+    if (!block) {
+        return;
+    }
+    for (size_t offset = 0; offset < probeBufferBytes; offset += 4096) {
+        block[offset] = 0;
+    }
+    probeBlock = const_cast<char*>(block);
+}
+
 // Start-up's hold on libmpv and the calls waiting for it (GUI thread only).
 struct Hold {
     bool active = false;  // until the window's first frame
@@ -123,7 +152,9 @@ void loadInBackground()
     }
     state.loading = true;
     QThreadPool::globalInstance()->start([] {
-        MediaLibraries::mpv();
+        if (MediaLibraries::mpv() && oneHeap) {
+            reserveProbeBlock();
+        }
         MainQueue::async([] {
             hold().loading = false;
             hold().loaded = true;
@@ -174,6 +205,24 @@ void MediaLibraries::whenMpvReady(QObject* receiver, std::function<void()> ready
     if (!state.active) {
         loadInBackground();
     }
+}
+
+void MediaLibraries::useOneHeap()
+{
+    oneHeap = true;
+    // libmpv opens each file on a thread of its own, which glibc would give whichever of its
+    // per-thread heaps is free at that moment, most often one whose pages are still cold.
+    mallopt(M_ARENA_MAX, 1);
+    // Blocks of the probe buffer's size come from the heap rather than from fresh mappings,
+    // and freed they stay there for the next open (glibc moves its thresholds to about these
+    // values itself once such a block has been freed, here they hold from the start).
+    mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, trimThresholdBytes);
+}
+
+void MediaLibraries::releaseProbeBlock()
+{
+    std::free(probeBlock.exchange(nullptr));
 }
 
 void MediaLibraries::loadAfterFirstFrame(QWidget* window)

@@ -90,6 +90,14 @@ const CodecFunctions* codecs();
 // destroyed.
 void whenMpvReady(QObject* receiver, std::function<void()> ready);
 
+// Makes every thread allocate from one heap that keeps a block of the size libmpv's demuxer
+// zero-fills at each open, so that no open (the first included, once libmpv has loaded at
+// start-up) waits for fresh pages. Called first thing in main, before any thread starts.
+void useOneHeap();
+// Gives the block kept for libmpv's first open back to the heap: called right before a
+// player has libmpv open a file.
+void releaseProbeBlock();
+
 // Holds libmpv back until the window has painted its first frame (or a second has passed,
 // should it never paint); then, once the event loop is idle, loads it on a worker thread.
 void loadAfterFirstFrame(QWidget* window);

@@ -6,6 +6,7 @@
 #include "platform/media/MediaLibraries.h"
 
 #include <QUrl>
+#include <QtConcurrent>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -75,6 +76,50 @@ const mpv_node* mapValue(const mpv_node& map, const char* key)
 QString nodeString(const mpv_node* node)
 {
     return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string) : QString();
+}
+
+// A handle with the player's options, initialised; null when libmpv refuses. Any thread.
+mpv_handle* makeHandle(const MpvFunctions& lib, const QByteArray& audioOutput)
+{
+    mpv_handle* handle = lib.mpv_create();
+    if (!handle) {
+        return nullptr;
+    }
+    lib.mpv_set_option_string(handle, "ao", audioOutput.constData());
+    lib.mpv_set_option_string(handle, "vid", "no");
+    lib.mpv_set_option_string(handle, "audio-display", "no");
+    lib.mpv_set_option_string(handle, "idle", "yes");
+    // At the end of a file libmpv pauses on its last frame instead of unloading it, so the
+    // position can rest at the duration.
+    lib.mpv_set_option_string(handle, "keep-open", "yes");
+    lib.mpv_set_option_string(handle, "pause", "yes");
+    lib.mpv_set_option_string(handle, "network-timeout", "20");
+    // A stream is read five minutes ahead, within 16 MiB, and 8 MiB of what was heard is kept
+    // for skipping back: libmpv would otherwise hold a whole episode in memory, even paused.
+    lib.mpv_set_option_string(handle, "cache-secs", "300");
+    lib.mpv_set_option_string(handle, "demuxer-max-bytes", "16MiB");
+    lib.mpv_set_option_string(handle, "demuxer-max-back-bytes", "8MiB");
+    // A short output buffer keeps the level meter (which measures before the buffer) and the
+    // position right after a rate change (libmpv scales the whole buffer by the new rate)
+    // close to what is heard.
+    lib.mpv_set_option_string(handle, "audio-buffer", "0.1");
+    lib.mpv_set_option_string(handle, "ao-null-buffer", "0.05");
+    lib.mpv_set_option_string(handle, "audio-client-name", "Velloraph");
+    lib.mpv_set_option_string(handle, "ytdl", "no");
+    lib.mpv_set_option_string(handle, "load-scripts", "no");
+    lib.mpv_set_option_string(handle, "input-default-bindings", "no");
+    // Nothing here shows video or an on-screen display: the built-in scripts for them (each a
+    // thread with its own interpreter, 4 MiB together) and the search for cover art, audio and
+    // subtitle files next to a file would only cost memory and time.
+    for (const char* option : {"osc", "load-stats-overlay", "load-osd-console", "load-auto-profiles", "audio-file-auto",
+                               "cover-art-auto", "sub-auto"}) {
+        lib.mpv_set_option_string(handle, option, "no");
+    }
+    if (lib.mpv_initialize(handle) < 0) {
+        lib.mpv_destroy(handle);
+        return nullptr;
+    }
+    return handle;
 }
 
 } // namespace
@@ -150,47 +195,25 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
     connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::requestMeterReading);
 }
 
+// Making and initialising a handle takes 10 to 30 ms: a worker thread does it, so that the
+// window never stalls for it.
 void QueuedAudioPlayer::startEngine()
 {
     m_lib = MediaLibraries::mpv();
-    m_mpv = m_lib ? m_lib->mpv_create() : nullptr;
-    if (!m_mpv) {
+    if (!m_lib) {
         engineUnavailable();
         return;
     }
-    m_lib->mpv_set_option_string(m_mpv, "ao", m_audioOutput.constData());
-    m_lib->mpv_set_option_string(m_mpv, "vid", "no");
-    m_lib->mpv_set_option_string(m_mpv, "audio-display", "no");
-    m_lib->mpv_set_option_string(m_mpv, "idle", "yes");
-    // At the end of a file libmpv pauses on its last frame instead of unloading it, so the
-    // position can rest at the duration.
-    m_lib->mpv_set_option_string(m_mpv, "keep-open", "yes");
-    m_lib->mpv_set_option_string(m_mpv, "pause", "yes");
-    m_lib->mpv_set_option_string(m_mpv, "network-timeout", "20");
-    // A stream is read five minutes ahead, within 16 MiB, and 8 MiB of what was heard is kept
-    // for skipping back: libmpv would otherwise hold a whole episode in memory, even paused.
-    m_lib->mpv_set_option_string(m_mpv, "cache-secs", "300");
-    m_lib->mpv_set_option_string(m_mpv, "demuxer-max-bytes", "16MiB");
-    m_lib->mpv_set_option_string(m_mpv, "demuxer-max-back-bytes", "8MiB");
-    // A short output buffer keeps the level meter (which measures before the buffer) and the
-    // position right after a rate change (libmpv scales the whole buffer by the new rate)
-    // close to what is heard.
-    m_lib->mpv_set_option_string(m_mpv, "audio-buffer", "0.1");
-    m_lib->mpv_set_option_string(m_mpv, "ao-null-buffer", "0.05");
-    m_lib->mpv_set_option_string(m_mpv, "audio-client-name", "Velloraph");
-    m_lib->mpv_set_option_string(m_mpv, "ytdl", "no");
-    m_lib->mpv_set_option_string(m_mpv, "load-scripts", "no");
-    m_lib->mpv_set_option_string(m_mpv, "input-default-bindings", "no");
-    // Nothing here shows video or an on-screen display: the built-in scripts for them (each a
-    // thread with its own interpreter, 4 MiB together) and the search for cover art, audio and
-    // subtitle files next to a file would only cost memory and time.
-    for (const char* option : {"osc", "load-stats-overlay", "load-osd-console", "load-auto-profiles", "audio-file-auto",
-                               "cover-art-auto", "sub-auto"}) {
-        m_lib->mpv_set_option_string(m_mpv, option, "no");
-    }
-    if (m_lib->mpv_initialize(m_mpv) < 0) {
-        m_lib->mpv_destroy(m_mpv);
-        m_mpv = nullptr;
+    m_engineStarting = true;
+    connect(&m_engineStart, &QFutureWatcherBase::finished, this, [this] { adoptEngine(m_engineStart.result()); });
+    m_engineStart.setFuture(QtConcurrent::run(makeHandle, *m_lib, m_audioOutput));
+}
+
+void QueuedAudioPlayer::adoptEngine(mpv_handle* handle)
+{
+    m_engineStarting = false;
+    m_mpv = handle;
+    if (!m_mpv) {
         engineUnavailable();
         return;
     }
@@ -248,6 +271,10 @@ void QueuedAudioPlayer::requestEngine()
 
 QueuedAudioPlayer::~QueuedAudioPlayer()
 {
+    if (m_engineStarting) { // made on its worker thread and not taken over yet
+        m_engineStart.waitForFinished();
+        m_mpv = m_engineStart.result();
+    }
     if (m_mpv) {
         m_lib->mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         m_lib->mpv_terminate_destroy(m_mpv);
@@ -494,6 +521,7 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
         mpv_node args;
         args.format = MPV_FORMAT_NODE_MAP;
         args.u.list = &list;
+        MediaLibraries::releaseProbeBlock();
         m_lib->mpv_command_node_async(m_mpv, reply, &args);
     });
     requestEngine();

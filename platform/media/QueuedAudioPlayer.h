@@ -16,6 +16,7 @@
 #include "platform/system/RemoteCommandCenter.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -117,6 +118,7 @@ private:
     enum class Reply : quint64 { Load = 1, Seek, Meter, Other };
 
     void startEngine();
+    void adoptEngine(mpv_handle* handle);
     void engineUnavailable();
     // Runs the call on libmpv's handle now, or once the handle is made (nothing when libmpv
     // could not be started).
@@ -144,6 +146,8 @@ private:
     const MpvFunctions* m_lib = nullptr;
     mpv_handle* m_mpv = nullptr;
     bool m_engineRequested = false;
+    bool m_engineStarting = false; // a worker thread makes the handle
+    QFutureWatcher<mpv_handle*> m_engineStart;
     bool m_engineUnavailable = false;
     QList<std::function<void()>> m_waitingCalls; // calls made before the handle was there
     std::atomic_bool m_wakeupPending{false};

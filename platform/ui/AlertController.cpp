@@ -6,9 +6,11 @@
 #include "platform/ui/Label.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QPainterPath>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,20 +144,28 @@ bool AlertController::showPresented(ViewControllerBase* presenter)
     QWidget* window = presenter->view()->window();
     m_popup = buildPopup(window);
     const QSize size = m_popup->size();
+    const QScreen* screen = m_sourceView ? m_sourceView->screen() : window->screen();
+    const QRect screenArea = screen ? screen->availableGeometry() : QRect(QPoint(), size);
     QRect area(QPoint(), size);
     if (m_sourceView) {
-        // Hang below the source rectangle, or above it when there is no room below.
+        // Hang below the source rectangle, or above it when there is no room below; a sheet
+        // that fits on neither side takes the roomier one and scrolls.
         const QRect source = QRectF(m_sourceView->mapToGlobal(m_sourceRect.topLeft()), m_sourceRect.size()).toRect();
-        area.moveTop(source.bottom() + 8);
+        const int roomBelow = screenArea.bottom() - source.bottom() - 8;
+        const int roomAbove = source.top() - 8 - screenArea.top();
+        const bool below = size.height() <= roomBelow || (size.height() > roomAbove && roomBelow >= roomAbove);
+        area.setHeight(std::min(size.height(), std::max(below ? roomBelow : roomAbove, int(kRowHeight))));
         area.moveLeft(source.center().x() - size.width() / 2);
-        if (const QScreen* screen = m_sourceView->screen()) {
-            if (area.bottom() > screen->geometry().bottom()) {
-                area.moveBottom(source.top() - 8);
-            }
+        if (below) {
+            area.moveTop(source.bottom() + 8);
+        } else {
+            area.moveBottom(source.top() - 8);
         }
     } else {
+        area.setHeight(std::min(size.height(), screenArea.height()));
         area.moveCenter(window->mapToGlobal(window->rect().center()));
     }
+    fitPopupHeight(m_popup, area.height());
     m_popup->move(area.topLeft());
     m_popup->installEventFilter(this);
     m_popup->show();
@@ -225,12 +235,27 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow)
     }
     const double height = card->fittingHeight();
     card->setFrame(QRectF(0, 0, kWidth, height));
-    popup->resize(int(kWidth), int(height));
+    // The card scrolls (by wheel, without a bar) when the popup is shorter than it.
+    auto* scroller = new QScrollArea(popup);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setWidget(card);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+    fitPopupHeight(popup, int(height));
+    return popup;
+}
+
+void AlertController::fitPopupHeight(QWidget* popup, int height)
+{
+    popup->resize(int(kWidth), height);
     // The rows would square off the card's corners: the window itself is rounded.
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(0, 0, kWidth, height), 13, 13);
     popup->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-    return popup;
 }
 
 void AlertController::presentationClosed()

@@ -78,6 +78,7 @@ protected:
 
 private:
     QWidget* buildPopup(QWidget* parentWindow);
+    static void fitPopupHeight(QWidget* popup, int height);
 
     std::optional<QString> m_title;
     std::optional<QString> m_message;

@@ -52,6 +52,18 @@ void TextField::setTextColor(const Color& color)
     appearanceChanged();
 }
 
+void TextField::setPlaceholderColor(const Color& color)
+{
+    m_placeholderColor = color;
+    appearanceChanged();
+}
+
+void TextField::setTextOffset(double dx)
+{
+    m_textOffset = dx;
+    layoutSubviews();
+}
+
 bool TextField::becomeFirstResponder()
 {
     m_editor->setFocus(Qt::OtherFocusReason);
@@ -88,7 +100,7 @@ void TextField::layoutSubviews()
     } else if (m_editor->text().isEmpty()) {
         area = placeholderRect(b);
     }
-    m_editor->setGeometry(area.toRect());
+    m_editor->setGeometry(area.translated(m_textOffset, 0).toRect());
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event)
@@ -112,6 +124,6 @@ void TextField::appearanceChanged()
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, (m_textColor ? *m_textColor : Colors::label()).resolved());
-    palette.setColor(QPalette::PlaceholderText, Colors::tertiaryLabel().resolved());
+    palette.setColor(QPalette::PlaceholderText, (m_placeholderColor ? *m_placeholderColor : Colors::tertiaryLabel()).resolved());
     m_editor->setPalette(palette);
 }

@@ -19,6 +19,10 @@ public:
     void setPlaceholder(const QString& placeholder);
     void setFont(const QFont& font);
     void setTextColor(const Color& color);
+    void setPlaceholderColor(const Color& color);
+    // Moves the text and the placeholder `dx` points right of their rectangles (the frame
+    // and the rectangles stay as they are).
+    void setTextOffset(double dx);
 
     virtual QRectF textRect(const QRectF& bounds) const { return bounds; }
     virtual QRectF placeholderRect(const QRectF& bounds) const { return bounds; }
@@ -47,4 +51,6 @@ private:
     QLineEdit* m_editor;
     bool m_editing = false;
     std::optional<Color> m_textColor;
+    std::optional<Color> m_placeholderColor;
+    double m_textOffset = 0.0;
 };

@@ -191,13 +191,8 @@ protected:
         if (opacity <= 0.0) {
             return;
         }
-        if (!isTransformed()) {
-            painter->save();
-            painter->setOpacity(painter->opacity() * opacity);
-            drawSource(painter);
-            painter->restore();
-            return;
-        }
+        // Through a picture of the source, also when only faded: drawn straight onto the
+        // painter, the widgets would paint with painters of their own, at full opacity.
         QPoint offset;
         const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         painter->save();

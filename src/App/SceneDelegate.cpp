@@ -3,6 +3,7 @@
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
+#include "Services/FeedConversion.h"
 #include "Services/LibraryFiles.h"
 #include "Services/OpmlReader.h"
 #include "platform/foundation/Console.h"
@@ -225,14 +226,7 @@ void SceneDelegate::importOpml(const QUrl& url)
 
 void SceneDelegate::addImportedFeed(const FeedParseResult& result, const QUrl& feedUrl)
 {
-    const RSSFeed& channel = result.rss;
-    const std::optional<qint64> itemCount =
-        channel.items ? std::optional<qint64>(channel.items->size()) : std::nullopt;
-    auto podcast = std::make_shared<Podcast>(channel.title, channel.iTunesAuthor,
-                                             channel.imageUrl ? channel.imageUrl : channel.iTunesImage, itemCount,
-                                             feedUrl.toString(QUrl::FullyEncoded), channel.iTunesCategory,
-                                             channel.iTunesExplicit);
-    GlobalStruct::bookmarkedPodcasts.append(podcast);
+    GlobalStruct::bookmarkedPodcasts.append(makePodcast(result.rss, feedUrl));
     GlobalStruct::bookmarkedPodcasts = withoutRepeatedTitles(GlobalStruct::bookmarkedPodcasts);
     NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
     LibraryFiles::save(LibraryFile::BookmarkedPodcasts);

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    MediaLibraries::useOneHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velloraph"));
     QApplication::setApplicationVersion(QStringLiteral(VELLORAPH_VERSION));

@@ -9,7 +9,6 @@
 #include "Other/GlobalExtensions.h"
 #include "Other/SmallControls.h"
 #include "Player/PlayerViews.h"
-#include "Services/FetchContent.h"
 #include "Services/SettingsKeys.h"
 #include "Services/WatchSessionManager.h"
 #include "platform/foundation/Console.h"
@@ -288,8 +287,7 @@ void ViewController::viewDidLoad()
     gradientBottom->setParent(mainView);
     gradientBottom->hide();
 
-    FetchContent::shared().fetchTopPodcasts(QStringLiteral("26"), QStringLiteral("200"), GlobalStruct::countryCode,
-                                            [this](const QList<PodcastPtr>& top) { showTopPodcasts(top); });
+    requestTopPodcasts();
     configureAudioSession();
     setupPlayerView();
 

@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ class RoutePickerView;
 class SegmentedControl;
 class SwipeGestureRecognizer;
 class UITextFieldPadding;
+struct FeedParseResult;
+struct RSSFeed;
 
 class ViewController : public ViewControllerBase,
                        public TableViewDataSource,
@@ -222,6 +225,8 @@ public:
 
     // --- Region picker and top charts ---
     void changeRegion();
+    void selectRegion(const QString& code);
+    void selectLocalRegion();
     void showTopPodcasts(const QList<PodcastPtr>& podcasts);
 
     // --- Search overlay ---
@@ -230,6 +235,15 @@ public:
     void searchToggled();
     void textFieldDidChange();
     void textFieldDidBeginEditing();
+    void animateSearchBarIn();
+    void animateSearchBarOut();
+    void expandSearchResults();
+    void collapseSearchResults();
+    // The read of a pasted address ends here, on the parser's thread; the page opens on the
+    // GUI thread for the newest read only, while the screen still exists.
+    static void handlePastedFeed(const FeedParseResult& result, const QUrl& address, QPointer<ViewController> screen,
+                                 int read);
+    void openPastedFeed(const RSSFeed& feed, const QUrl& address);
 
     // --- List panel: sections, showing and hiding ---
     void segmentChanged(int index);
@@ -332,4 +346,17 @@ private:
     View* makeLibraryHeader(TableView& table, int section);
     void openPodcastPage(const PodcastPtr& podcast);
     void presentSectionSheet(AlertController* sheet);
+
+    // The top chart (Library/Region.cpp) and the search overlay (Library/Search.cpp). Answers
+    // count: one that does not answer the newest request of its kind is dropped, so a slow
+    // answer never replaces a newer one.
+    void requestTopPodcasts();
+    int m_chartRequest = 0;
+    void animateOverlay(void (ViewController::*changes)());
+    void runSearch(const QString& text); // local or online, as the toggle stands
+    void searchSubscriptions(const QString& text);
+    void searchDirectory(const QString& term);
+    void readPastedFeed(const QString& text);
+    int m_searchRequest = 0;   // also counts local searches and closings
+    int m_pastedFeedRead = 0;
 };

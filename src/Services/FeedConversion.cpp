@@ -385,6 +385,14 @@ EpisodePtr makeEpisode(const RSSFeedItem& item)
                                      item.iTunesImage, item.enclosureUrl.value_or(QString()), duration);
 }
 
+PodcastPtr makePodcast(const RSSFeed& feed, const QUrl& address)
+{
+    const std::optional<qint64> itemCount = feed.items ? std::optional<qint64>(feed.items->size()) : std::nullopt;
+    return std::make_shared<Podcast>(feed.title, feed.iTunesAuthor, feed.imageUrl ? feed.imageUrl : feed.iTunesImage,
+                                     itemCount, address.toString(QUrl::FullyEncoded), feed.iTunesCategory,
+                                     feed.iTunesExplicit);
+}
+
 QList<EpisodePtr> makeEpisodes(const RSSFeed& feed)
 {
     QList<EpisodePtr> episodes;

@@ -1,13 +1,20 @@
 #pragma once
-// A parsed RSS channel turned into the program's episodes, with the readers of the two
+// A parsed RSS channel turned into the program's podcast and episodes, with the readers of the two
 // item values that need more than copying: the publication date and the iTunes duration.
 #include "Model/Episode.h"
+#include "Model/Podcast.h"
 #include "platform/net/FeedParser.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QStringView>
+#include <QUrl>
 #include <optional>
+
+// The podcast of a channel read from `address`: its title, iTunes author, image (the
+// <image> url, else the iTunes image), item count (absent without items), the address as
+// its feed, its first iTunes category and its explicit flag.
+PodcastPtr makePodcast(const RSSFeed& feed, const QUrl& address);
 
 // One episode per item of the channel, in document order; an item without an image of its
 // own takes the channel's iTunes image. No item is skipped. Any thread; no side effects.

@@ -2,10 +2,14 @@
 // The main screen with its library read from real files, for the tests of the list panel.
 #include "Cells/ShowCell.h"
 #include "Services/LibraryFiles.h"
+#include "platform/net/HttpClient.h"
 #include "support/MainScreen.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QTest>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace LibraryScreen {
 
@@ -17,12 +21,64 @@ inline PodcastPtr podcast(const QString& title, const QString& feed = QString(),
                                      std::nullopt);
 }
 
-// The search overlay's results table, as the overlay makes it.
+// The search overlay's results table, with its cells registered as an opening does.
 inline TableView* addSearchTable(ViewController& screen)
 {
-    screen.tableViewSearch = new TableView(TableViewStyle::Plain, screen.view());
     screen.tableViewSearch->registerClass<ShowCell>(QStringLiteral("ShowCell0"));
     return screen.tableViewSearch;
+}
+
+// The directory served by the local server, answering with `handler`, and the number of its
+// answers that the program has taken in (their completions have run by the time it counts
+// them).
+struct LocalDirectory {
+    HttpTestServer server;
+    int answered = 0;
+    QMetaObject::Connection counting;
+
+    explicit LocalDirectory(HttpTestServer::Handler handler)
+    {
+        server.setHandler(std::move(handler));
+        qputenv("VELLORAPH_DIRECTORY_URL", server.url(QStringLiteral("/")).toString().toUtf8());
+        auto* manager = HttpClient::shared().findChild<QNetworkAccessManager*>();
+        counting = QObject::connect(manager, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
+            answered += reply->url().port() == server.port() ? 1 : 0;
+        });
+    }
+    ~LocalDirectory()
+    {
+        QObject::disconnect(counting);
+        qunsetenv("VELLORAPH_DIRECTORY_URL");
+    }
+    LocalDirectory(const LocalDirectory&) = delete;
+    LocalDirectory& operator=(const LocalDirectory&) = delete;
+
+    bool waitForAnswers(int count) { return QTest::qWaitFor([&] { return answered >= count; }, 10000); }
+    // The values of one query key, in the order the requests arrived.
+    QStringList sent(const QString& key) const
+    {
+        QStringList values;
+        for (const HttpTestServer::Request& request : server.requests()) {
+            values.append(request.query.queryItemValue(key, QUrl::FullyDecoded));
+        }
+        return values;
+    }
+};
+
+// A directory answer listing podcasts by title, after `delayMs`.
+inline HttpTestServer::Response directoryAnswer(const QStringList& titles, int delayMs = 0)
+{
+    QJsonArray results;
+    for (const QString& title : titles) {
+        results.append(QJsonObject{{QStringLiteral("trackName"), title}});
+    }
+    HttpTestServer::Response response;
+    response.body = QJsonDocument(QJsonObject{{QStringLiteral("resultCount"), int(results.size())},
+                                              {QStringLiteral("results"), results}})
+                        .toJson();
+    response.contentType = "text/javascript";
+    response.delayMs = delayMs;
+    return response;
 }
 
 inline void writeDocument(const QString& name, const QJsonArray& array)

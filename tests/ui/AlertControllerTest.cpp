@@ -1,7 +1,12 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +75,40 @@ TEST(AlertControllerTest, PopupHangsFromTheSourceViewAndAClickChoosesAnEntry)
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("1x")});
     EXPECT_EQ(presenter.screen.presentedViewController(), nullptr);
+}
+
+TEST(AlertControllerTest, ASheetTallerThanTheScreenTakesTheRoomierSideAndScrollsToItsLastEntry)
+{
+    Presenter presenter;
+    QStringList ran;
+    auto* sheet = new AlertController(std::nullopt, std::nullopt, AlertController::Style::ActionSheet);
+    for (int i = 0; i < 30; ++i) {
+        sheet->addAction({QString::number(i), AlertAction::Style::Default, [] {}});
+    }
+    sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [&ran] { ran.append(QStringLiteral("cancel")); }});
+    sheet->setSourceView(presenter.anchor, presenter.anchor->bounds());
+    presenter.screen.present(sheet, true);
+    QWidget* popup = sheet->popup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    const QRect screen = presenter.anchor->screen()->availableGeometry();
+    const QRect anchor(presenter.anchor->mapToGlobal(QPoint(0, 0)), QSize(90, 90));
+    const bool above = anchor.top() - screen.top() > screen.bottom() - anchor.bottom();
+    EXPECT_TRUE(screen.contains(popup->geometry()));
+    EXPECT_TRUE(above ? popup->geometry().bottom() < anchor.top() : popup->geometry().top() > anchor.bottom());
+
+    auto* scroller = popup->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    for (int turn = 0; turn < 10; ++turn) { // a turn scrolls a page at most
+        QWheelEvent wheel(QPointF(50, 50), popup->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120 * 10),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroller->viewport(), &wheel);
+    }
+    EXPECT_EQ(scroller->verticalScrollBar()->value(), scroller->verticalScrollBar()->maximum());
+    auto* dismiss = popup->findChild<Button*>(QStringLiteral("alertEntry30"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_TRUE(popup->rect().contains(QRect(dismiss->mapTo(popup, QPoint(0, 0)), dismiss->size())));
+    QTest::mouseClick(dismiss, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("cancel")});
 }
 
 TEST(AlertControllerTest, ClosingFromOutsideRunsTheCancelEntry)

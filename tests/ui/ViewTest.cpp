@@ -89,26 +89,38 @@ TEST(ViewTest, AlphaFadeAnimatesAndBlocksInputFromTheStart)
     EXPECT_DOUBLE_EQ(Views::presentationAlpha(scene.button), 0.0);
 }
 
-TEST(ViewTest, ScaleIsPaintedOverTheViewAndItsChildren)
+TEST(ViewTest, ScaleAndAlphaArePaintedOverTheViewAndItsChildren)
 {
     View window;
     window.setFrame(QRectF(0, 0, 100, 100));
     window.setBackgroundColor(Color::fixed(Qt::white));
     View disc(&window);
-    disc.setFrame(QRectF(0, 0, 100, 100));
+    disc.setFrame(QRectF(0, 0, 100, 50));
+    disc.setBackgroundColor(Color::fixed(Qt::black));
     View label(&disc);
-    label.setFrame(QRectF(0, 0, 100, 100));
+    label.setFrame(QRectF(50, 0, 50, 50));
     label.setBackgroundColor(Color::fixed(Qt::red));
 
+    // Halved about its centre (50, 25), the disc spans 25..75 by 12.5..37.5.
     disc.setTransform(Transform::scale(0.5, 0.5));
     const QImage half = window.grab().toImage();
-    EXPECT_EQ(half.pixelColor(50, 50), QColor(Qt::red));
-    EXPECT_EQ(half.pixelColor(10, 10), QColor(Qt::white)); // the child shrank with its parent
-    EXPECT_EQ(label.frame(), QRectF(0, 0, 100, 100));    // frames stay
+    EXPECT_EQ(half.pixelColor(60, 25), QColor(Qt::red));
+    EXPECT_EQ(half.pixelColor(30, 25), QColor(Qt::black));
+    EXPECT_EQ(half.pixelColor(90, 25), QColor(Qt::white)); // the child shrank with its parent
+    EXPECT_EQ(half.pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(label.frame(), QRectF(50, 0, 50, 50));      // frames stay
 
     disc.setTransform(Transform::identity());
     EXPECT_EQ(disc.graphicsEffect(), nullptr);
-    EXPECT_EQ(window.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(window.grab().toImage().pixelColor(90, 25), QColor(Qt::red));
+
+    // Faded, the view and its children are blended over what lies behind them.
+    disc.setAlpha(0.2);
+    const QImage dimmed = window.grab().toImage();
+    EXPECT_NEAR(dimmed.pixelColor(10, 10).lightness(), 204, 2); // white under 20 % black
+    EXPECT_EQ(dimmed.pixelColor(60, 10).red(), 255);
+    EXPECT_NEAR(dimmed.pixelColor(60, 10).green(), 204, 2);     // white under 20 % red
+    EXPECT_EQ(dimmed.pixelColor(10, 80), QColor(Qt::white));
 }
 
 TEST(ViewTest, ParentDrawsAChildsShadowBelowIt)
