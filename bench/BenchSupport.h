@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the measurement programs share: an application in a temporary home, waiting on the
-// event loop, the process's memory, a generated WAV episode, and the sample list row
+// event loop, scrolling a table to its end, the process's memory, a generated WAV episode, and the sample list row
 // (artwork, title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
@@ -14,12 +14,15 @@
 #include <QFile>
 #include <QtEndian>
 #include <QGridLayout>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace BenchSupport {
 
@@ -67,6 +70,29 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Scrolls the table from the top to its end, 120 points a frame: each frame handles the
+// events that have arrived, moves the content, lays the table out and paints it. The times of
+// the frames in ms; with a frame budget, a frame that took less waits out the rest of it.
+inline std::vector<double> scrollFramesToEnd(TableView& table, int frameBudgetMs = 0)
+{
+    std::vector<double> frames;
+    QElapsedTimer frame;
+    int y = 0;
+    while (y < table.verticalScrollBar()->maximum()) {
+        frame.start();
+        QCoreApplication::processEvents();
+        y += 120;
+        table.verticalScrollBar()->setValue(y);
+        table.viewport()->repaint();
+        const double ms = double(frame.nsecsElapsed()) / 1e6;
+        frames.push_back(ms);
+        if (ms < frameBudgetMs) {
+            QThread::usleep((unsigned long)((frameBudgetMs - ms) * 1000));
+        }
+    }
+    return frames;
 }
 
 // A memory figure of this process from /proc/self/status ("VmRSS", "VmHWM") in MiB; 0 when unreadable.

@@ -1,15 +1,15 @@
-// Hostile servers against the program's readers, measured: how long each takes to end, the
+// Hostile servers against the program's readers and its episode downloads, measured: how long each takes to end, the
 // longest the GUI thread was kept from its event loop meanwhile (a 5 ms timer on it notes every
 // gap), and the process's peak memory. Goals: each ends within its limit, no stall above
 // 50 ms, peak memory under 300 MiB.
 #include "BenchSupport.h"
+#include "Services/DownloadService.h"
 #include "Services/FetchContent.h"
 #include "platform/foundation/Console.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageLoader.h"
 #include "support/HostileAnswers.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
@@ -29,7 +29,7 @@ double peakMiB()
     return 0;
 }
 
-enum class Reader { Feed, Directory, Artwork };
+enum class Reader { Feed, Directory, Artwork, Download };
 
 struct Case {
     const char* name;
@@ -41,9 +41,12 @@ struct Case {
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    HttpClient::transfers().setTimeLimit(5000); // the slow feed ends at this limit
+    BenchSupport::Application app(argc, argv); // downloads are written into its temporary home
+    HttpClient& transfers = HttpClient::transfers(); // reads feeds and downloads episodes
+    transfers.setTimeLimit(5000); // the slow feed ends at this limit
+    transfers.setTimeout(5000); // the stalled download
+    transfers.setLowSpeedLimit(64 * 1024, 5000); // the crawling download
+    transfers.setDownloadLimit(64 * 1024 * 1024); // the endless download
     int lines = 0;
     Console::setCaptureHook([&lines](const QString&) { ++lines; });
     QObject receiver;
@@ -55,6 +58,10 @@ int main(int argc, char** argv)
         {"redirect_loop", Reader::Feed, {}},
         {"fifty_megabyte_directory", Reader::Directory, HostileAnswers::fiftyMegabyteDirectoryAnswer},
         {"huge_image", Reader::Artwork, HostileAnswers::hugeImage},
+        {"endless_download", Reader::Download, HostileAnswers::endlessAudio},
+        {"crawling_download", Reader::Download, HostileAnswers::crawlingAudio},
+        {"two_gigabytes_announced_download", Reader::Download, HostileAnswers::twoGigabytesThatStopAfterOneMegabyte},
+        {"redirect_loop_download", Reader::Download, {}},
     };
     for (const Case& c : cases) {
         HttpTestServer server;
@@ -83,6 +90,10 @@ int main(int argc, char** argv)
             break;
         case Reader::Artwork:
             ImageLoader::shared().load(server.url(path), &receiver, [](const QImage&) {});
+            break;
+        case Reader::Download:
+            DownloadService::shared().download(Episode(QString::fromUtf8(c.name), 0.0, QString(), QString(), std::nullopt,
+                                                       server.url(path).toString(), std::nullopt));
             break;
         }
         const bool ended = BenchSupport::waitFor([&] { return lines > 0; }, 120000);

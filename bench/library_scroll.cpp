@@ -13,10 +13,7 @@
 #include "BenchSupport.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QPainter>
-#include <QScrollBar>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -93,21 +90,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     TableView& table = *screen.tableView;
 
-    std::vector<double> frames;
-    QElapsedTimer frame;
-    int y = 0;
-    while (y < table.verticalScrollBar()->maximum()) {
-        frame.start();
-        QCoreApplication::processEvents();
-        y += 120;
-        table.verticalScrollBar()->setValue(y);
-        table.viewport()->repaint();
-        const double ms = double(frame.nsecsElapsed()) / 1e6;
-        frames.push_back(ms);
-        if (ms < frameBudgetMs) {
-            QThread::usleep((unsigned long)((frameBudgetMs - ms) * 1000));
-        }
-    }
+    const std::vector<double> frames = BenchSupport::scrollFramesToEnd(table, frameBudgetMs);
     // Artwork of the last screen has arrived some frames later.
     BenchSupport::waitFor([&] { return cellsWithArtwork(table) == table.visibleCells().size(); }, 10000);
 

@@ -5,6 +5,16 @@
 # to find its slowest input. Ends with `figure:` lines; exits non-zero on a crash, a leak, a
 # timeout or a failed check (the input is kept under build-fuzz/artifacts/TARGET/).
 # `scripts/fuzz.sh --list` names the targets; `scripts/fuzz.sh --build` only builds them all.
+#
+# The campaign: scripts/fuzz.sh --campaign EXECUTIONS [TARGET...] runs each target (all when
+# none is named) until it has executed EXECUTIONS inputs, at most VELLORAPH_FUZZ_JOBS (3) at
+# once under nice, with corpora, failing inputs and logs outside the checkout in
+# VELLORAPH_FUZZ_CAMPAIGN_DIR (/tmp/fuzz-campaign). A campaign may be stopped and started again:
+# each target goes on from its kept corpus and counts the executions of all its sessions.
+# VELLORAPH_FUZZ_CAMPAIGN_SECONDS, when set, ends each session after that many seconds (so that
+# every target gets its turn before a given time). It runs copies of the binaries, so a rebuild
+# meanwhile does not disturb it. `scripts/fuzz.sh --report` prints the campaign's figures so
+# far: executions, executions per second, crashes, leaks and the slowest input of each target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,28 +33,12 @@ build_targets() {
   cmake --build "$build" -j"$(nproc)" "$@"
 }
 
-case ${1:-} in
-  --list) printf '%s\n' "${targets[@]}"; exit 0 ;;
-  --build) build_targets; exit 0 ;;
-esac
-if [ $# -lt 2 ] || [[ ! " ${targets[*]} " =~ " $1 " ]]; then
-  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]; TARGET one of: ${targets[*]}" >&2
-  exit 2
-fi
-target=$1
-seconds=$2
-shift 2
-# The smoke runs under CTest share one build made beforehand.
-if [ -z "${VELLORAPH_FUZZ_NO_BUILD:-}" ]; then
-  build_targets --target "fuzz_$target" >/dev/null
-fi
-
-# The seeds: fixtures of the matching kind (with the selector byte the target reads first,
-# where it has one) and the hand-made seeds under fuzz/seeds.
-corpus=$build/corpus/$target
-if [ ! -d "$corpus" ]; then
+# Seeds a new corpus folder: fixtures of the matching kind (with the selector byte the target
+# reads first, where it has one) and the hand-made seeds under fuzz/seeds.
+seed_corpus() {
+  local target=$1 corpus=$2 fixtures=$root/tests/fixtures kind file
+  [ -d "$corpus" ] && return
   mkdir -p "$corpus"
-  fixtures=$root/tests/fixtures
   case $target in
     feed_parser|xml_text) cp "$fixtures"/feed-* "$fixtures"/not-a-feed.html "$corpus"/ ;;
     opml) cp "$fixtures"/opml-* "$corpus"/ ;;
@@ -58,7 +52,133 @@ if [ ! -d "$corpus" ]; then
   if [ -d "$root/fuzz/seeds/$target" ]; then
     cp "$root/fuzz/seeds/$target"/* "$corpus"/
   fi
+}
+
+# The slowest input of a corpus, "N ms FILE". Every input is replayed once (libFuzzer prints
+# "Executed FILE in N ms"); that is wall-clock time, which a busy machine stretches, and the
+# first input of a process also pays for start-up work, so the five slowest are timed three
+# times more each and keep their best.
+slowest_input() {
+  local binary=$1 corpus=$2 ms file
+  find "$corpus" -type f -print0 |
+    xargs -0 -n 500 "$binary" -close_fd_mask=2 2>&1 |
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -rn | head -5 |
+    while read -r ms file; do
+      "$binary" -close_fd_mask=2 "$file" "$file" "$file" 2>&1 |
+        sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | sort -n | head -1 | sed "s|\$| ms $file|"
+    done | sort -n | tail -1
+}
+
+# The executions of one session log: its final count, or its last status line while it runs.
+session_executions() {
+  local log=$1 count
+  count=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)/\1/p' "$log" | tail -1)
+  [ -n "$count" ] || count=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -1)
+  echo "${count:-0}"
+}
+
+# The executions of all sessions of a target so far.
+target_executions() {
+  local dir=$1 target=$2 total=0 log
+  for log in "$dir/logs/$target"/*.log; do
+    [ -e "$log" ] && total=$((total + $(session_executions "$log")))
+  done
+  echo "$total"
+}
+
+# One session of a target: on from its earlier sessions (the corpus is kept) until the target
+# has executed `executions` inputs in all. The session's exit status is kept next to its log.
+campaign_target() {
+  local target=$1 executions=$2 dir=$3 left session
+  left=$((executions - $(target_executions "$dir" "$target")))
+  [ "$left" -gt 0 ] || return 0
+  seed_corpus "$target" "$dir/corpus/$target"
+  mkdir -p "$dir/artifacts/$target" "$dir/logs/$target"
+  session=$dir/logs/$target/$(date +%Y%m%d-%H%M%S)
+  # A generous hang limit: under nice on a busy machine an input may wait seconds for the
+  # processor. Slow inputs are found by the replay of the report, at normal priority.
+  set +e
+  nice -n 19 "$dir/bin/fuzz_$target" -runs="$left" -max_total_time="${VELLORAPH_FUZZ_CAMPAIGN_SECONDS:-0}" -timeout=300 \
+    -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target/" \
+    "$dir/corpus/$target" >"$session.log" 2>&1
+  echo $? >"$session.status"
+  set -e
+}
+
+# The figures of every target the campaign has started, over all its sessions: executions,
+# the executions per second of its latest session, crashes, leaks, and its slowest input.
+campaign_report() {
+  local dir=$1 folder target latest total rate state crashes leaks slowest
+  for folder in "$dir"/logs/*/; do
+    target=$(basename "$folder")
+    latest=$(ls "$folder"*.log | tail -1)
+    total=$(target_executions "$dir" "$target")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *\([0-9]*\)/\1/p' "$latest" | tail -1)
+    [ -n "$rate" ] || rate=$(sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p' "$latest" | tail -1)
+    if [ ! -e "${latest%.log}.status" ]; then
+      state=running
+    elif [ "$(cat "${latest%.log}.status")" != 0 ]; then
+      state="failed (exit $(cat "${latest%.log}.status"))"
+    else
+      state=ended
+    fi
+    crashes=$(find "$dir/artifacts/$target" -type f \( -name 'crash-*' -o -name 'oom-*' -o -name 'timeout-*' \) | wc -l)
+    leaks=$(find "$dir/artifacts/$target" -type f -name 'leak-*' | wc -l)
+    slowest=$(slowest_input "$dir/bin/fuzz_$target" "$dir/corpus/$target")
+    slowest=${slowest:-0 ms}
+    echo "$target: $state, $total executions (latest session ${rate:-0}/s), $crashes crashes, $leaks leaks," \
+      "slowest input $slowest"
+    echo "figure: fuzz_campaign_${target}_executions $total count"
+    echo "figure: fuzz_campaign_${target}_executions_per_second ${rate:-0} count"
+    echo "figure: fuzz_campaign_${target}_crashes $crashes count"
+    echo "figure: fuzz_campaign_${target}_leaks $leaks count"
+    echo "figure: fuzz_campaign_${target}_slowest_input ${slowest%% *} ms"
+  done
+}
+
+campaign() {
+  local executions=$1 dir=${VELLORAPH_FUZZ_CAMPAIGN_DIR:-/tmp/fuzz-campaign} jobs=${VELLORAPH_FUZZ_JOBS:-3} target
+  shift
+  local chosen=("$@")
+  [ ${#chosen[@]} -gt 0 ] || chosen=("${targets[@]}")
+  build_targets >/dev/null
+  mkdir -p "$dir/bin" "$dir/logs"
+  for target in "${chosen[@]}"; do
+    cp --remove-destination "$build/fuzz/fuzz_$target" "$dir/bin/"
+  done
+  for target in "${chosen[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+      wait -n || true
+    done
+    campaign_target "$target" "$executions" "$dir" &
+  done
+  wait
+  campaign_report "$dir"
+}
+case ${1:-} in
+  --list) printf '%s\n' "${targets[@]}"; exit 0 ;;
+  --build) build_targets; exit 0 ;;
+  --campaign)
+    if [[ ! ${2:-} =~ ^[0-9]+$ ]]; then
+      echo "usage: scripts/fuzz.sh --campaign EXECUTIONS [TARGET...]" >&2
+      exit 2
+    fi
+    shift; campaign "$@"; exit 0 ;;
+  --report) campaign_report "${VELLORAPH_FUZZ_CAMPAIGN_DIR:-/tmp/fuzz-campaign}"; exit 0 ;;
+esac
+if [ $# -lt 2 ] || [[ ! " ${targets[*]} " =~ " $1 " ]]; then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]; TARGET one of: ${targets[*]}" >&2
+  exit 2
 fi
+target=$1
+seconds=$2
+shift 2
+# The smoke runs under CTest share one build made beforehand.
+if [ -z "${VELLORAPH_FUZZ_NO_BUILD:-}" ]; then
+  build_targets --target "fuzz_$target" >/dev/null
+fi
+corpus=$build/corpus/$target
+seed_corpus "$target" "$corpus"
 
 artifacts=$build/artifacts/$target
 mkdir -p "$artifacts"
@@ -78,11 +198,9 @@ if [ $status -ne 0 ]; then
 fi
 executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
 
-# Replays every corpus input once and takes the slowest (libFuzzer prints "Executed FILE in N ms").
-slowest=$(find "$corpus" -type f -print0 |
-  xargs -0 -n 500 "$build/fuzz/fuzz_$target" -close_fd_mask=2 2>&1 |
-  sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | sort -n | tail -1)
+slowest=$(slowest_input "$build/fuzz/fuzz_$target" "$corpus")
+slowest=${slowest:-0 ms}
 
 echo "figure: fuzz_${target}_executions ${executions:-0} count"
 echo "figure: fuzz_${target}_corpus_inputs $(find "$corpus" -type f | wc -l) count"
-echo "figure: fuzz_${target}_slowest_input ${slowest:-0} ms"
+echo "figure: fuzz_${target}_slowest_input ${slowest%% *} ms"

@@ -20,6 +20,8 @@ packages=(
   dbus dbus-x11 libglib2.0-bin curl
   # screenshots of the real window
   xvfb xauth imagemagick
+  # the reference player that bench/play_cpu measures the program against
+  mpv
   # a font for offscreen rendering
   fonts-dejavu-core
 )

@@ -57,13 +57,41 @@ int statusOf(QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// What is left to read of a finished reply; an aborted one is closed and has nothing left
+// (reading it would only print Qt's warning).
+QByteArray restOf(QNetworkReply* reply)
+{
+    return reply->isOpen() ? reply->readAll() : QByteArray();
+}
+
+using End = std::function<void(const QString& reason)>;
+
+// The low-speed rule: from the answer's headers on (waiting for them is the inactivity
+// timeout's business), every window of windowMs must bring at least `bytes` of the body.
+void endWhenSlowerThan(QNetworkReply* reply, qint64 bytes, int windowMs, const End& end)
+{
+    auto* window = new QTimer(reply);
+    window->setInterval(windowMs);
+    auto received = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, window, [received](qint64 now, qint64) { *received = now; });
+    QObject::connect(window, &QTimer::timeout, reply, [received, receivedBefore = qint64(0), bytes, windowMs, end]() mutable {
+        if (*received - receivedBefore < bytes) {
+            end(QStringLiteral("fewer than %1 bytes arrived within %2 ms").arg(bytes).arg(windowMs));
+        }
+        receivedBefore = *received;
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, window, qOverload<>(&QTimer::start), Qt::SingleShotConnection);
+}
+
 } // namespace
 
 struct HttpClient::Limits {
     qint64 maxBytes;
-    QDeadlineTimer deadline;
-    int timeLimitMs;
-    QString exceeded; // why the answer was ended, once it was
+    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever); // answers read into memory
+    int timeLimitMs = 0;
+    qint64 lowSpeedBytes = 0; // downloads: the low-speed rule
+    int lowSpeedWindowMs = 0;
+    QString exceeded = {}; // why the answer was ended, once it was
 };
 
 HttpClient& HttpClient::shared()
@@ -119,28 +147,31 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
                        const FinishHandler& onFinished)
 {
     QNetworkReply* reply = m_manager->get(makeRequest(url));
-    if (limits) {
-        const auto end = [reply, limits](const QString& reason) {
-            if (limits->exceeded.isEmpty()) {
-                limits->exceeded = reason;
-                reply->abort();
-            }
-        };
-        // The size told by Content-Length counts too, so a huge answer ends before it starts.
-        const auto tooLarge = [limits, end](qint64 bytes) {
-            if (bytes > limits->maxBytes) {
-                end(QStringLiteral("the answer is larger than %1 bytes").arg(limits->maxBytes));
-            }
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
-            tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
-        connect(reply, &QNetworkReply::downloadProgress, this, [tooLarge](qint64 received, qint64 total) {
-            tooLarge(std::max(received, total));
-        });
+    const End end = [reply, limits](const QString& reason) {
+        if (limits->exceeded.isEmpty()) {
+            limits->exceeded = reason;
+            reply->abort();
+        }
+    };
+    // The size told by Content-Length counts too, so a huge answer ends before it starts.
+    const auto tooLarge = [limits, end](qint64 bytes) {
+        if (bytes > limits->maxBytes) {
+            end(QStringLiteral("the answer is larger than %1 bytes").arg(limits->maxBytes));
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
+        tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [tooLarge](qint64 received, qint64 total) {
+        tooLarge(std::max(received, total));
+    });
+    if (!limits->deadline.isForever()) {
         QTimer::singleShot(std::max<qint64>(0, limits->deadline.remainingTime()), reply, [limits, end] {
             end(QStringLiteral("no whole answer within %1 ms").arg(limits->timeLimitMs));
         });
+    }
+    if (limits->lowSpeedBytes > 0) {
+        endWhenSlowerThan(reply, limits->lowSpeedBytes, limits->lowSpeedWindowMs, end);
     }
     if (onData) {
         reply->setReadBufferSize(streamBufferBytes);
@@ -153,7 +184,7 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
     connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, limits, onData, onFinished] {
         reply->deleteLater();
         const QUrl target = redirectTarget(reply);
-        if (limits && !limits->exceeded.isEmpty()) {
+        if (!limits->exceeded.isEmpty()) {
             onFinished(reply, limits->exceeded);
         } else if (target.isEmpty()) {
             onFinished(reply, transportError(reply));
@@ -176,12 +207,12 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
         });
         return;
     }
-    auto limits = std::make_shared<Limits>(Limits{maxBytes, QDeadlineTimer(m_timeLimitMs), m_timeLimitMs, {}});
+    auto limits = std::make_shared<Limits>(Limits{.maxBytes = maxBytes, .deadline = QDeadlineTimer(m_timeLimitMs), .timeLimitMs = m_timeLimitMs});
     start(url, maximumRedirects, limits, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
         response.error = error;
         response.status = statusOf(reply);
-        response.body = reply->readAll();
+        response.body = restOf(reply);
         response.contentType = reply->rawHeader("Content-Type");
         response.url = reply->url();
         completion(std::move(response));
@@ -218,8 +249,10 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
                                        : -1);
         }
     };
-    start(url, maximumRedirects, nullptr, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
-        const QByteArray rest = reply->readAll();
+    auto limits = std::make_shared<Limits>(
+        Limits{.maxBytes = m_downloadLimitBytes, .lowSpeedBytes = m_lowSpeedBytes, .lowSpeedWindowMs = m_lowSpeedWindowMs});
+    start(url, maximumRedirects, limits, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+        const QByteArray rest = restOf(reply);
         if (!*writeError && !FileStorage::writeAll(*file, rest)) {
             *writeError = file->errorString();
         }
@@ -236,8 +269,12 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
         } else if (!file->commit()) {
             result.error = QStringLiteral("cannot write %1: %2").arg(filePath, file->errorString());
         }
-        if (!result.succeeded()) {
+        if (!result.succeeded() && file->isOpen()) {
+            // commit() after cancelWriting() removes the temporary file now, rather than when
+            // the last of the handlers holding it goes, so no part of it outlives the completion
+            // (a failed commit() has removed it already).
             file->cancelWriting();
+            file->commit();
         }
         completion(result);
     });

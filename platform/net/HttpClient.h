@@ -3,7 +3,8 @@
 // followed (up to 10, also from https to http, which podcast hosts use), every request names
 // the program in its User-Agent, and a transfer that stalls is ended after a timeout. An answer
 // read into memory is also ended when it grows past its size limit or takes longer than the
-// time limit (a server that never stops, or sends a byte a second).
+// time limit (a server that never stops, or sends a byte a second); a download, which may take
+// long on a slow line, when it grows past its size limit or its body crawls (the low-speed rule).
 // Requests may be started from any thread; completions run on the thread of the client:
 // shared() lives on the GUI thread (directory answers, artwork), transfers() on a thread of its
 // own, so that the bytes of feeds and episode downloads never pass through the GUI thread.
@@ -48,7 +49,8 @@ public:
     void get(const QUrl& url, Completion completion, qint64 maxBytes = maximumAnswerBytes);
 
     // Streams the body into a temporary file next to filePath and puts it in place only when
-    // the whole body arrived, not empty, with a 2xx status; otherwise filePath is left as it was.
+    // the whole body arrived, not empty, with a 2xx status, within the download limits;
+    // otherwise filePath is left as it was.
     // progress (optional) runs on the client's thread as data arrives (total -1 when unknown).
     void download(const QUrl& url, const QString& filePath, DownloadCompletion completion, Progress progress = {});
 
@@ -57,23 +59,47 @@ public:
     // Milliseconds within which an answer read into memory must be whole, redirects included
     // (default 120 s). Downloads have no such limit: an episode may take long on a slow line.
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+    // The low-speed rule of downloads: a body that brings fewer than `bytes` within a window of
+    // `milliseconds` is ended (windows follow one another from the answer's headers on).
+    void setLowSpeedLimit(qint64 bytes, int milliseconds)
+    {
+        m_lowSpeedBytes = bytes;
+        m_lowSpeedWindowMs = milliseconds;
+    }
+    // The size past which a download is ended, told by Content-Length or by the bytes.
+    void setDownloadLimit(qint64 bytes) { m_downloadLimitBytes = bytes; }
 
     static constexpr int defaultTimeoutMs = 30000;
     static constexpr int defaultTimeLimitMs = 120000;
+    // 64 KiB a minute is about 1 KiB/s (8 kbit/s). The slowest lines still in use, a weak
+    // mobile signal at 2G speed or an old 56k modem, bring 4-6 KiB/s: five times as much, so a
+    // slow line always finishes an episode, however long it takes. A server that trickles bytes
+    // to keep the connection (one byte a second) is let go a minute after its headers, with the
+    // slot its host had. A whole minute, and not a few seconds, so that a line that stops for a
+    // while (a handover between mobile cells, a Wi-Fi reconnect: up to the inactivity timeout)
+    // and then goes on at its usual speed still passes.
+    static constexpr qint64 defaultLowSpeedBytes = 64 * 1024;
+    static constexpr int defaultLowSpeedWindowMs = 60000;
+    // Episodes, even hours of video, stay well below 8 GiB; a body that grows past it is a
+    // server that never stops, and would fill the disk.
+    static constexpr qint64 defaultDownloadLimitBytes = 8LL * 1024 * 1024 * 1024;
 
 private:
     HttpClient();
     QNetworkRequest makeRequest(const QUrl& url) const;
     using ReplyHandler = std::function<void(QNetworkReply*)>;
     using FinishHandler = std::function<void(QNetworkReply*, const QString& transportError)>;
-    // The limits of one answer read into memory, shared by the requests of its redirects.
+    // The limits of one answer or download, shared by the requests of its redirects.
     struct Limits;
     // GET that follows redirects; onData sees the final answer's data as it arrives,
-    // onFinished the final reply (deleted after it returns). limits may be null (downloads).
+    // onFinished the final reply (deleted after it returns).
     void start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const ReplyHandler& onData,
                const FinishHandler& onFinished);
 
     QNetworkAccessManager* m_manager = nullptr;
     std::atomic<int> m_timeoutMs = defaultTimeoutMs;
     std::atomic<int> m_timeLimitMs = defaultTimeLimitMs;
+    std::atomic<qint64> m_lowSpeedBytes = defaultLowSpeedBytes;
+    std::atomic<int> m_lowSpeedWindowMs = defaultLowSpeedWindowMs;
+    std::atomic<qint64> m_downloadLimitBytes = defaultDownloadLimitBytes;
 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/foundation/Localization.h"
+#include "platform/system/Browser.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -84,4 +85,23 @@ void ShareSheet::saveWithDialog() const
     if (!destination.isEmpty() && !saveCopy(destination, &error)) {
         Console::print(QStringLiteral("Cannot save %1: %2").arg(destination, error));
     }
+}
+
+TextShareSheet::TextShareSheet(QString text, QObject* parent)
+    : AlertController(std::nullopt, std::nullopt, Style::ActionSheet, parent)
+    , m_text(std::move(text))
+{
+    addAction(AlertAction(Localization::tr("Copy"), AlertAction::Style::Default, [this] { copyToClipboard(); },
+                          symbol("doc"), Qt::AlignLeft));
+    const QUrl address(m_text, QUrl::StrictMode);
+    if (address.scheme() == u"http" || address.scheme() == u"https") {
+        addAction(AlertAction(Localization::tr("Open"), AlertAction::Style::Default, [address] { Browser::open(address); },
+                              symbol("globe"), Qt::AlignLeft));
+    }
+    addAction(AlertAction(Localization::tr("Dismiss"), AlertAction::Style::Cancel, {}));
+}
+
+void TextShareSheet::copyToClipboard() const
+{
+    QGuiApplication::clipboard()->setText(m_text);
 }

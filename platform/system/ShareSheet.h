@@ -2,7 +2,7 @@
 // The share sheet: what the desktop can do with a file handed on from the program. It is an
 // action sheet with "Copy" (the file, to paste into a file manager or a message), "Save As…"
 // (a copy chosen with the file dialog), "Open" (with the default program for its type) and
-// "Dismiss".
+// "Dismiss". A text (an address) is shared by TextShareSheet.
 #include "platform/ui/AlertController.h"
 
 #include <QList>
@@ -26,4 +26,18 @@ private:
     void saveWithDialog() const;
 
     QList<QUrl> m_items;
+};
+
+// The share sheet of a text, such as an episode's or a feed's address: "Copy" (the text, to
+// paste anywhere), "Open" (only for a web address: in the browser) and "Dismiss".
+class TextShareSheet : public AlertController {
+    Q_OBJECT
+public:
+    explicit TextShareSheet(QString text, QObject* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void copyToClipboard() const;
+
+private:
+    QString m_text;
 };

@@ -1,12 +1,14 @@
 #include "platform/ui/Animation.h"
 
 #include "platform/foundation/MainQueue.h"
+#include "platform/ui/FrameTicker.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,6 +26,8 @@ struct Running {
     std::function<double(double)> progress; // time fraction 0..1 to progress
     Animation::Completion completion;
     bool interrupted = false;
+    double duration = 0.0;
+    QElapsedTimer clock; // started when the animation begins, after its delay
 };
 
 std::vector<Step>*& recording()
@@ -82,6 +86,34 @@ void finish(const std::shared_ptr<Running>& run)
     }
 }
 
+void stepAnimations();
+
+// All animations step on the screen's frames, together with everything else that moves.
+FrameTicker& animationTicker()
+{
+    static auto* ticker = new FrameTicker(1, stepAnimations); // lives as long as the program
+    return *ticker;
+}
+
+void stepAnimations()
+{
+    const std::vector<std::shared_ptr<Running>> runs = running(); // completions may start new ones
+    for (const std::shared_ptr<Running>& run : runs) {
+        if (!run->clock.isValid() || std::find(running().begin(), running().end(), run) == running().end()) {
+            continue;
+        }
+        const double fraction = double(run->clock.elapsed()) / 1000.0 / run->duration;
+        if (fraction >= 1.0) {
+            finish(run);
+        } else {
+            applyAll(*run, run->progress(fraction));
+        }
+    }
+    if (std::none_of(running().begin(), running().end(), [](const auto& run) { return run->clock.isValid(); })) {
+        animationTicker().stop();
+    }
+}
+
 void start(double duration, double delay, std::function<double(double)> progress, const Animation::Changes& changes,
            Animation::Completion completion)
 {
@@ -110,15 +142,10 @@ void start(double duration, double delay, std::function<double(double)> progress
             finish(run);
             return;
         }
-        auto* animation = new QVariantAnimation(QCoreApplication::instance());
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        animation->setDuration(int(std::lround(duration * 1000.0)));
-        QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [run](const QVariant& value) {
-            applyAll(*run, run->progress(value.toDouble()));
-        });
-        QObject::connect(animation, &QVariantAnimation::finished, animation, [run] { finish(run); });
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        run->duration = duration;
+        run->clock.start();
+        applyAll(*run, run->progress(0.0));
+        animationTicker().start();
     };
     if (delay > 0.0) {
         QTimer::singleShot(int(std::lround(delay * 1000.0)), QCoreApplication::instance(), begin);

@@ -126,7 +126,10 @@ void Button::paintContent(QPainter& painter, const QRectF& bounds)
     const QFontMetricsF metrics(m_font);
     const QSizeF imageSize = image.isNull() ? QSizeF() : image.size();
     const double gap = !imageSize.isEmpty() && !title.isEmpty() ? 4.0 : 0.0;
-    const double textWidth = title.isEmpty() ? 0.0 : std::min(metrics.horizontalAdvance(title), bounds.width());
+    // A title too long for what the image leaves ends in an ellipsis inside the button.
+    const double textWidth = title.isEmpty() ? 0.0
+                                             : std::min(metrics.horizontalAdvance(title),
+                                                        std::max(0.0, bounds.width() - imageSize.width() - gap));
     const double contentWidth = imageSize.width() + gap + textWidth;
     const double contentHeight = std::max(imageSize.height(), title.isEmpty() ? 0.0 : metrics.height());
 

@@ -1,5 +1,6 @@
 #include "Cells/ShowCell.h"
 
+#include "Other/GlobalExtensions.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
@@ -7,7 +8,6 @@
 #include "platform/ui/Label.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace {
 
@@ -18,20 +18,6 @@ constexpr double trailing = 20;
 constexpr double top = 10;
 constexpr double gap = 5;
 constexpr double bottom = 10;
-
-// The description as a plain subtitle: tags removed first, so a tag written with entities
-// inside the text survives as text; only these five entities are decoded.
-QString plainDescription(const QString& description)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
-    QString text = QString(description).remove(tag).trimmed();
-    text.replace(QStringLiteral("&#8217;"), QStringLiteral("'"));
-    text.replace(QStringLiteral("&#8230;"), QStringLiteral("..."));
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    return text;
-}
 
 QString episodeSubtitle(const Episode& episode, bool showDate)
 {

@@ -99,6 +99,18 @@ QString strippingHTML(const QString& html)
     return text;
 }
 
+QString plainDescription(const QString& description)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    QString text = QString(description).remove(tag).trimmed();
+    text.replace(QStringLiteral("&#8217;"), QStringLiteral("'"));
+    text.replace(QStringLiteral("&#8230;"), QStringLiteral("..."));
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    return text;
+}
+
 QUrl makeTemporaryAudioAsset(const QByteArray& bytes)
 {
     const QString path =

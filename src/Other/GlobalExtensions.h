@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers several screens share: duplicate removal for the library lists, an image tint,
 // the tint setting's colour, the duration text of episode rows, plain text from an episode
-// description, and a temporary audio file for clip sharing.
+// description (whole, or as a row's subtitle), and a temporary audio file for clip sharing.
 #include "platform/foundation/Color.h"
 
 #include <QByteArray>
@@ -50,6 +50,12 @@ QString formatDuration(double seconds);
 // Plain text from an episode's markup: paragraph breaks and line breaks become line feeds,
 // every other tag is removed and seven common entities are replaced.
 QString strippingHTML(const QString& html);
+
+// The one-line subtitle form of an episode description (list rows): tags removed first, so a
+// tag written with entities inside the text survives as text, then white space trimmed (a
+// leading "&nbsp;" still gives a leading space), then only five entities decoded: "&#8217;",
+// "&#8230;" (three full stops), "&nbsp;", "&lt;" and "&gt;". "&amp;" stays as it is.
+QString plainDescription(const QString& description);
 
 // Writes the bytes to a new "<uuid>.mp3" in the temporary folder and gives its file address.
 // The file is not removed afterwards. When it cannot be written a console line says so and

@@ -7,7 +7,6 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -188,14 +187,13 @@ struct DiscStackView::Keys {
 
 DiscStackView::DiscStackView(QWidget* parent)
     : ImageView(parent)
+    , m_frameTicker(std::max(1, int(std::lround(FrameTicker::framesPerSecond() / kTurningFramesPerSecond))),
+                    [this] { frameTick(); })
 {
     // The record takes no input (the view over it does) and paints past its frame for the shadow.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTouchOutset(kShadowReach);
     m_surface = new LabelSurface(this);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    m_frameTimer.setInterval(16);
-    connect(&m_frameTimer, &QTimer::timeout, this, &DiscStackView::frameTick);
 }
 
 DiscStackView::~DiscStackView() = default;
@@ -243,8 +241,8 @@ LayerTiming& DiscStackView::labelLayer()
 {
     // The caller changes the timing next: show it, and let the timer find out whether it turns.
     updateLabel();
-    if (isVisible() && !m_frameTimer.isActive()) {
-        m_frameTimer.start();
+    if (isVisible()) {
+        m_frameTicker.start();
     }
     return m_labelLayer;
 }
@@ -289,7 +287,7 @@ bool DiscStackView::isTurning() const
 void DiscStackView::frameTick()
 {
     if (!isTurning()) {
-        m_frameTimer.stop();
+        m_frameTicker.stop();
         return;
     }
     updateLabel();
@@ -300,7 +298,7 @@ void DiscStackView::updateLabel()
     if (m_surface->isVisible()) {
         m_surface->update();
     } else {
-        update(labelDirtyRect().toAlignedRect());
+        update(turningRect().toAlignedRect());
     }
 }
 
@@ -312,7 +310,7 @@ bool DiscStackView::wantsSurface() const
 void DiscStackView::updateSurface()
 {
     if (wantsSurface()) {
-        m_surface->setGeometry(labelDirtyRect().toAlignedRect());
+        m_surface->setGeometry(turningRect().toAlignedRect());
         m_surface->raise();
         m_surface->show();
     } else {
@@ -328,8 +326,8 @@ bool DiscStackView::isOpaqueUnderLabel() const
     }
     const double ratio = m_static.devicePixelRatio();
     const double o = kShadowReach - Views::touchOutset(this);
-    const QRect pixels = QRectF((labelDirtyRect().topLeft() + QPointF(o, o)) * ratio, labelDirtyRect().size() * ratio)
-                             .toAlignedRect();
+    const QRectF turning = turningRect();
+    const QRect pixels = QRectF((turning.topLeft() + QPointF(o, o)) * ratio, turning.size() * ratio).toAlignedRect();
     if (!m_static.rect().contains(pixels)) {
         return false;
     }
@@ -344,15 +342,22 @@ bool DiscStackView::isOpaqueUnderLabel() const
     return true;
 }
 
-// The label's rectangle in widget coordinates, as its own and the record's scale show it now.
-QRectF DiscStackView::labelDirtyRect() const
+// The part of the label's rectangle that looks different at another angle, in widget
+// coordinates, as its own and the record's scale show it now. A round label's opaque border
+// looks the same at every angle: only what lies inside it, and its antialiased inner edge,
+// changes as the label turns.
+QRectF DiscStackView::turningRect() const
 {
     if (!m_label) {
         return {};
     }
+    const QRectF frame = Views::frame(m_label);
+    const bool round = m_label->cornerRadius() * 2.0 >= std::min(frame.width(), frame.height());
+    const bool opaqueBorder = m_label->borderColor().resolved().alpha() == 255;
+    const double inset = round && opaqueBorder ? std::max(0.0, m_label->borderWidth() - 2.0) : 0.0;
     const QTransform shown = shownAboutCentre(m_label) * m_shownRecordTransform.paintedAbout(bounds().center());
     const double o = Views::touchOutset(this);
-    return shown.mapRect(Views::frame(m_label).adjusted(-2, -2, 2, 2)).translated(o, o);
+    return shown.mapRect(frame.adjusted(inset - 2, inset - 2, 2 - inset, 2 - inset)).translated(o, o);
 }
 
 DiscStackView::Keys DiscStackView::currentKeys(double ratio) const
@@ -530,45 +535,62 @@ void DiscStackView::paintSurface(QWidget* surface, QPaintEvent* event) const
     paintBands(painter, event->region().translated(surface->pos()));
 }
 
+// Where the parts are painted now, relative to the painter's transform: read once per paint,
+// for all its bands.
+struct DiscStackView::Placement {
+    QTransform record; // the still picture under the record's own scale
+    QTransform label;  // the label, turned to its angle now, about its centre
+    QRectF labelRect;  // the label's picture, centred on the origin
+    QTransform sheen;
+};
+
+DiscStackView::Placement DiscStackView::placement() const
+{
+    Placement placement;
+    const QPointF centre = bounds().center();
+    const double o = Views::touchOutset(this);
+    placement.record = m_shownRecordTransform.paintedAbout(centre) * QTransform::fromTranslate(o, o);
+    if (m_label) {
+        const QRectF frame = Views::frame(m_label);
+        placement.label = QTransform().rotateRadians(labelRotation()) * QTransform::fromTranslate(frame.center().x(), frame.center().y()) *
+                          shownAboutCentre(m_label) * placement.record;
+        placement.labelRect = QRectF(QPointF(-frame.width() / 2.0, -frame.height() / 2.0), frame.size());
+    }
+    const Transform sheen = m_sheenView ? Views::presentationTransform(m_sheenView) : Transform{};
+    placement.sheen = sheen.paintedAbout(centre) * QTransform::fromTranslate(o, o);
+    return placement;
+}
+
 // Painted in bands of a few dozen lines: the raster engine hands larger areas to its thread
 // pool, whose waking and waiting costs more than the drawing of one band.
 void DiscStackView::paintBands(QPainter& painter, const QRegion& region) const
 {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const Placement now = placement();
     const QRect area = region.boundingRect();
     const int band = std::max(1, int(kBandLines / devicePixelRatioF()));
     for (int top = area.top(); top <= area.bottom(); top += band) {
         painter.save();
         painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
-        paintLayers(painter);
+        paintLayers(painter, now);
         painter.restore();
     }
     ++m_paintedFrames;
 }
 
-void DiscStackView::paintLayers(QPainter& painter) const
+void DiscStackView::paintLayers(QPainter& painter, const Placement& placement) const
 {
-    const QRectF b = bounds();
-    const double o = Views::touchOutset(this);
-    painter.translate(o, o);
-
-    painter.save();
-    painter.setTransform(m_shownRecordTransform.paintedAbout(b.center()), true);
+    const QTransform base = painter.transform();
+    painter.setTransform(placement.record * base);
     if (!m_static.isNull()) {
         painter.drawImage(QPointF(-kShadowReach, -kShadowReach), m_static);
     }
     if (!m_labelImage.isNull()) {
-        const QRectF frame = Views::frame(m_label);
-        painter.setTransform(shownAboutCentre(m_label), true);
-        painter.translate(frame.center());
-        painter.rotate(labelRotation() * 180.0 / std::numbers::pi);
-        painter.drawImage(QRectF(QPointF(-frame.width() / 2.0, -frame.height() / 2.0), frame.size()), m_labelImage);
+        painter.setTransform(placement.label * base);
+        painter.drawImage(placement.labelRect, m_labelImage);
     }
-    painter.restore();
-
     if (!m_sheen.isNull()) {
-        const Transform sheen = m_sheenView ? Views::presentationTransform(m_sheenView) : Transform{};
-        painter.setTransform(sheen.paintedAbout(b.center()), true);
+        painter.setTransform(placement.sheen * base);
         painter.drawImage(QPointF(0, 0), m_sheen);
     }
 }
@@ -590,14 +612,14 @@ void DiscStackView::showEvent(QShowEvent* event)
 {
     ImageView::showEvent(event);
     if (m_labelLayer.hasAnimations()) {
-        m_frameTimer.start();
+        m_frameTicker.start();
     }
 }
 
 void DiscStackView::hideEvent(QHideEvent* event)
 {
     ImageView::hideEvent(event);
-    m_frameTimer.stop();
+    m_frameTicker.stop();
 }
 
 void DiscStackView::appearanceChanged()

@@ -9,11 +9,14 @@
 // cut round once per artwork) and a frame only draws those pictures, the label rotated.
 //
 // The label's rotation is the "transform.rotation" animation of `labelLayer()`, a layer
-// timing model read from the clock on every frame, so the angle never drifts. The frame
-// timer runs only while the label turns and the widget is shown. Two scales are composed
+// timing model read from the clock on every frame, so the angle never drifts. While the
+// label turns and the widget is shown, a frame is painted on every other frame of the screen
+// (30 a second on an ordinary screen), in step with the kit's animations; only the part of
+// the label that looks different at another angle is painted again. Two scales are composed
 // here: the record's own (the shrink while scratching) over everything, and each part's
 // own transform (the lift of the playing look) about the part's centre; both are animated
 // by the kit's view animations.
+#include "platform/ui/FrameTicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerTiming.h"
 
@@ -21,7 +24,6 @@
 #include <QList>
 #include <QPointer>
 #include <QRegion>
-#include <QTimer>
 #include <memory>
 
 class DiscStackView : public ImageView {
@@ -61,7 +63,7 @@ public:
     void setSheenColors(const QList<Color>& colors);
     QList<Color> sheenColors() const { return m_sheenColors; }
 
-    bool isFrameTimerActive() const { return m_frameTimer.isActive(); }
+    bool isFrameTimerActive() const { return m_frameTicker.isActive(); }
     // Counters for measurements and tests: frames painted, shadows blurred.
     int paintedFrames() const { return m_paintedFrames; }
     int shadowRenders() const { return m_shadowRenders; }
@@ -70,6 +72,8 @@ public:
     static constexpr double kShadowReach = 120.0;
     // Height in pixels of the bands a frame is painted in.
     static constexpr int kBandLines = 48;
+    // Frames painted per second while the label turns (at most the screen's).
+    static constexpr double kTurningFramesPerSecond = 30.0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,11 +86,13 @@ private:
     class LabelSurface;
     struct ViewLook; // what a child view shows, compared to know when to prepare again
     struct Keys;
+    struct Placement; // where the parts are painted now
 
     Keys currentKeys(double ratio) const;
     bool isTurning() const;
     void frameTick();
-    void paintLayers(QPainter& painter) const;
+    Placement placement() const;
+    void paintLayers(QPainter& painter, const Placement& placement) const;
     void paintBands(QPainter& painter, const QRegion& region) const;
     void paintSurface(QWidget* surface, QPaintEvent* event) const;
     bool wantsSurface() const;
@@ -94,7 +100,7 @@ private:
     void updateLabel();
     bool isOpaqueUnderLabel() const;
     void showRecordTransform(const Transform& transform);
-    QRectF labelDirtyRect() const;
+    QRectF turningRect() const;
     bool isLayer(const QObject* object) const;
     void prepare(const Keys& keys, double ratio);
     QImage renderShadow(double ratio) const;
@@ -115,7 +121,7 @@ private:
     Shadow m_recordShadow;
     Transform m_recordTransform;
     Transform m_shownRecordTransform;
-    QTimer m_frameTimer;
+    FrameTicker m_frameTicker;
 
     std::unique_ptr<Keys> m_keys; // the keys the pictures below were prepared for
     QImage m_shadow;

@@ -159,12 +159,24 @@ CloudDataManager& CloudDataManager::shared()
     return *manager;
 }
 
-CloudDataManager::CloudDataManager()
-    : m_localDocuments(AppPaths::documentsDir())
+CloudDataManager::Folders CloudDataManager::folders()
 {
-    if (const std::optional<QString> container = CloudContainer::containerPath(SettingsKeys::cloudFolderPath())) {
-        m_cloudDocuments = CloudContainer::documentsPath(*container);
+    QMutexLocker lock(&m_mutex);
+    if (!m_folders) {
+        m_folders = Folders{AppPaths::documentsDir(), std::nullopt};
+        if (const std::optional<QString> container = CloudContainer::containerPath(SettingsKeys::cloudFolderPath())) {
+            m_folders->cloud = CloudContainer::documentsPath(*container);
+        }
     }
+    return *m_folders;
+}
+
+void CloudDataManager::startOver()
+{
+    QMutexLocker lock(&m_mutex);
+    m_folders.reset();
+    m_libraryRead = false;
+    m_changesAwaitingRead.clear();
 }
 
 void CloudDataManager::installAsMirror()
@@ -207,17 +219,19 @@ void CloudDataManager::copyToCloud()
     // a file when the local one is a file (replaced in place below unless it has the same
     // size and modification time); everything else in the mirror goes.
     QMutexLocker lock(&m_mutex);
-    if (!m_cloudDocuments) {
+    const Folders decided = folders();
+    if (!decided.cloud) {
         Console::print(QStringLiteral("iCloud not enabled"));
         return;
     }
-    const QString cloud = *m_cloudDocuments;
+    const QString& local = decided.local;
+    const QString& cloud = *decided.cloud;
     deleteEntries(cloud, [&](const QString& entry) {
         const EntryKind kind = mirrorKind(QFileInfo(cloud + u'/' + entry));
-        return kind == EntryKind::Other || kind != localKind(QFileInfo(m_localDocuments + u'/' + entry));
+        return kind == EntryKind::Other || kind != localKind(QFileInfo(local + u'/' + entry));
     });
-    for (const QString& entry : deepEntries(m_localDocuments)) {
-        const QString source = m_localDocuments + u'/' + entry;
+    for (const QString& entry : deepEntries(local)) {
+        const QString source = local + u'/' + entry;
         const QString target = cloud + u'/' + entry;
         if (isExcluded(entry) || isMirrored(QFileInfo(source), QFileInfo(target))) {
             continue;
@@ -234,9 +248,10 @@ void CloudDataManager::copyToCloud()
 void CloudDataManager::restoreFromCloud()
 {
     QMutexLocker lock(&m_mutex);
+    const std::optional<QString> cloud = folders().cloud;
     QStringList cloudEntries;
-    if (m_cloudDocuments) {
-        cloudEntries = deepEntries(*m_cloudDocuments);
+    if (cloud) {
+        cloudEntries = deepEntries(*cloud);
         const std::optional<QString> container = CloudContainer::containerPath(SettingsKeys::cloudFolderPath());
         if (!container) {
             Console::print(QStringLiteral("ERROR: Cannot get ubiquity container"));
@@ -247,8 +262,8 @@ void CloudDataManager::restoreFromCloud()
     }
 
     onMainThread([this] { readLibrary(); });
-    if (m_cloudDocuments) {
-        copyBackMissing(*m_cloudDocuments, cloudEntries);
+    if (cloud) {
+        copyBackMissing(*cloud, cloudEntries);
     }
     // Only after the copies back: a change saved earlier would mirror the local folder over
     // cloud files that have not come back yet.
@@ -257,13 +272,14 @@ void CloudDataManager::restoreFromCloud()
 
 void CloudDataManager::copyBackMissing(const QString& cloud, const QStringList& cloudEntries)
 {
-    QDir().mkpath(m_localDocuments); // a fresh installation has no documents folder yet
+    const QString local = folders().local;
+    QDir().mkpath(local); // a fresh installation has no documents folder yet
     for (const QString& entry : cloudEntries) {
         if (isExcluded(entry)) {
             continue;
         }
         QString error;
-        if (copyEntry(cloud + u'/' + entry, m_localDocuments + u'/' + entry, &error)) {
+        if (copyEntry(cloud + u'/' + entry, local + u'/' + entry, &error)) {
             Console::print(QStringLiteral("Moved to local dir"));
             onMainThread([this] { rereadLibraryAfterCopy(); });
         } else {

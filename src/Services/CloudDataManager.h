@@ -26,9 +26,10 @@ public:
     // Makes copyToCloud the step that follows every successful save of a library file.
     static void installAsMirror();
 
-    // Both decided once, on first use.
-    QString localDocumentsURL() const { return m_localDocuments; }
-    std::optional<QString> cloudDocumentsURL() const { return m_cloudDocuments; }
+    // Both decided once, on first use: a cloud folder chosen later in the run is used from
+    // the next start on.
+    QString localDocumentsURL() { return folders().local; }
+    std::optional<QString> cloudDocumentsURL() { return folders().cloud; }
 
     void copyToCloud();
     void restoreFromCloud();
@@ -50,8 +51,19 @@ public:
     // copied or deleted: the downloads folder and anything named like it.
     static bool isExcluded(const QString& relativePath);
 
+    // Makes the manager as the next start of the program finds it: the folders are decided
+    // again at their next use and the library counts as unread. For tests, which play many
+    // starts in one process (GUI thread).
+    void startOver();
+
 private:
-    CloudDataManager();
+    struct Folders {
+        QString local;
+        std::optional<QString> cloud;
+    };
+
+    CloudDataManager() = default;
+    Folders folders();
 
     // Removes the entries of the folder, at any depth and contents first, that the exclusion
     // rule leaves alone and `shouldDelete` (given the relative path) picks.
@@ -61,8 +73,7 @@ private:
     void rereadLibraryAfterCopy();
     void finishFirstRead();
 
-    QString m_localDocuments;
-    std::optional<QString> m_cloudDocuments;
+    std::optional<Folders> m_folders; // decided at their first use
     QRecursiveMutex m_mutex; // recursive: a notification handler may save, which mirrors
     bool m_libraryRead = false;
     QList<std::function<void()>> m_changesAwaitingRead;

@@ -262,3 +262,9 @@ void LibraryFiles::setMirror(std::function<void()> mirror)
 {
     mirrorHook() = std::move(mirror);
 }
+
+void LibraryFiles::startOver()
+{
+    readFiles().clear();
+    unreadableFiles().clear();
+}

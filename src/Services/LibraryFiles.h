@@ -58,4 +58,8 @@ bool read(LibraryFile file);
 // What runs after a successful save: the cloud mirror's copy. Nothing until one is set.
 void setMirror(std::function<void()> mirror);
 
+// Forgets which files this run has read or found unreadable, as the next start of the
+// program would. For tests, which play many starts in one process.
+void startOver();
+
 } // namespace LibraryFiles

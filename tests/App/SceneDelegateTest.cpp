@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -403,10 +404,11 @@ TEST_F(SceneBeforeTheLibraryIsReadTest, AnImportAndAMarkArrivingBeforeTheReadAre
     EXPECT_EQ(MainScreen::documentsFile(LibraryFiles::bookmarkedPodcastsName), subscriptionsBefore);
     EXPECT_EQ(MainScreen::documentsFile(LibraryFiles::markedEpisodesName), marksBefore);
 
+    QSignalSpy stateChanges(qApp, &QGuiApplication::applicationStateChanged);
     m_window.show();
     ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().libraryRead(); }));
     EXPECT_FALSE(m_window.isActiveWindow());
-    EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    EXPECT_EQ(stateChanges.count(), 0); // the read came with the first frame, not with an activation
 
     const QStringList subscriptions = field(documents(LibraryFiles::bookmarkedPodcastsName), "trackName");
     // The list panel may have put the subscriptions in title order; what counts is that none is lost.

@@ -357,11 +357,13 @@ TEST(SearchOverlayTest, APastedFeedAddressOpensThePageOfTheNewestRead)
     EXPECT_EQ(newest->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
     EXPECT_EQ(newest->trackCount, std::nullopt);
     EXPECT_EQ(newest->primaryGenreName, std::nullopt);
+    // The three reads of the pasted addresses, and the feed read of each page opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feeds.requests().size() == 5; }, 10000));
     QStringList paths;
     for (const HttpTestServer::Request& request : feeds.requests()) {
         paths.append(request.path);
     }
-    EXPECT_EQ(sorted(paths), texts({"/night.xml", "/night.xml", "/quiet.xml"}));
+    EXPECT_EQ(sorted(paths), texts({"/night.xml", "/night.xml", "/night.xml", "/quiet.xml", "/quiet.xml"}));
 }
 
 TEST(SearchOverlayTest, OnlyARssFeedReadFromAPastedAddressOpensAPage)

@@ -51,6 +51,7 @@ protected:
 
 TEST_F(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterIt)
 {
+    const bool loadedEarlier = mpvLoaded(); // by an earlier test of this process: never unloaded
     // What start-up does: a rate, the meter, the restored episode at its position, the queue.
     player.wrapper().setRate(1.5);
     player.setMeteringEnabled(true);
@@ -62,7 +63,7 @@ TEST_F(MediaLibrariesTest, PlayerUsedBeforeTheFirstFrameCarriesOutItsCallsAfterI
     EXPECT_EQ(player.itemCount(), 2);
     EXPECT_EQ(player.currentIndex(), 1);
     EXPECT_EQ(player.wrapper().currentTime(), 2.0);
-    EXPECT_FALSE(mpvLoaded());
+    EXPECT_EQ(mpvLoaded(), loadedEarlier);
 
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayerState::Ready && player.duration() > 0; }, waitMs));

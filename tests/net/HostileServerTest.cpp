@@ -1,14 +1,19 @@
 // Servers that never stop, crawl, lie about their size, loop, inflate or answer with absurd
-// sizes: every read ends within its limit with one console line, and nothing reaches the
-// completion.
+// sizes: every read and every download ends within its limit with its console lines, nothing
+// reaches the completion, and no download leaves a file.
+#include "Services/DownloadService.h"
 #include "Services/FetchContent.h"
+#include "platform/foundation/AppPaths.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/net/TransferQueue.h"
 #include "support/ConsoleCapture.h"
 #include "support/HostileAnswers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +47,17 @@ protected:
 std::string joined(const QStringList& lines)
 {
     return lines.join(u'\n').toStdString();
+}
+
+Episode episode(const QString& title, const QUrl& stream)
+{
+    return Episode(title, 0.0, QString(), QString(), std::nullopt, stream.toString(), std::nullopt);
+}
+
+// Everything in the downloads folder, temporary files included.
+QStringList downloadedFiles()
+{
+    return QDir(AppPaths::documentsDir() + QStringLiteral("/downloaded")).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -117,4 +133,91 @@ TEST_F(HostileServerTest, ATwentyThousandPixelSquareImageIsNotDecoded)
     EXPECT_TRUE(received->isNull());
     EXPECT_EQ(joined(console.lines()),
               QStringLiteral("Artwork could not be loaded from %1: not an image").arg(server.url(QStringLiteral("/huge.png")).toString()).toStdString());
+}
+
+TEST_F(HostileServerTest, ATimelineFeedReadThatNeverEndsGivesItsSlotToTheNextFeed)
+{
+    server.route(QStringLiteral("/endless"), HostileAnswers::neverEndingFeed());
+    server.route(QStringLiteral("/feed.xml"), HttpTestServer::fixture(QStringLiteral("feed-items-missing-values.xml"), "application/rss+xml"));
+    TransferQueue reads(1, 1); // the endless feed holds the one slot until its read ends
+    ConsoleCapture console;
+    std::atomic<bool> endlessCompleted = false;
+    std::atomic<int> episodes = -1;
+    FetchContent::shared().readFeedEpisodes(server.url(QStringLiteral("/endless")), reads,
+                                            [&](const QList<EpisodePtr>&) { endlessCompleted = true; });
+    FetchContent::shared().readFeedEpisodes(server.url(QStringLiteral("/feed.xml")), reads,
+                                            [&](const QList<EpisodePtr>& read) { episodes = int(read.size()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return episodes >= 0; }, 60000));
+    EXPECT_EQ(episodes, 3);
+    EXPECT_FALSE(endlessCompleted);
+    EXPECT_EQ(joined(console.lines().mid(0, 2)), joined(feedFailure(QStringLiteral("the answer is larger than 67108864 bytes"))));
+}
+
+TEST_F(HostileServerTest, HostileDownloadsEndWithinTheirLimitsAndLeaveNoFile)
+{
+    HttpTestServer::Response stalled = HostileAnswers::twoGigabytesThatStopAfterOneMegabyte();
+    stalled.contentLength = 2 * 1024 * 1024;
+    server.route(QStringLiteral("/huge.mp3"), HostileAnswers::twoGigabytesThatStopAfterOneMegabyte());
+    server.route(QStringLiteral("/stalled.mp3"), stalled);
+    server.route(QStringLiteral("/crawling.mp3"), HostileAnswers::crawlingAudio());
+    server.route(QStringLiteral("/endless.mp3"), HostileAnswers::endlessAudio());
+    server.redirect(QStringLiteral("/loop.mp3"), server.url(QStringLiteral("/loop.mp3")).toString());
+    HttpClient& client = HttpClient::transfers(); // the client that downloads
+    constexpr qint64 defaultLimit = HttpClient::defaultDownloadLimitBytes;
+    const struct {
+        QString path;
+        int timeoutMs;        // without any data
+        int lowSpeedWindowMs; // for 1000 bytes
+        qint64 downloadLimit;
+        QString error;
+        int withinMs;
+    } cases[] = {
+        // 2 GB is a size a long video episode may have: the stall ends it, not the size.
+        {QStringLiteral("/huge.mp3"), 1000, 60000, defaultLimit, QStringLiteral("Operation canceled"), 10000},
+        {QStringLiteral("/stalled.mp3"), 1000, 60000, defaultLimit, QStringLiteral("Operation canceled"), 10000},
+        {QStringLiteral("/crawling.mp3"), 30000, 2000, defaultLimit, QStringLiteral("fewer than 1000 bytes arrived within 2000 ms"), 10000},
+        {QStringLiteral("/endless.mp3"), 30000, 60000, 4 * 1024 * 1024, QStringLiteral("the answer is larger than 4194304 bytes"), 20000},
+        {QStringLiteral("/loop.mp3"), 30000, 60000, defaultLimit, QStringLiteral("too many redirects (more than 10)"), 10000},
+    };
+    for (const auto& c : cases) {
+        client.setTimeout(c.timeoutMs);
+        client.setLowSpeedLimit(1000, c.lowSpeedWindowMs);
+        client.setDownloadLimit(c.downloadLimit);
+        ConsoleCapture console;
+        std::optional<bool> written;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_TRUE(DownloadService::shared().download(episode(QStringLiteral("Hostile"), server.url(c.path)),
+                                                       [&](bool ok) { written = ok; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, c.withinMs)) << c.path.toStdString();
+        EXPECT_LT(elapsed.elapsed(), c.withinMs) << c.path.toStdString();
+        EXPECT_FALSE(*written) << c.path.toStdString();
+        EXPECT_EQ(joined(console.lines()),
+                  joined({QStringLiteral("err"),
+                          QStringLiteral("download of %1 failed: %2").arg(server.url(c.path).toDisplayString(), c.error)}));
+        EXPECT_EQ(downloadedFiles(), QStringList()) << c.path.toStdString();
+    }
+}
+
+TEST_F(HostileServerTest, CrawlingDownloadsGiveTheirHostsSlotsToTheNextEpisode)
+{
+    HttpClient::transfers().setLowSpeedLimit(1000, 2000);
+    server.route(QStringLiteral("/crawling.mp3"), HostileAnswers::crawlingAudio());
+    HttpTestServer::Response audio;
+    audio.body = "ID3 a whole episode";
+    server.route(QStringLiteral("/episode.mp3"), audio);
+    // Two downloads from one host take both of its slots; the third waits for one of them.
+    QList<std::pair<QString, bool>> ends;
+    for (const QString& title : {QStringLiteral("Crawling One"), QStringLiteral("Crawling Two")}) {
+        ASSERT_TRUE(DownloadService::shared().download(episode(title, server.url(QStringLiteral("/crawling.mp3"))),
+                                                       [&ends, title](bool ok) { ends.append({title, ok}); }));
+    }
+    ASSERT_TRUE(DownloadService::shared().download(episode(QStringLiteral("Whole"), server.url(QStringLiteral("/episode.mp3"))),
+                                                   [&ends](bool ok) { ends.append({QStringLiteral("Whole"), ok}); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 3; }, 20000));
+    // The whole episode waits for the first crawler to be let go (the second may end before
+    // or after it).
+    EXPECT_NE(ends.first().first, QStringLiteral("Whole"));
+    EXPECT_TRUE(ends.contains(std::pair(QStringLiteral("Whole"), true)));
+    EXPECT_EQ(downloadedFiles(), QStringList{QStringLiteral("Whole.mp3")});
 }

@@ -150,6 +150,23 @@ TEST(HttpClient, DownloadsReplaceTheFileOnlyWhenTheWholeBodyArrived)
     EXPECT_FALSE(QFile::exists(fresh));
 }
 
+// A slow host and a slow but steady line are not a crawl: the low-speed rule counts from the
+// answer's headers on, window by window, and lets them finish.
+TEST(HttpClient, TheLowSpeedRuleLetsASlowHostAndASteadyLineFinish)
+{
+    HttpClient::shared().setLowSpeedLimit(16 * 1024, 1000);
+    HttpTestServer server;
+    HttpTestServer::Response audio;
+    audio.body = QByteArray(256 * 1024, 'a');
+    audio.delayMs = 1500;     // headers after one and a half windows
+    audio.chunkDelayMs = 150; // 16 KiB chunks: about 100 KiB a second
+    server.route(QStringLiteral("/audio.mp3"), audio);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("episode.mp3"));
+    EXPECT_EQ(download(server.url(QStringLiteral("/audio.mp3")), path).error.toStdString(), "");
+    EXPECT_EQ(contents(path), audio.body);
+}
+
 TEST(HttpClient, DownloadThatNoLongerFitsOnTheDiskFailsAndKeepsTheOldFile)
 {
     HttpTestServer server;

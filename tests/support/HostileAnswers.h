@@ -20,6 +20,24 @@ inline HttpTestServer::Response neverEndingFeed()
     return response;
 }
 
+// An episode whose bytes never stop coming (and that tells no size).
+inline HttpTestServer::Response endlessAudio()
+{
+    HttpTestServer::Response response;
+    response.contentType = "audio/mpeg";
+    response.stream = [](qint64) { return QByteArray(64 * 1024, '\xff'); };
+    return response;
+}
+
+// An episode sent one byte a second, for ever: data keeps coming, so no inactivity timeout ends it.
+inline HttpTestServer::Response crawlingAudio()
+{
+    HttpTestServer::Response response = endlessAudio();
+    response.chunkDelayMs = 1000;
+    response.stream = [](qint64) { return QByteArray(1, '\xff'); };
+    return response;
+}
+
 // A feed sent one byte a second (slowloris): data keeps coming, so no inactivity timeout ends it.
 inline HttpTestServer::Response oneByteASecond()
 {

@@ -1,15 +1,19 @@
 #pragma once
 // The one fixture under every test: before each test starts, the state a process keeps between
 // tests is put back as the program starts with it — the environment, empty data, settings and
-// cache folders, the shared state, the settings store, the hooks and the clock — so tests pass
-// the same whether each runs in a process of its own (CTest) or a whole suite in one.
+// cache folders, the shared state, the settings store, the library mirror, the media controls,
+// the hooks and the clock — so tests pass the same whether each runs in a process of its own
+// (CTest) or a whole suite in one.
 #include "Model/GlobalStruct.h"
+#include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/system/NowPlayingInfoCenter.h"
+#include "platform/system/RemoteCommandCenter.h"
 
 #include <QDir>
 #include <QList>
@@ -38,6 +42,8 @@ public:
         }
         UserDefaults::standard().reload();
         resetSharedState();
+        CloudDataManager::shared().startOver();
+        LibraryFiles::startOver();
         LibraryFiles::setMirror({});
         Console::setCaptureHook({});
         Clock::setNowSource({});
@@ -45,12 +51,27 @@ public:
         for (HttpClient* client : {&HttpClient::shared(), &HttpClient::transfers()}) {
             client->setTimeout(HttpClient::defaultTimeoutMs);
             client->setTimeLimit(HttpClient::defaultTimeLimitMs);
+            client->setLowSpeedLimit(HttpClient::defaultLowSpeedBytes, HttpClient::defaultLowSpeedWindowMs);
+            client->setDownloadLimit(HttpClient::defaultDownloadLimitBytes);
         }
         ImageLoader::shared().clearMemory();
         ImageLoader::shared().clearDisk();
+        resetMediaControls();
     }
 
 private:
+    static void resetMediaControls()
+    {
+        NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo({});
+        RemoteCommandCenter& commands = RemoteCommandCenter::shared();
+        for (RemoteCommandKind kind : {RemoteCommandKind::Play, RemoteCommandKind::Pause, RemoteCommandKind::SkipForward,
+                                       RemoteCommandKind::SkipBackward}) {
+            commands.setEnabled(kind, false);
+            commands.setPreferredIntervals(kind, {});
+            commands.setHandler(kind, {});
+        }
+    }
+
     static void resetSharedState()
     {
         GlobalStruct::bookmarkedPodcasts.clear();

@@ -63,6 +63,26 @@ TEST(ButtonTest, SymbolImageKeepsItsOwnColourOrTakesTheTint)
     EXPECT_FALSE(blueSeen);
 }
 
+TEST(ButtonTest, TitleTooLongBesideItsImageEndsInAnEllipsisInsideTheButton)
+{
+    Button button;
+    button.setFrame(QRectF(0, 0, 160, 30));
+    button.setImage(Image::systemSymbol(QStringLiteral("square.stack")));
+    button.setTitle(QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"));
+    button.setTitleFont(Fonts::system(17, FontWeight::Regular));
+    button.setTitleColor(Color::fixed(QColor(255, 0, 0)));
+    button.setContentAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The whole ellipsis shows: no glyph, nor a dot of it, is cut at the right edge.
+    const QImage image = button.grab().toImage();
+    for (int x = image.width() - 2; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            EXPECT_FALSE(c.alpha() > 100 && c.red() > 150 && c.green() < 100) << x << "," << y;
+        }
+    }
+}
+
 TEST(LabelTest, ElidesAtTheLastAllowedLine)
 {
     Label label;
