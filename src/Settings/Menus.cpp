@@ -8,7 +8,7 @@
 #include "Services/SettingsKeys.h"
 #include "platform/foundation/Localization.h"
 #include "platform/media/AudioPlayer.h"
-#include "platform/system/TextShareSheet.h"
+#include "platform/system/ShareSheet.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Haptics.h"

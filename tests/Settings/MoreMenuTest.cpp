@@ -9,7 +9,6 @@
 #include "Services/SettingsKeys.h"
 #include "platform/system/DocumentPicker.h"
 #include "platform/system/ShareSheet.h"
-#include "platform/system/TextShareSheet.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Gestures.h"
@@ -274,7 +273,7 @@ TEST(MoreMenuTest, ShareLinkSharesTheStreamAddressAsText)
     ASSERT_TRUE(share);
     EXPECT_EQ(share->text(), stream);
     EXPECT_EQ(share->sourceView(), screen->playButton);
-    EXPECT_EQ(entries(share), texts({"Copy|doc", "Open|square.and.arrow.up", "Dismiss||cancel"}));
+    EXPECT_EQ(entries(share), texts({"Copy|doc", "Open|globe", "Dismiss||cancel"}));
     choose(screen, "Copy");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), stream);
 
