@@ -15,6 +15,12 @@ void setError(QString* error, const QString& text)
         *error = text;
     }
 }
+
+// A folder goes with its contents; a link goes itself, whatever it points to.
+bool removeEntry(const QFileInfo& entry)
+{
+    return entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+}
 } // namespace
 
 std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
@@ -169,9 +175,27 @@ bool FileStorage::remove(const QString& relativePath, QString* error)
     if (!info.exists() && !info.isSymLink()) {
         return true;
     }
-    const bool removed = info.isDir() && !info.isSymLink() ? QDir(*path).removeRecursively() : QFile::remove(*path);
+    const bool removed = removeEntry(info);
     if (!removed) {
         setError(error, QStringLiteral("cannot remove %1").arg(relativePath));
     }
     return removed;
+}
+
+bool FileStorage::clearFolder(const QString& folder, QString* error)
+{
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return true;
+    }
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        setError(error, QStringLiteral("cannot list %1").arg(folder));
+        return false;
+    }
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        removeEntry(entry);
+    }
+    return true;
 }

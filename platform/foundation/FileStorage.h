@@ -29,6 +29,11 @@ std::optional<QString> existingPath(const QString& relativePath);
 // Deletes the file or folder (with its contents). Removing nothing is not a failure.
 bool remove(const QString& relativePath, QString* error = nullptr);
 
+// Deletes every item in the folder (an absolute path), folders with their contents; a
+// symbolic link is removed, never followed. An item that cannot be deleted is skipped. Fails
+// only when the folder cannot be listed; a folder that does not exist has nothing to delete.
+bool clearFolder(const QString& folder, QString* error = nullptr);
+
 // Absolute path for a relative one; nullopt when the path is refused.
 std::optional<QString> absolutePath(const QString& relativePath);
 

@@ -3,47 +3,17 @@
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
-#include "Services/FeedConversion.h"
 #include "Services/LibraryFiles.h"
-#include "Services/OpmlReader.h"
+#include "Services/OpmlImport.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/net/FeedParser.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/SegmentedControl.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
-#include <QThreadPool>
 #include <QToolBar>
-
-namespace {
-
-// Two optional texts are equal when both are absent or both hold the same text.
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
-{
-    return a == b;
-}
-
-// Keeps the first of any subscriptions with the same author and title, in order.
-QList<PodcastPtr> withoutRepeatedTitles(const QList<PodcastPtr>& podcasts)
-{
-    QList<PodcastPtr> kept;
-    for (const PodcastPtr& podcast : podcasts) {
-        const bool repeated = std::any_of(kept.cbegin(), kept.cend(), [&](const PodcastPtr& earlier) {
-            return sameText(earlier->artistName, podcast->artistName) && sameText(earlier->trackName, podcast->trackName);
-        });
-        if (!repeated) {
-            kept.append(podcast);
-        }
-    }
-    return kept;
-}
-
-} // namespace
 
 const QList<QPair<QString, QString>>& SceneDelegate::activityNotifications()
 {
@@ -191,45 +161,11 @@ void SceneDelegate::importOpml(const QUrl& url)
         Console::print(QStringLiteral("not a local file: ") + url.toString());
         return;
     }
-    QPointer<SceneDelegate> guard(this);
-    QThreadPool::globalInstance()->start([guard, path = url.toLocalFile()] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Console::print(QStringLiteral("could not read ") + path + QStringLiteral(": ") + file.errorString());
-            return;
-        }
-        const std::optional<QList<QUrl>> feeds = opmlFeedURLs(file.readAll());
-        if (!feeds) {
-            return;
-        }
-        for (const QUrl& feedUrl : *feeds) {
-            FeedParser(feedUrl).parseAsync([guard, feedUrl](const FeedParseResult& result) {
-                if (result.isFailure()) {
-                    Console::print(result.error);
-                    return;
-                }
-                if (result.format != FeedFormat::rss) {
-                    return;
-                }
-                MainQueue::async([guard, result, feedUrl] {
-                    // Added to the subscriptions read from disk, never to a list not read yet.
-                    CloudDataManager::shared().afterLibraryRead([guard, result, feedUrl] {
-                        if (guard) {
-                            guard->addImportedFeed(result, feedUrl);
-                        }
-                    });
-                });
-            });
-        }
+    OpmlImport::importFile(url.toLocalFile(), this, [this](const PodcastPtr& podcast) {
+        OpmlImport::addSubscription(podcast);
+        NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
+        LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
     });
-}
-
-void SceneDelegate::addImportedFeed(const FeedParseResult& result, const QUrl& feedUrl)
-{
-    GlobalStruct::bookmarkedPodcasts.append(makePodcast(result.rss, feedUrl));
-    GlobalStruct::bookmarkedPodcasts = withoutRepeatedTitles(GlobalStruct::bookmarkedPodcasts);
-    NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
-    LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
 }
 
 void SceneDelegate::continueUserActivity(const QString& type)

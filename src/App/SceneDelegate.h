@@ -22,7 +22,6 @@ class AudioPlayer;
 class QToolBar;
 
 class ViewController;
-struct FeedParseResult;
 
 class SceneDelegate : public QObject {
     Q_OBJECT
@@ -86,7 +85,6 @@ protected:
 private:
     void saveSubscriptions(bool mirror);
     void importOpml(const QUrl& url);
-    void addImportedFeed(const FeedParseResult& result, const QUrl& feedUrl);
     QList<KeyCommand> responderCommands() const;
     QToolBar* makeToolbar();
 

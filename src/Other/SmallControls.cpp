@@ -50,3 +50,34 @@ Button* makeCloseButton(std::function<void()> action)
     button->setAccessibleName(Localization::tr("Close"));
     return button;
 }
+
+Button1::Button1(QWidget* parent)
+    : Button1(QRectF(), parent)
+{
+}
+
+Button1::Button1(const QRectF& frame, QWidget* parent)
+    : Button(parent)
+{
+    setFrame(frame);
+}
+
+void Button1::onTouchUpInside(std::function<void(Button1*)> action)
+{
+    // Registered once, by the first call, whatever was stored before: otherwise an action
+    // written into the member first would keep the button from ever registering, and an empty
+    // first action would have it register twice and run every action twice.
+    if (!m_registered) {
+        m_registered = true;
+        addAction([this] { actionOnTouchUpInside(); });
+    }
+    actionOnTouch = std::move(action);
+}
+
+void Button1::actionOnTouchUpInside()
+{
+    // A copy, so an action that replaces itself while it runs finishes normally.
+    if (const std::function<void(Button1*)> action = actionOnTouch) {
+        action(this);
+    }
+}

@@ -44,3 +44,23 @@ public:
 // The "xmark" button that closes a modal screen: 30 points square, drawn in the label colour
 // at half strength whatever its tint, named "Close" for assistive technology.
 Button* makeCloseButton(std::function<void()> action);
+
+// A button that runs a stored action on touch-up-inside, so a screen needs no target of its
+// own. Made with no frame (zero size until laid out) and no action; the first call of
+// onTouchUpInside registers the button's own target, later ones replace the action.
+class Button1 : public Button {
+    Q_OBJECT
+public:
+    explicit Button1(QWidget* parent = nullptr);
+    explicit Button1(const QRectF& frame, QWidget* parent = nullptr);
+
+    // Run by actionOnTouchUpInside, with the button. Writing it directly registers nothing:
+    // only onTouchUpInside makes touches reach it.
+    std::function<void(Button1*)> actionOnTouch;
+
+    void onTouchUpInside(std::function<void(Button1*)> action);
+    void actionOnTouchUpInside();
+
+private:
+    bool m_registered = false;
+};

@@ -219,12 +219,20 @@ public:
     void showShareMenu();
     void showEpisodeMenu();
     void showClearContentMenu();
+    void toggleSkipSilence(); // the menu's toggle, which stores the setting (silenceSkip does not)
+    void toggleSleepTimer();
+    void shareEpisodeLink();
+
+    // --- Clearing content ---
+    void clearCache();
+    void clearDataAndDownloads();
 
     // --- OPML import and export ---
     void importLibrary();
     void exportLibrary();
     void documentPickerDidPickDocuments(const QList<QUrl>& urls);
     void documentPickerWasCancelled();
+    void addImportedPodcast(const PodcastPtr& podcast);
 
     // --- Region picker and top charts ---
     void changeRegion();

@@ -71,3 +71,40 @@ TEST(UITextFieldPaddingTest, AllThreeRectanglesAreTheBoundsInset)
     field.setFrame(bounds);
     EXPECT_EQ(QRectF(field.editor()->geometry()), expected);
 }
+
+TEST(Button1Test, RunsTheActionStoredAtTheClickWithTheButton)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 200, 200));
+    auto* button = new Button1(&window);
+    EXPECT_EQ(button->frame(), QRectF(0, 0, 0, 0)) << "no frame until laid out";
+    button->setFrame(QRectF(50, 50, 40, 40));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto click = [&] { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(70, 70)); };
+
+    QStringList runs;
+    button->actionOnTouch = [&](Button1*) { runs.append(QStringLiteral("written")); };
+    click();
+    EXPECT_TRUE(runs.isEmpty()) << "an action written into the member is never registered";
+
+    Button1* received = nullptr;
+    button->onTouchUpInside([&](Button1* sender) {
+        received = sender;
+        runs.append(QStringLiteral("first"));
+    });
+    button->onTouchUpInside([&](Button1*) { runs.append(QStringLiteral("second")); });
+    click();
+    EXPECT_EQ(runs, QStringList{QStringLiteral("second")}) << "the second action replaced the first, and runs once";
+    EXPECT_EQ(received, nullptr);
+
+    button->onTouchUpInside([&](Button1* sender) {
+        received = sender;
+        sender->onTouchUpInside([&](Button1*) { runs.append(QStringLiteral("replacement")); });
+        runs.append(QStringLiteral("replaced itself")); // still runs: the button holds it for the call
+    });
+    click();
+    click();
+    EXPECT_EQ(runs, (QStringList{QStringLiteral("second"), QStringLiteral("replaced itself"), QStringLiteral("replacement")}));
+    EXPECT_EQ(received, button);
+}

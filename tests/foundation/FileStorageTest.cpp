@@ -59,3 +59,29 @@ TEST(FileStorage, ReadOfMissingOrBrokenFileFails)
     EXPECT_FALSE(FileStorage::read(QStringLiteral("broken.json"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(FileStorage, ClearFolderDeletesEverythingInsideAndFollowsNoLink)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString folder = home + QStringLiteral("/folder");
+    const QString outside = home + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/nested/deeper")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    for (const QString& path : {folder + QStringLiteral("/.hidden"), folder + QStringLiteral("/nested/deeper/file"),
+                                outside + QStringLiteral("/kept")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/folder-link")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/kept"), folder + QStringLiteral("/file-link")));
+
+    EXPECT_TRUE(FileStorage::clearFolder(folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(QDir(folder).exists()) << "the folder itself stays";
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/kept")));
+
+    EXPECT_TRUE(FileStorage::clearFolder(home + QStringLiteral("/never-made"))) << "nothing to delete";
+    QString error;
+    EXPECT_FALSE(FileStorage::clearFolder(outside + QStringLiteral("/kept"), &error)) << "a file is no folder";
+    EXPECT_FALSE(error.isEmpty());
+}

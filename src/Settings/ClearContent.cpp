@@ -1,0 +1,41 @@
+// Clearing content: the artwork cache and the caches folder, or the library's data and the
+// downloaded episodes. Only the program's own documents and caches folders are touched.
+#include "Player/ViewController.h"
+
+#include "Model/GlobalStruct.h"
+#include "Services/CloudDataManager.h"
+#include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/FileStorage.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/net/ImageLoader.h"
+
+#include <QThreadPool>
+
+void ViewController::clearCache()
+{
+    ImageLoader::shared().clearMemory();
+    QThreadPool::globalInstance()->start([] {
+        ImageLoader::shared().clearDisk();
+        MainQueue::async([] { Console::print(QStringLiteral("cleared cache")); });
+    });
+    if (!FileStorage::clearFolder(AppPaths::cacheDir())) {
+        Console::print(QStringLiteral("error removing cache"));
+    }
+}
+
+void ViewController::clearDataAndDownloads()
+{
+    GlobalStruct::bookmarkedPodcasts.clear();
+    GlobalStruct::queuedEpisodes.clear();
+    reloadListPanel();
+    const QString downloads = QStringLiteral("downloaded");
+    const bool cleared = FileStorage::clearFolder(AppPaths::documentsDir()) &&
+                         (!FileStorage::existingPath(downloads) || FileStorage::remove(downloads));
+    if (!cleared) {
+        Console::print(QStringLiteral("error removing cache"));
+    }
+    // Otherwise the mirror would bring the cleared library back the next time the window
+    // becomes active.
+    CloudDataManager::shared().copyToCloud();
+}

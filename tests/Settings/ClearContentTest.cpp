@@ -1,0 +1,163 @@
+// Clearing content: the artwork cache with the caches folder, and the library's data with the
+// downloads, chosen in the confirmation sheet. Nothing outside the program's own documents and
+// caches folders is touched.
+#include "Library/LibraryScreen.h"
+#include "Other/SmallControls.h"
+#include "Services/CloudDataManager.h"
+#include "platform/net/ImageLoader.h"
+#include "platform/ui/AlertController.h"
+#include "support/ConsoleCapture.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace MainScreen;
+using namespace LibraryScreen;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every entry below the folder, relative, sorted (folders end in "/").
+QStringList tree(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries.append(QDir(folder).relativeFilePath(path) + (it.fileInfo().isDir() && !it.fileInfo().isSymLink() ? QStringLiteral("/") : QString()));
+    }
+    entries.sort();
+    return entries;
+}
+
+void chooseInClearSheet(const Screen& screen, const char* title)
+{
+    screen->showClearContentMenu();
+    auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
+    ASSERT_TRUE(sheet);
+    sheet->select(sheet->indexOf(QString::fromLatin1(title)));
+}
+
+class ClearContentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The mirror is decided on first use, so its folder is set before anything runs.
+        qputenv("VELLORAPH_CLOUD_FOLDER", m_cloud.path().toUtf8());
+        m_outside = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("outside"));
+        put(m_outside + QStringLiteral("/keep.txt"));
+        put(AppPaths::settingsFile(), "{}");
+        // Beside the program's folders: another program's data and cache.
+        put(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Other/data.json"));
+        put(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Other/cache.bin"));
+    }
+
+    // Every entry outside the program's documents and caches folders that the set-up made.
+    QStringList outsideEntries() const
+    {
+        QStringList present;
+        for (const QString& path : {m_outside + QStringLiteral("/keep.txt"), AppPaths::settingsFile(),
+                                    qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Other/data.json"),
+                                    qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Other/cache.bin")}) {
+            if (QFile::exists(path)) {
+                present.append(QFileInfo(path).fileName());
+            }
+        }
+        return present;
+    }
+
+    QTemporaryDir m_cloud;
+    QString m_outside;
+};
+
+} // namespace
+
+TEST_F(ClearContentTest, DataAndDownloadsEmptyTheDocumentsTheListsAndTheMirror)
+{
+    Screen screen;
+    CloudDataManager::shared().restoreFromCloud();
+    seedLibrary({podcast(QStringLiteral("Sub"))}, {episode(QStringLiteral("Queued"), QStringLiteral("http://h/q.mp3"))});
+    screen->reloadTablesLibrary();
+    ASSERT_EQ(screen->tableView->numberOfRows(2), 1);
+    const QString documents = AppPaths::documentsDir();
+    put(documents + QStringLiteral("/downloaded/Night%20Shift.mp3"));
+    put(documents + QStringLiteral("/notes/.hidden"));
+    ASSERT_TRUE(QFile::link(m_outside, documents + QStringLiteral("/link-to-outside")));
+    ASSERT_TRUE(CloudDataManager::shared().cloudDocumentsURL());
+    const QString mirror = *CloudDataManager::shared().cloudDocumentsURL();
+    CloudDataManager::shared().copyToCloud();
+    ASSERT_TRUE(tree(mirror).contains(QStringLiteral("bookmarkedPodcasts.json")));
+    GlobalStruct::timelineEpisodes = {episode(QStringLiteral("Recent"), QStringLiteral("http://h/r.mp3"))};
+    GlobalStruct::markedEpisodes = {QStringLiteral("http://h/played.mp3")};
+
+    ConsoleCapture console;
+    chooseInClearSheet(screen, "Clear Data and Downloads");
+
+    EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+    EXPECT_TRUE(GlobalStruct::queuedEpisodes.isEmpty());
+    EXPECT_EQ(screen->tableView->numberOfRows(1), 0) << "the table was reloaded";
+    EXPECT_EQ(screen->tableView->numberOfRows(2), 0);
+    EXPECT_EQ(GlobalStruct::timelineEpisodes.size(), 1) << "the timeline stays until it is rebuilt";
+    EXPECT_EQ(GlobalStruct::markedEpisodes.size(), 1);
+    EXPECT_EQ(tree(documents), QStringList());
+    EXPECT_EQ(tree(mirror), QStringList()) << "the next activation brings nothing back";
+    EXPECT_EQ(console.count(QStringLiteral("error removing cache")), 0);
+    EXPECT_EQ(outsideEntries(), texts({"keep.txt", "UserDefaults.json", "data.json", "cache.bin"}));
+
+    CloudDataManager::shared().restoreFromCloud();
+    EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+}
+
+TEST_F(ClearContentTest, DataThatCannotBeListedSaysSoAndTheListsAreEmptiedAllTheSame)
+{
+    Screen screen;
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Sub"))};
+    const QString documents = AppPaths::documentsDir();
+    QDir().mkpath(QFileInfo(documents).absolutePath());
+    put(documents); // a file where the folder should be
+    ConsoleCapture console;
+    screen->clearDataAndDownloads();
+    EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+    EXPECT_EQ(console.count(QStringLiteral("error removing cache")), 1);
+    EXPECT_TRUE(QFileInfo(documents).isFile());
+}
+
+TEST_F(ClearContentTest, CacheEmptiesTheArtworkCachesAndTheCachesFolderOnly)
+{
+    Screen screen;
+    CloudDataManager::shared().restoreFromCloud();
+    seedLibrary({podcast(QStringLiteral("Sub"))}, {});
+    put(AppPaths::documentsDir() + QStringLiteral("/downloaded/Kept.mp3"));
+    const QStringList documentsBefore = tree(AppPaths::documentsDir());
+    put(ImageLoader::shared().diskCacheDir() + QStringLiteral("/0123abcd"));
+    put(AppPaths::cacheDir() + QStringLiteral("/artwork/cover.png"));
+    ASSERT_TRUE(QFile::link(m_outside, AppPaths::cacheDir() + QStringLiteral("/link-to-outside")));
+
+    ConsoleCapture console;
+    chooseInClearSheet(screen, "Clear Cache");
+    EXPECT_EQ(tree(AppPaths::cacheDir()), QStringList());
+    EXPECT_EQ(console.count(QStringLiteral("error removing cache")), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));
+    EXPECT_EQ(tree(AppPaths::documentsDir()), documentsBefore);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+    EXPECT_EQ(outsideEntries(), texts({"keep.txt", "UserDefaults.json", "data.json", "cache.bin"}));
+}
+
+TEST_F(ClearContentTest, DismissChangesNothing)
+{
+    Screen screen;
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Sub"))};
+    put(AppPaths::cacheDir() + QStringLiteral("/artwork/cover.png"));
+    chooseInClearSheet(screen, "Dismiss");
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+    EXPECT_EQ(tree(AppPaths::cacheDir()), texts({"artwork/", "artwork/cover.png"}));
+}

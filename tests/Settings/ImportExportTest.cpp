@@ -1,0 +1,203 @@
+// OPML export of the subscriptions and import of a picked OPML file, with the feeds served by
+// the local HTTP server.
+#include "Library/LibraryScreen.h"
+#include "Other/SmallControls.h"
+#include "Services/CloudDataManager.h"
+#include "platform/system/DocumentPicker.h"
+#include "platform/system/ShareSheet.h"
+#include "support/ConsoleCapture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace MainScreen;
+using namespace LibraryScreen;
+
+namespace {
+
+PodcastPtr subscription(std::optional<QString> title, std::optional<QString> artist, std::optional<QString> feed)
+{
+    return std::make_shared<Podcast>(title, artist, std::nullopt, std::nullopt, feed, std::nullopt, std::nullopt);
+}
+
+// The export lands in a temporary folder of the test's own.
+class ImportExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("TMPDIR", m_temp.path().toUtf8());
+        m_server.route(QStringLiteral("/one.xml"),
+                       HttpTestServer::fixture(QStringLiteral("feed-channel-subscription-fields.xml"), "application/rss+xml"));
+        m_server.route(QStringLiteral("/two.xml"),
+                       HttpTestServer::fixture(QStringLiteral("feed-channel-itunes-image-no-items.xml"), "application/rss+xml"));
+        m_server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
+        CloudDataManager::shared().restoreFromCloud(); // the library has been read
+        LibraryFiles::setMirror([this] { ++m_saves; }); // runs after each successful save
+    }
+
+    void TearDown() override { LibraryFiles::setMirror({}); }
+
+    QString exportPath() const { return m_temp.filePath(QStringLiteral("Podcasts.opml")); }
+
+    QByteArray exported(Screen& screen)
+    {
+        screen->exportLibrary();
+        QFile file(exportPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString feed(const char* path) const { return m_server.url(QString::fromLatin1(path)).toString(); }
+
+    // Imports the file as a pick in the document picker and waits for `arrivals` feeds to be
+    // added, each with its save.
+    void importPicked(Screen& screen, const QString& path, int arrivals, ConsoleCapture& console)
+    {
+        screen->importLibrary();
+        auto* picker = qobject_cast<DocumentPicker*>(screen->presentedViewController());
+        ASSERT_TRUE(picker);
+        picker->pick({QUrl::fromLocalFile(path)});
+        EXPECT_EQ(screen->presentedViewController(), nullptr) << "the picker closes on a pick";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_saves == arrivals; }, 10000));
+        EXPECT_EQ(console.lines().first(), QUrl::fromLocalFile(path).toString());
+    }
+
+    QTemporaryDir m_temp;
+    HttpTestServer m_server;
+    int m_saves = 0;
+};
+
+} // namespace
+
+TEST_F(ImportExportTest, ExportWithoutSubscriptionsIsTheHeaderAndTheFooter)
+{
+    Screen screen;
+    GlobalStruct::bookmarkedPodcasts.clear();
+    const QByteArray text = exported(screen);
+    EXPECT_EQ(text, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                               "<opml version=\"1.0\">\n"
+                               "<head>\n"
+                               "<title>Velloraph Podcast Feeds</title>\n"
+                               "</head>\n"
+                               "<body>\n"
+                               "<outline text=\"feeds\">\n"
+                               "</outline>\n"
+                               "</body>\n"
+                               "</opml>\n"));
+    EXPECT_EQ(text.size(), 160 + 27);
+    auto* share = qobject_cast<ShareSheet*>(screen->presentedViewController());
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->activityItems(), QList<QUrl>{QUrl::fromLocalFile(exportPath())});
+}
+
+TEST_F(ImportExportTest, ExportEscapesWhatWouldBreakTheAttributeAndDropsWhatXmlForbids)
+{
+    Screen screen;
+    const QString title = QStringLiteral("Tom & Jerry <\"Live\"> 'n' caf\u00e9 \U0001F3B5") + QChar(0x01) + QChar(0xD800) +
+                          QChar(0xFFFE) + QStringLiteral("end");
+    GlobalStruct::bookmarkedPodcasts = {
+        subscription(title, std::nullopt, QStringLiteral("https://example.org/feed?a=1&b=2")),
+        subscription(std::nullopt, std::nullopt, std::nullopt),
+    };
+    const QList<QByteArray> lines = exported(screen).split('\n');
+    ASSERT_EQ(lines.size(), 13); // twelve lines, each ended by a line feed
+    EXPECT_EQ(QString::fromUtf8(lines[7]),
+              QStringLiteral("<outline type=\"rss\" text=\"Tom &amp; Jerry &lt;&quot;Live&quot;> 'n' caf\u00e9 \U0001F3B5end\" "
+                             "xmlUrl=\"https://example.org/feed?a=1&amp;b=2\" />"));
+    EXPECT_EQ(lines[8], QByteArray("<outline type=\"rss\" text=\"\" xmlUrl=\"\" />"));
+
+    QFile file(exportPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&file);
+    QStringList texts;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.attributes().hasAttribute(QStringLiteral("xmlUrl"))) {
+            texts.append(reader.attributes().value(QStringLiteral("text")).toString());
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Tom & Jerry <\"Live\"> 'n' caf\u00e9 \U0001F3B5end"), QString()}));
+}
+
+TEST_F(ImportExportTest, FailedExportSaysSoAndSharesNothing)
+{
+    Screen screen;
+    ASSERT_TRUE(QDir().mkpath(exportPath())); // a folder where the file should go
+    ConsoleCapture console;
+    screen->exportLibrary();
+    const QStringList lines = console.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Failed to create file"));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAndTitle)
+{
+    Screen screen;
+    const PodcastPtr night = subscription(QStringLiteral("Night Signals"), QStringLiteral("Ada Radio"), feed("/one.xml"));
+    const PodcastPtr renamed = subscription(QStringLiteral("Quiet (directory title)"), std::nullopt, feed("/two.xml"));
+    GlobalStruct::bookmarkedPodcasts = {night, renamed};
+    exported(screen);
+    screen->dismiss(false);
+
+    ConsoleCapture console;
+    importPicked(screen, exportPath(), 2, console);
+    // The feed of the first has its title and author: dropped. The second's channel has
+    // another title than the directory gave: added.
+    ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 3);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[0], night);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[1], renamed);
+    const PodcastPtr quiet = GlobalStruct::bookmarkedPodcasts[2];
+    EXPECT_EQ(quiet->trackName, QStringLiteral("Quiet Hours"));
+    EXPECT_EQ(quiet->feedUrl, feed("/two.xml"));
+    EXPECT_EQ(quiet->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
+    EXPECT_EQ(GlobalStruct::segmentIndex, 1) << "the list panel shows the Library";
+    EXPECT_EQ(titles(Podcast::listFromJson(*FileStorage::read(LibraryFiles::bookmarkedPodcastsName)).value()),
+              texts({"Night Signals", "Quiet (directory title)", "Quiet Hours"}));
+}
+
+TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
+{
+    Screen screen;
+    GlobalStruct::bookmarkedPodcasts.clear();
+    const QString path = m_temp.filePath(QStringLiteral("flat.opml"));
+    QFile opml(path);
+    ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    opml.write(QStringLiteral(R"(<opml version="1.0"><body>
+        <outline type="rss" xmlUrl="%1"/><outline type="rss" xmlUrl="%2"/><outline type="rss" xmlUrl="%1"/>
+        <outline type="rss" xmlUrl="%3"/><outline type="rss" xmlUrl="%4"/><outline type="rss" xmlUrl="file:///etc/hostname"/>
+        <outline type="rss" xmlUrl=""/></body></opml>)")
+                   .arg(feed("/one.xml"), feed("/two.xml"), feed("/atom.xml"), feed("/missing.xml"))
+                   .toUtf8());
+    opml.close();
+
+    ConsoleCapture console;
+    importPicked(screen, path, 3, console);
+    const auto failureSaid = [&] {
+        const QStringList lines = console.lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const QString& line) { return line.startsWith(QStringLiteral("not an RSS, Atom or JSON feed")); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(failureSaid, 5000));
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts).size(), 2);
+    EXPECT_TRUE(titles(GlobalStruct::bookmarkedPodcasts).contains(QStringLiteral("Night Signals")));
+    EXPECT_TRUE(titles(GlobalStruct::bookmarkedPodcasts).contains(QStringLiteral("Quiet Hours")));
+    EXPECT_EQ(console.count(QStringLiteral("not a web address: file:///etc/hostname")), 1);
+}
+
+TEST_F(ImportExportTest, UnreadableOrMalformedFilesAddNothing)
+{
+    Screen screen;
+    GlobalStruct::bookmarkedPodcasts.clear();
+    const QString missing = m_temp.filePath(QStringLiteral("missing.opml"));
+    const QString malformed = QStringLiteral(VELLORAPH_FIXTURES_DIR "/opml-not-xml.opml");
+    for (const QString& path : {missing, malformed}) {
+        ConsoleCapture console;
+        screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }, 5000)) << path.toStdString();
+        EXPECT_EQ(console.lines()[0], QUrl::fromLocalFile(path).toString());
+        EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+    }
+}
