@@ -17,8 +17,12 @@
 namespace {
 
 constexpr int maximumRedirects = 10;
-// What a streamed body may hold in memory before the connection waits for it to be taken: a
-// fast host would otherwise fill memory with much of an episode while it is written out.
+// What a body, read into memory or streamed, may hold before the connection waits for it to be
+// taken. Without the bound a fast host fills memory with much of an episode while it is written
+// out; worse, Qt's network thread reads on for as long as the socket has data, so a host that
+// sends faster than it reads keeps it in that one read: the abort of an answer past its size
+// limit never takes effect, and every later request of the client waits as long as the host
+// goes on. With the bound the thread pauses whenever a megabyte is waiting, and sees the abort.
 constexpr qint64 streamBufferBytes = 1 << 20;
 
 bool hasHttpStatus(QNetworkReply* reply)
@@ -173,14 +177,14 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
     if (limits->lowSpeedBytes > 0) {
         endWhenSlowerThan(reply, limits->lowSpeedBytes, limits->lowSpeedWindowMs, end);
     }
-    if (onData) {
-        reply->setReadBufferSize(streamBufferBytes);
-        connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
-            if (redirectTarget(reply).isEmpty()) {
-                onData(reply);
-            }
-        });
-    }
+    reply->setReadBufferSize(streamBufferBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
+        if (redirectTarget(reply).isEmpty()) {
+            onData(reply);
+        } else {
+            reply->readAll(); // a redirect's own body is not wanted, and left there would fill the buffer
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, limits, onData, onFinished] {
         reply->deleteLater();
         const QUrl target = redirectTarget(reply);
@@ -208,11 +212,16 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
         return;
     }
     auto limits = std::make_shared<Limits>(Limits{.maxBytes = maxBytes, .deadline = QDeadlineTimer(m_timeLimitMs), .timeLimitMs = m_timeLimitMs});
-    start(url, maximumRedirects, limits, {}, [completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
+    // The body is taken as it arrives, so that the buffer bound of start() holds.
+    auto body = std::make_shared<QByteArray>();
+    const ReplyHandler onData = [body](QNetworkReply* reply) { body->append(reply->readAll()); };
+    start(url, maximumRedirects, limits, onData, [body, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
         response.error = error;
         response.status = statusOf(reply);
-        response.body = restOf(reply);
+        if (reply->isOpen()) { // an aborted answer has no body
+            response.body = std::move(*body) + restOf(reply);
+        }
         response.contentType = reply->rawHeader("Content-Type");
         response.url = reply->url();
         completion(std::move(response));

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -421,9 +422,12 @@ TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPl
     m_player->setMeteringEnabled(true);
     ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/long.wav")).toString(), SourceType::Stream, 40.0), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->state() == AudioPlayerState::Playing; }, waitMs));
-    // A second and more of playing, with a level measured over it.
-    const double startedAt = m_player->wrapper().currentTime();
+    // A second and more of playing, with a level measured over it. Playing is told once the
+    // file is open, when the position may still be the one asked for: it steps back when libmpv
+    // tells where it starts, so the second counts from the lowest position reported.
+    double startedAt = m_player->wrapper().currentTime();
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        startedAt = std::min(startedAt, m_player->wrapper().currentTime());
         return m_player->wrapper().currentTime() >= startedAt + 1.2 && std::isfinite(m_player->averagePower());
     }, waitMs));
     const double position = m_player->wrapper().currentTime();

@@ -147,10 +147,14 @@ TEST_F(HostileServerTest, ATimelineFeedReadThatNeverEndsGivesItsSlotToTheNextFee
                                             [&](const QList<EpisodePtr>&) { endlessCompleted = true; });
     FetchContent::shared().readFeedEpisodes(server.url(QStringLiteral("/feed.xml")), reads,
                                             [&](const QList<EpisodePtr>& read) { episodes = int(read.size()); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return episodes >= 0; }, 60000));
+    // The next feed is parsed beside the endless one, whose slot is free once its bytes are in:
+    // its line may come between the endless feed's two.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return episodes >= 0 && console.lines().size() >= 3; }, 60000));
     EXPECT_EQ(episodes, 3);
     EXPECT_FALSE(endlessCompleted);
-    EXPECT_EQ(joined(console.lines().mid(0, 2)), joined(feedFailure(QStringLiteral("the answer is larger than 67108864 bytes"))));
+    QStringList lines = console.lines();
+    EXPECT_TRUE(lines.removeOne(QStringLiteral("success(RSS feed \"Gaps\", 3 items)"))) << joined(lines);
+    EXPECT_EQ(joined(lines), joined(feedFailure(QStringLiteral("the answer is larger than 67108864 bytes"))));
 }
 
 TEST_F(HostileServerTest, HostileDownloadsEndWithinTheirLimitsAndLeaveNoFile)
