@@ -59,6 +59,11 @@ void SceneDelegate::sceneWillConnect()
     m_player = nullptr; // the main screen owns it now
     m_root->loadedViewSize = window->size() - QSize(0, m_toolbar->sizeHint().height());
     window->setCentralWidget(m_root->view());
+    connect(m_root, &ViewController::modeSelected, this, [this](int mode) {
+        if (m_segmentToolbarGroup) {
+            m_segmentToolbarGroup->setSelectedSegmentIndex(mode);
+        }
+    });
     m_dispatcher = new KeyCommandDispatcher(window, [this] { return responderCommands(); });
 }
 

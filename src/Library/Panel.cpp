@@ -50,6 +50,7 @@ void ViewController::selectMode(int mode)
     GlobalStruct::segmentIndex = mode;
     segment->setSelectedSegmentIndex(mode);
     segmentL->setSelectedSegmentIndex(mode);
+    emit modeSelected(mode);
 }
 
 void ViewController::segmentChanged(int index)

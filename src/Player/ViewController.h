@@ -318,6 +318,11 @@ public:
     // The view's size when it loads: the content size of the window that will show it.
     QSize loadedViewSize{1280, 800};
 
+signals:
+    // The list panel now shows this section (0 Popular, 1 Library, 2 Topics), however it was
+    // chosen: the window's toolbar group follows it.
+    void modeSelected(int mode);
+
 protected:
     // --- Life cycle ---
     View* loadView() override;

@@ -331,6 +331,20 @@ TEST_F(SceneDelegateTest, ChoosingAToolbarSectionStoresItAndPostsOnce)
     EXPECT_EQ(UserDefaults::standard().intValue(QStringLiteral("segseg")), 1);
 }
 
+// The panel can change its section without the toolbar (subscribing from a podcast page shows
+// the Library); the toolbar group must then show the same section.
+TEST_F(SceneDelegateTest, TheToolbarGroupFollowsTheSectionThePanelShows)
+{
+    m_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    SegmentedControl* group = m_scene->segmentToolbarGroup();
+    ASSERT_EQ(group->selectedSegmentIndex(), 0);
+    NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"));
+    EXPECT_EQ(group->selectedSegmentIndex(), 1);
+    NotificationCenter::defaultCenter().post(QStringLiteral("popP"));
+    EXPECT_EQ(group->selectedSegmentIndex(), 0);
+}
+
 // A previous run's library (three subscriptions, three played marks, the last episode standing
 // at its end) and a window that shows without ever becoming the active window.
 class SceneBeforeTheLibraryIsReadTest : public ::testing::Test {
