@@ -28,7 +28,10 @@ std::optional<QDateTime> dateAfterReference(double seconds)
     if (!(std::fabs(ms) <= maxMs)) { // also refuses NaN
         return std::nullopt;
     }
-    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + qint64(ms), Qt::UTC);
+    // Rounded, not truncated: a written date is milliseconds / 1000, and 16501.099 * 1000 comes
+    // out a hair below 16501099, which truncation would turn into a date one millisecond earlier
+    // at every save.
+    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + std::llround(ms), Qt::UTC);
 }
 
 QJsonValue encodeColor(const Color& color)

@@ -53,6 +53,14 @@ TEST(KeyedArchive, DatesBeyondWhatADateCanCountAreUnreadable)
     EXPECT_EQ(dateOf("0"), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(dateOf("-978307200"), QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
     EXPECT_TRUE(dateOf("9.1e15"));
+    // A date with a fraction of a millisecond reads as the nearest millisecond, and what is
+    // written of it reads back as the same date.
+    const std::optional<QDateTime> fractional = dateOf("16501.1");
+    ASSERT_TRUE(fractional);
+    EXPECT_EQ(fractional->toMSecsSinceEpoch() - dateOf("0")->toMSecsSinceEpoch(), 16501100);
+    KeyedArchive again(QStringLiteral("Episode"));
+    again.encode(QStringLiteral("d"), *fractional);
+    EXPECT_EQ(KeyedArchive::fromData(again.toData())->date(QStringLiteral("d")), fractional);
     EXPECT_TRUE(dateOf("-9.1e15"));
 
     // A corrupt settings file reaches the archive through the tint colour: no colour, the
