@@ -59,13 +59,15 @@ seed_corpus() {
 # first input of a process also pays for start-up work, so the five slowest are timed three
 # times more each and keep their best.
 slowest_input() {
+  # `sed -n 1,5p` and not `head`: head leaves before sort has written everything, and sort's
+  # SIGPIPE would fail the whole pipeline under pipefail.
   local binary=$1 corpus=$2 ms file
   find "$corpus" -type f -print0 |
     xargs -0 -n 500 "$binary" -close_fd_mask=2 2>&1 |
-    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -rn | head -5 |
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' | sort -rn | sed -n 1,5p |
     while read -r ms file; do
       "$binary" -close_fd_mask=2 "$file" "$file" "$file" 2>&1 |
-        sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | sort -n | head -1 | sed "s|\$| ms $file|"
+        sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | sort -n | sed -n 1p | sed "s|\$| ms $file|"
     done | sort -n | tail -1
 }
 
