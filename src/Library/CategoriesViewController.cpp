@@ -2,6 +2,7 @@
 
 #include "Cells/ShowCell.h"
 #include "Episodes/EpisodesViewController.h"
+#include "Episodes/ModalShell.h"
 #include "Library/RowMenus.h"
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
@@ -20,7 +21,7 @@ CategoriesViewController::CategoriesViewController(QObject* parent)
 void CategoriesViewController::viewDidLoad()
 {
     view()->setBackgroundColor(Colors::background());
-    styleNavigationBar();
+    styleModalNavigationBar(this);
     setTitle(GlobalStruct::categoryTitle);
 
     tableView = new TableView(TableViewStyle::Plain, view());
@@ -38,19 +39,6 @@ void CategoriesViewController::viewDidLoad()
     }
     discoverTopicPodcasts.clear();
     requestPodcasts();
-}
-
-void CategoriesViewController::styleNavigationBar()
-{
-    NavigationController* navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    NavigationBar* bar = navigation->navigationBar();
-    bar->setBackgroundImageEmpty(true);
-    bar->setBackgroundColor(Colors::background());
-    bar->setShadowHidden(true);
-    bar->setTintColor(Colors::label().withAlphaComponent(0.5));
 }
 
 void CategoriesViewController::requestPodcasts()

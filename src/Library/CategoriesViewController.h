@@ -34,6 +34,5 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    void styleNavigationBar();
     void requestPodcasts();
 };
