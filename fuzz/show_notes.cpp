@@ -120,6 +120,14 @@ void checkRanges(const StyledText& text)
     }
 }
 
+bool sameElements(const StyledText& a, const StyledText& b)
+{
+    return std::equal(a.ranges().begin(), a.ranges().end(), b.ranges().begin(), b.ranges().end(),
+                      [](const StyledRange& x, const StyledRange& y) {
+                          return x.start == y.start && x.length == y.length && x.element == y.element;
+                      });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -134,7 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // script) changes nothing of what follows it.
     static const QString removed =
         QStringLiteral("<p class=\"x\"><img src=\"https://t.test/p.png\"></i><!-- note --><script>x</script>");
-    Fuzz::check(showNotes(removed + markup).html(textColor) == html, "removed markup that left something behind");
+    const StyledText after = showNotes(removed + markup);
+    Fuzz::check(after.string() == text.string() && sameElements(after, text), "removed markup that left something behind",
+                after.string());
 
     if (!markup.contains(u'<') && !markup.contains(u'&')) {
         Fuzz::check(text.string() == QString(markup).replace(u'\n', QStringLiteral("\n\n")),
