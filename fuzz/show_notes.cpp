@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +25,10 @@ StyledText showNotes(const QString& description)
 QString description(const uint8_t* data, size_t size)
 {
     if (size > 0 && data[0] == 0) {
-        return QString(reinterpret_cast<const QChar*>(data + 1), qsizetype((size - 1) / 2));
+        // Copied byte by byte: the code units after the NUL lie at odd addresses.
+        QString units(qsizetype((size - 1) / 2), Qt::Uninitialized);
+        std::memcpy(units.data(), data + 1, size_t(units.size()) * sizeof(QChar));
+        return units;
     }
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
