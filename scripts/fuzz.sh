@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${VELLORAPH_FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=(feed_parser feed_date feed_duration opml records library_files settings keyed_archive xml_text
-         id3_chapters download_path)
+         id3_chapters download_path show_notes)
 
 build_targets() {
   local launcher=()
@@ -42,6 +42,10 @@ seed_corpus() {
   case $target in
     feed_parser|xml_text) cp "$fixtures"/feed-* "$fixtures"/not-a-feed.html "$corpus"/ ;;
     opml) cp "$fixtures"/opml-* "$corpus"/ ;;
+    # Feeds whose descriptions hold HTML, read whole as markup.
+    show_notes)
+      cp "$fixtures"/feed-html-entities.xml "$fixtures"/feed-misnested-description.xml "$fixtures"/feed-unclosed-cdata.xml \
+        "$fixtures"/feed-items-missing-values.xml "$fixtures"/not-a-feed.html "$corpus"/ ;;
     records)
       for kind in 0 1 2 3; do
         for file in "$fixtures"/*.json; do

@@ -1,5 +1,6 @@
 #include "Cells/SingleEpisodeTableViewCell.h"
 
+#include "Cells/ShowNotes.h"
 #include "Model/GlobalStruct.h"
 #include "Other/GlobalExtensions.h"
 #include "platform/foundation/Clock.h"
@@ -99,13 +100,6 @@ void SingleEpisodeTableViewCell::fill(const Episode& episode, const QString& dat
 
 StyledText SingleEpisodeTableViewCell::showNotes(const QString& descriptionLabel)
 {
-    const TextAttributes tint{GlobalStruct::baseTint, std::nullopt};
-    const MarkupStyle link{QStringLiteral("a"), tint, tint};
-    const MarkupStyle base{QString(), TextAttributes{std::nullopt, Fonts::preferred(TextStyle::Body)}, std::nullopt};
-    QString markup = descriptionLabel;
-    markup.replace(u'\n', QStringLiteral("\n\n"));
-    markup.replace(QStringLiteral("<br />"), QStringLiteral("\n\n"));
-    return StyledText::fromMarkup(markup, {link}, {TagTransformer{QStringLiteral("br"), TagSide::Start, QStringLiteral("\n")}})
-        .styledLinks(link)
-        .styledAll(base);
+    return ShowNotes::styledText(descriptionLabel, TextAttributes{GlobalStruct::baseTint, std::nullopt},
+                                 TextAttributes{std::nullopt, Fonts::preferred(TextStyle::Body)});
 }

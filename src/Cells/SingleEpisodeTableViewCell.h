@@ -23,8 +23,8 @@ public:
     // Without it: no season, and the episode's author in the copyright line.
     void configure(const Episode& episode);
 
-    // The show notes as the row shows them: line breaks doubled, "<br />" as two line breaks
-    // and any other line-break tag as one, links in the tint.
+    // The show notes as the row shows them (see ShowNotes): links in the tint, the text in
+    // the body font.
     static StyledText showNotes(const QString& descriptionLabel);
 
 private:
