@@ -103,8 +103,10 @@ campaign_target() {
   session=$dir/logs/$target/$(date +%Y%m%d-%H%M%S)
   # A generous hang limit: under nice on a busy machine an input may wait seconds for the
   # processor. Slow inputs are found by the replay of the report, at normal priority.
+  # -reload=0: a session is the only one fuzzing its corpus, and listing and reading a corpus of
+  # a thousand files every second (libFuzzer's default) took more time than the target itself.
   set +e
-  nice -n 19 "$dir/bin/fuzz_$target" -runs="$left" -max_total_time="${VELLORAPH_FUZZ_CAMPAIGN_SECONDS:-0}" -timeout=300 \
+  nice -n 19 "$dir/bin/fuzz_$target" -runs="$left" -max_total_time="${VELLORAPH_FUZZ_CAMPAIGN_SECONDS:-0}" -reload=0 -timeout=300 \
     -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target/" \
     "$dir/corpus/$target" >"$session.log" 2>&1
   echo $? >"$session.status"
@@ -193,7 +195,7 @@ mkdir -p "$(dirname "$log")"
 # Output of the code under test (console lines) is dropped; libFuzzer and the sanitizers
 # still report. -timeout is libFuzzer's hang limit; the replay below checks the 100 ms goal.
 set +e
-"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -reload=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" "$corpus" >"$log" 2>&1
 status=$?
 set -e
