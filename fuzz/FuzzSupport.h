@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 namespace Fuzz {
 
@@ -44,6 +45,17 @@ inline void check(bool condition, const char* what, const QString& detail = {})
 {
     if (!condition) {
         fail(what, detail);
+    }
+}
+
+// The same with a detail worked out only when the check fails: it is often a copy of a whole
+// text, which would otherwise be made on every input (or every character).
+template <typename Detail>
+    requires std::is_invocable_r_v<QString, Detail>
+inline void check(bool condition, const char* what, Detail&& detail)
+{
+    if (!condition) {
+        fail(what, detail());
     }
 }
 

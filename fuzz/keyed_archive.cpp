@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)Episode::fromArchive(*archive);
     const QByteArray written = archive->toData();
     const std::optional<KeyedArchive> reread = KeyedArchive::fromData(written);
-    Fuzz::check(reread.has_value(), "a written archive that does not read back", QString::fromUtf8(written));
-    Fuzz::check(reread->toData() == written, "an archive changed on its way through its bytes", QString::fromUtf8(written));
+    Fuzz::check(reread.has_value(), "a written archive that does not read back", [&] { return QString::fromUtf8(written); });
+    Fuzz::check(reread->toData() == written, "an archive changed on its way through its bytes", [&] { return QString::fromUtf8(written); });
     return 0;
 }

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::check(LibraryFiles::save(file, LibraryFiles::Mirror::Skip), "a library read but not saved", name);
     clearMember(file);
     Fuzz::check(LibraryFiles::read(file), "a saved library file that does not read back", name);
-    Fuzz::check(memberText(file) == read, "a library changed by its save", QString::fromUtf8(read + " -> " + memberText(file)));
+    Fuzz::check(memberText(file) == read, "a library changed by its save",
+                [&] { return QString::fromUtf8(read + " -> " + memberText(file)); });
     FileStorage::remove(name);
     return 0;
 }

@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const std::optional<QJsonValue> reread = Json::parse(*first);
-    Fuzz::check(reread.has_value(), "written record text that is no JSON", QString::fromUtf8(*first));
+    Fuzz::check(reread.has_value(), "written record text that is no JSON", [&] { return QString::fromUtf8(*first); });
     const std::optional<QByteArray> second = roundTrip(kind, *reread);
-    Fuzz::check(second.has_value(), "a written record that does not decode again", QString::fromUtf8(*first));
-    Fuzz::check(*second == *first, "a record that changed on its way through its file", QString::fromUtf8(*first + " -> " + *second));
+    Fuzz::check(second.has_value(), "a written record that does not decode again", [&] { return QString::fromUtf8(*first); });
+    Fuzz::check(*second == *first, "a record that changed on its way through its file",
+                [&] { return QString::fromUtf8(*first + " -> " + *second); });
     return 0;
 }

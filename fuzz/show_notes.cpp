@@ -40,14 +40,14 @@ QString unescaped(QStringView html)
     static const QStringView escapes[][2] = {{u"&lt;", u"<"}, {u"&gt;", u">"}, {u"&quot;", u"\""}, {u"&amp;", u"&"}};
     QString text;
     for (qsizetype i = 0; i < html.size(); ++i) {
-        Fuzz::check(html[i] != u'>' && html[i] != u'"', "a character of the text left unescaped", html.toString());
+        Fuzz::check(html[i] != u'>' && html[i] != u'"', "a character of the text left unescaped", [&] { return html.toString(); });
         if (html[i] != u'&') {
             text += html[i];
             continue;
         }
         const auto escape = std::find_if(std::begin(escapes), std::end(escapes),
                                          [&](const auto& pair) { return html.sliced(i).startsWith(pair[0]); });
-        Fuzz::check(escape != std::end(escapes), "an \"&\" of the text left unescaped", html.toString());
+        Fuzz::check(escape != std::end(escapes), "an \"&\" of the text left unescaped", [&] { return html.toString(); });
         text += (*escape)[1];
         i += (*escape)[0].size() - 1;
     }
@@ -73,7 +73,7 @@ void checkHtml(const StyledText& text, const QString& html)
         // expression engine refuses.
         const qsizetype close = html.indexOf(u'>', tag);
         const QRegularExpressionMatch match = ownTag.match(QStringView(html).sliced(tag, close < 0 ? html.size() - tag : close + 1 - tag));
-        Fuzz::check(match.hasMatch(), "a tag in the HTML that the converter did not write", html.mid(tag, 80));
+        Fuzz::check(match.hasMatch(), "a tag in the HTML that the converter did not write", [&] { return html.mid(tag, 80); });
         if (match.capturedView(0) == u"<br>") {
             visible += u'\n';
         }
