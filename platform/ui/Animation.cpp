@@ -27,6 +27,7 @@ struct Running {
     Animation::Completion completion;
     bool interrupted = false;
     double duration = 0.0;
+    int everyNthFrame = 1;
     QElapsedTimer clock; // started when the animation begins, after its delay
 };
 
@@ -86,20 +87,26 @@ void finish(const std::shared_ptr<Running>& run)
     }
 }
 
-void stepAnimations();
+void stepAnimations(int everyNthFrame);
 
-// All animations step on the screen's frames, together with everything else that moves.
-FrameTicker& animationTicker()
+// All animations step on the screen's frames, together with everything else that moves: on
+// every frame, or on every other one (the frames of the turning record).
+FrameTicker& animationTicker(int everyNthFrame)
 {
-    static auto* ticker = new FrameTicker(1, stepAnimations); // lives as long as the program
-    return *ticker;
+    // They live as long as the program.
+    static auto* everyFrame = new FrameTicker(1, [] { stepAnimations(1); });
+    static auto* everyOtherFrame = new FrameTicker(2, [] { stepAnimations(2); });
+    return everyNthFrame == 1 ? *everyFrame : *everyOtherFrame;
 }
 
-void stepAnimations()
+void stepAnimations(int everyNthFrame)
 {
     const std::vector<std::shared_ptr<Running>> runs = running(); // completions may start new ones
+    const auto steppedHere = [everyNthFrame](const std::shared_ptr<Running>& run) {
+        return run->clock.isValid() && run->everyNthFrame == everyNthFrame;
+    };
     for (const std::shared_ptr<Running>& run : runs) {
-        if (!run->clock.isValid() || std::find(running().begin(), running().end(), run) == running().end()) {
+        if (!steppedHere(run) || std::find(running().begin(), running().end(), run) == running().end()) {
             continue;
         }
         const double fraction = double(run->clock.elapsed()) / 1000.0 / run->duration;
@@ -109,17 +116,18 @@ void stepAnimations()
             applyAll(*run, run->progress(fraction));
         }
     }
-    if (std::none_of(running().begin(), running().end(), [](const auto& run) { return run->clock.isValid(); })) {
-        animationTicker().stop();
+    if (std::none_of(running().begin(), running().end(), steppedHere)) {
+        animationTicker(everyNthFrame).stop();
     }
 }
 
 void start(double duration, double delay, std::function<double(double)> progress, const Animation::Changes& changes,
-           Animation::Completion completion)
+           Animation::Completion completion, int everyNthFrame = 1)
 {
     auto run = std::make_shared<Running>();
     run->progress = std::move(progress);
     run->completion = std::move(completion);
+    run->everyNthFrame = everyNthFrame;
     {
         std::vector<Step>* outer = recording();
         recording() = &run->steps;
@@ -145,7 +153,7 @@ void start(double duration, double delay, std::function<double(double)> progress
         run->duration = duration;
         run->clock.start();
         applyAll(*run, run->progress(0.0));
-        animationTicker().start();
+        animationTicker(run->everyNthFrame).start();
     };
     if (delay > 0.0) {
         QTimer::singleShot(int(std::lround(delay * 1000.0)), QCoreApplication::instance(), begin);
@@ -169,14 +177,19 @@ QEasingCurve::Type easingType(Animation::Curve curve)
     return QEasingCurve::InOutQuad;
 }
 
+std::function<double(double)> eased(Animation::Curve curve)
+{
+    const QEasingCurve easing(easingType(curve));
+    return [easing](double t) { return easing.valueForProgress(t); };
+}
+
 } // namespace
 
 namespace Animation {
 
 void animate(double duration, double delay, Options options, Changes changes, Completion completion)
 {
-    const QEasingCurve curve(easingType(options.curve));
-    start(duration, delay, [curve](double t) { return curve.valueForProgress(t); }, changes, std::move(completion));
+    start(duration, delay, eased(options.curve), changes, std::move(completion));
 }
 
 void animate(double duration, Changes changes, Completion completion)
@@ -243,7 +256,9 @@ void changeValue(QWidget* widget, int property, double from, double to, bool ani
         change(widget, property, from, to, [](double a, double b, double t) { return a + (b - a) * t; }, show);
     };
     if (animated && from != to) { // a value that stays needs no animation (a paused tick)
-        animate(controlValueDuration, move);
+        // On every other frame: the control moves a few points, and its frames fall on the
+        // turning record's, so the window is not drawn once more for it in between.
+        start(controlValueDuration, 0.0, eased(Curve::EaseInOut), move, {}, 2);
     } else {
         move();
     }

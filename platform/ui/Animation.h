@@ -59,7 +59,8 @@ void change(QWidget* widget, int property, const Value& from, const Value& to, B
 constexpr double controlValueDuration = 0.25;
 
 // A control's value shown moving from `from` to `to`: over `controlValueDuration` when
-// `animated`, else along the open animation block, or at once outside one.
+// `animated` (stepping on every other frame), else along the open animation block, or at once
+// outside one.
 void changeValue(QWidget* widget, int property, double from, double to, bool animated,
                  const std::function<void(QWidget* widget, double shown)>& show);
 

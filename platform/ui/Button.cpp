@@ -42,6 +42,9 @@ QString Button::title(State state) const
 
 void Button::setTitle(const QString& title, State state)
 {
+    if (m_titles[index(state)] == title) {
+        return; // a title set again every second (the total time) paints nothing
+    }
     m_titles[index(state)] = title;
     updateGeometry();
     update();

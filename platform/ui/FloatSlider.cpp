@@ -30,8 +30,11 @@ void FloatSlider::setValue(double value, bool animated)
     const double from = m_shownValue;
     m_value = clamped(value);
     Animation::changeValue(this, kValueProperty, from, m_value, animated, [](QWidget* slider, double shown) {
-        static_cast<FloatSlider*>(slider)->m_shownValue = shown;
-        slider->update();
+        double& current = static_cast<FloatSlider*>(slider)->m_shownValue;
+        if (shown != current) { // the first step of a move shows where it starts
+            current = shown;
+            slider->update();
+        }
     });
 }
 

@@ -24,8 +24,11 @@ void ProgressBar::setProgress(double progress, bool animated)
     const double from = m_shownProgress;
     m_progress = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
     Animation::changeValue(this, kProgressProperty, from, m_progress, animated, [](QWidget* bar, double shown) {
-        static_cast<ProgressBar*>(bar)->m_shownProgress = shown;
-        bar->update();
+        double& current = static_cast<ProgressBar*>(bar)->m_shownProgress;
+        if (shown != current) { // the first step of a move shows where it starts
+            current = shown;
+            bar->update();
+        }
     });
 }
 

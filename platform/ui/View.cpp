@@ -5,9 +5,9 @@
 
 #include <QGraphicsEffect>
 #include <QHash>
-#include <QtMath>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <cmath>
 
@@ -105,11 +105,17 @@ void blurAlpha(QImage& image, int radius)
     }
 }
 
+// How far a shadow's blur reaches beyond the shape that casts it.
+int shadowPadding(double blur)
+{
+    return int(std::ceil(blur)) + 1;
+}
+
 // The soft shadow of a rounded rectangle, with `pad` points of blur around it; cached, as
 // the same few shadows are drawn again on every repaint.
 QImage shadowImage(const QSizeF& size, double cornerRadius, double blur, const QColor& color, int* pad)
 {
-    *pad = int(std::ceil(blur)) + 1;
+    *pad = shadowPadding(blur);
     static QHash<QString, QImage> cache;
     const QString key = QStringLiteral("%1x%2|%3|%4|%5")
                             .arg(size.width())
@@ -418,7 +424,7 @@ void View::setShadow(const Shadow& shadow)
     }
 }
 
-void View::paintChildShadows(QPainter& painter)
+void View::paintChildShadows(QPainter& painter, const QRegion& region)
 {
     for (View* child : findChildren<View*>(Qt::FindDirectChildrenOnly)) {
         const Shadow& shadow = child->m_shadow;
@@ -428,16 +434,18 @@ void View::paintChildShadows(QPainter& painter)
         }
         const double o = Views::touchOutset(child);
         const QRectF rect = QRectF(child->geometry()).adjusted(o, o, -o, -o);
-        const Transform t = Views::presentationTransform(child);
-        int pad = 0;
-        const QImage image = shadowImage(rect.size(), child->m_cornerRadius, shadow.radius, shadow.color, &pad);
+        const QTransform transform = Views::presentationTransform(child).paintedAbout(rect.center());
+        const double pad = shadowPadding(shadow.radius) + 1; // the picture's size is rounded up
+        const QRectF painted = rect.translated(shadow.offset).adjusted(-pad, -pad, pad, pad);
+        if (!region.intersects(transform.mapRect(painted).toAlignedRect())) {
+            continue; // a repaint elsewhere (a frame of the record) leaves this shadow alone
+        }
+        int imagePad = 0;
+        const QImage image = shadowImage(rect.size(), child->m_cornerRadius, shadow.radius, shadow.color, &imagePad);
         painter.save();
         painter.setOpacity(shadow.opacity * Views::presentationAlpha(child));
-        painter.translate(rect.center());
-        painter.rotate(qRadiansToDegrees(t.rotation));
-        painter.scale(t.scaleX, t.scaleY);
-        painter.translate(-rect.center());
-        painter.drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), image);
+        painter.setTransform(transform, true);
+        painter.drawImage(rect.topLeft() + shadow.offset - QPointF(imagePad, imagePad), image);
         painter.restore();
     }
 }
@@ -496,7 +504,7 @@ double View::heightForWidthF(double width) const
     return sizeHint().height();
 }
 
-void View::paintEvent(QPaintEvent*)
+void View::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -537,7 +545,7 @@ void View::paintEvent(QPaintEvent*)
         painter.fillPath(shape, Colors::label().withAlphaComponent(0.06).resolved());
     }
     painter.resetTransform();
-    paintChildShadows(painter);
+    paintChildShadows(painter, event->region());
 }
 
 void View::paintContent(QPainter&, const QRectF&) {}

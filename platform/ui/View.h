@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QTransform>
 #include <QWidget>
 #include <optional>
@@ -148,7 +149,7 @@ protected:
     virtual void appearanceChanged() {}
 
 private:
-    void paintChildShadows(QPainter& painter);
+    void paintChildShadows(QPainter& painter, const QRegion& region);
 
     std::optional<Color> m_backgroundColor;
     double m_cornerRadius = 0.0;

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -228,6 +229,11 @@ void DiscStackView::setSheenView(QWidget* view)
         // It shows nothing itself; its paint requests only tell of a changed transform.
         view->installEventFilter(this);
         Views::setTransformPaintedByOwner(view);
+        // Under the record it still takes the pointer (the record lets it through), and the
+        // record's frames no longer paint it again.
+        if (view->parentWidget() == parentWidget()) {
+            view->stackUnder(this);
+        }
     }
     update();
 }
@@ -310,7 +316,11 @@ bool DiscStackView::wantsSurface() const
 void DiscStackView::updateSurface()
 {
     if (wantsSurface()) {
-        m_surface->setGeometry(turningRect().toAlignedRect());
+        const QRect geometry = turningRect().toAlignedRect();
+        if (geometry != m_surface->geometry()) {
+            m_turnFrames.clear();
+        }
+        m_surface->setGeometry(geometry);
         m_surface->raise();
         m_surface->show();
     } else {
@@ -397,6 +407,9 @@ void DiscStackView::prepare(const Keys& keys, double ratio)
     }
     const bool surfaceChanged =
         staticChanged || first || !(m_keys->label == keys.label) || !(m_keys->labelShown == keys.labelShown);
+    if (first || !(*m_keys == keys)) {
+        m_turnFrames.clear();
+    }
     m_keys = std::make_unique<Keys>(keys);
     if (surfaceChanged) {
         m_opaqueUnderLabel = isOpaqueUnderLabel();
@@ -525,14 +538,44 @@ void DiscStackView::paintEvent(QPaintEvent* event)
         return;
     }
     QPainter painter(this);
-    paintBands(painter, event->region());
+    paintBands(painter, event->region(), labelRotation());
+    ++m_paintedFrames;
 }
 
 void DiscStackView::paintSurface(QWidget* surface, QPaintEvent* event) const
 {
     QPainter painter(surface);
-    painter.translate(-surface->pos());
-    paintBands(painter, event->region().translated(surface->pos()));
+    if (const QImage* frame = isTurning() ? turnFrame(surface) : nullptr) {
+        painter.drawImage(QPointF(0, 0), *frame);
+    } else {
+        painter.translate(-surface->pos());
+        paintBands(painter, event->region().translated(surface->pos()), labelRotation());
+    }
+    ++m_paintedFrames;
+}
+
+// The picture of the surface with the label at the turn step nearest its angle now, composed
+// the first time the label passes that step and copied on every later turn. None when the
+// steps of this size would take more memory than they are worth.
+const QImage* DiscStackView::turnFrame(const QWidget* surface) const
+{
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(surface->size()) * ratio).toSize();
+    if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() * 4 * kTurnSteps > kTurnFramesMaxBytes) {
+        return nullptr;
+    }
+    const double step = 2.0 * std::numbers::pi / kTurnSteps;
+    const int index = int(((std::lround(labelRotation() / step) % kTurnSteps) + kTurnSteps) % kTurnSteps);
+    m_turnFrames.resize(kTurnSteps);
+    QImage& frame = m_turnFrames[size_t(index)];
+    if (frame.isNull()) {
+        frame = QImage(pixels, QImage::Format_RGB32);
+        frame.setDevicePixelRatio(ratio);
+        QPainter painter(&frame);
+        painter.translate(-surface->pos());
+        paintBands(painter, QRegion(surface->geometry()), index * step);
+    }
+    return &frame;
 }
 
 // Where the parts are painted now, relative to the painter's transform: read once per paint,
@@ -544,7 +587,7 @@ struct DiscStackView::Placement {
     QTransform sheen;
 };
 
-DiscStackView::Placement DiscStackView::placement() const
+DiscStackView::Placement DiscStackView::placement(double labelAngle) const
 {
     Placement placement;
     const QPointF centre = bounds().center();
@@ -552,7 +595,7 @@ DiscStackView::Placement DiscStackView::placement() const
     placement.record = m_shownRecordTransform.paintedAbout(centre) * QTransform::fromTranslate(o, o);
     if (m_label) {
         const QRectF frame = Views::frame(m_label);
-        placement.label = QTransform().rotateRadians(labelRotation()) * QTransform::fromTranslate(frame.center().x(), frame.center().y()) *
+        placement.label = QTransform().rotateRadians(labelAngle) * QTransform::fromTranslate(frame.center().x(), frame.center().y()) *
                           shownAboutCentre(m_label) * placement.record;
         placement.labelRect = QRectF(QPointF(-frame.width() / 2.0, -frame.height() / 2.0), frame.size());
     }
@@ -563,10 +606,10 @@ DiscStackView::Placement DiscStackView::placement() const
 
 // Painted in bands of a few dozen lines: the raster engine hands larger areas to its thread
 // pool, whose waking and waiting costs more than the drawing of one band.
-void DiscStackView::paintBands(QPainter& painter, const QRegion& region) const
+void DiscStackView::paintBands(QPainter& painter, const QRegion& region, double labelAngle) const
 {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const Placement now = placement();
+    const Placement now = placement(labelAngle);
     const QRect area = region.boundingRect();
     const int band = std::max(1, int(kBandLines / devicePixelRatioF()));
     for (int top = area.top(); top <= area.bottom(); top += band) {
@@ -575,7 +618,6 @@ void DiscStackView::paintBands(QPainter& painter, const QRegion& region) const
         paintLayers(painter, now);
         painter.restore();
     }
-    ++m_paintedFrames;
 }
 
 void DiscStackView::paintLayers(QPainter& painter, const Placement& placement) const

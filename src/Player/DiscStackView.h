@@ -12,7 +12,8 @@
 // timing model read from the clock on every frame, so the angle never drifts. While the
 // label turns and the widget is shown, a frame is painted on every other frame of the screen
 // (30 a second on an ordinary screen), in step with the kit's animations; only the part of
-// the label that looks different at another angle is painted again. Two scales are composed
+// the label that looks different at another angle is painted again, and while it turns that
+// part is one of a turn's worth of pictures composed once and copied on later turns. Two scales are composed
 // here: the record's own (the shrink while scratching) over everything, and each part's
 // own transform (the lift of the playing look) about the part's centre; both are animated
 // by the kit's view animations.
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <memory>
+#include <vector>
 
 class DiscStackView : public ImageView {
     Q_OBJECT
@@ -36,7 +38,8 @@ public:
     // children of this view, in that order from bottom to top. Their transforms are painted
     // here too, each about the view's centre.
     void setLayers(ImageView* vinyl, ImageView* ring, ImageView* label);
-    // The view over the record that holds the sheen; the sheen takes its transform.
+    // The view that holds the sheen; the sheen takes its transform. A sibling of the record is
+    // put just under it, where it still takes the pointer over the record.
     void setSheenView(QWidget* view);
 
     // The label's layer timing. Changing it through the non-const accessor repaints the
@@ -74,6 +77,11 @@ public:
     static constexpr int kBandLines = 48;
     // Frames painted per second while the label turns (at most the screen's).
     static constexpr double kTurningFramesPerSecond = 30.0;
+    // The angles a turning label is shown at: 5 degrees apart, the turn of one frame at 30 frames
+    // a second and one turn in 2.4 s, so a frame's angle is off its time by at most half a frame.
+    static constexpr int kTurnSteps = 72;
+    // The most the pictures of those steps may take; a larger label is composed on every frame.
+    static constexpr qint64 kTurnFramesMaxBytes = 48ll << 20;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,10 +99,11 @@ private:
     Keys currentKeys(double ratio) const;
     bool isTurning() const;
     void frameTick();
-    Placement placement() const;
+    Placement placement(double labelAngle) const;
     void paintLayers(QPainter& painter, const Placement& placement) const;
-    void paintBands(QPainter& painter, const QRegion& region) const;
+    void paintBands(QPainter& painter, const QRegion& region, double labelAngle) const;
     void paintSurface(QWidget* surface, QPaintEvent* event) const;
+    const QImage* turnFrame(const QWidget* surface) const;
     bool wantsSurface() const;
     void updateSurface();
     void updateLabel();
@@ -128,6 +137,7 @@ private:
     QImage m_static;
     QImage m_labelImage;
     QImage m_sheen;
+    mutable std::vector<QImage> m_turnFrames; // the surface at each turn step, made as the label passes it
     mutable int m_paintedFrames = 0;
     int m_shadowRenders = 0;
 };

@@ -141,6 +141,28 @@ TEST_F(DiscStackViewTest, NewArtworkShowsAlsoWhilePaused)
     EXPECT_FALSE(disc->isFrameTimerActive());
 }
 
+TEST_F(DiscStackViewTest, NewArtworkShowsWhileTurningAtAnAngleShownBefore)
+{
+    // Over an opaque record the turning label gets a surface of its own, whose frames are kept.
+    const auto surfaceShown = [&] {
+        for (QWidget* child : disc->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<ImageView*>(child) && child->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(surfaceShown));
+    now = 0.6;
+    EXPECT_TRUE(near(above(), Qt::red));
+    QImage green(10, 10, QImage::Format_ARGB32_Premultiplied);
+    green.fill(Qt::green);
+    label->setImage(Image::fromImage(green));
+    now = 2.4 + 0.6; // the same angle a turn later
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(above(), Qt::green); }));
+    EXPECT_TRUE(disc->isFrameTimerActive());
+}
+
 TEST_F(DiscStackViewTest, ShrunkRecordKeepsTheSheenAtFullSize)
 {
     disc->setSheenColors({Color::fixed(QColor(255, 255, 255, 128))});

@@ -76,6 +76,8 @@ protected:
     void drag(QPointF from, QPointF step)
     {
         QWidget* disc = screen->playingArtworkHighlight;
+        // The pointer over the record reaches the view that takes its gestures.
+        EXPECT_EQ(screen->view()->childAt(disc->mapTo(screen->view(), from.toPoint())), disc);
         const auto send = [disc](QEvent::Type type, QPointF local) {
             const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
             QMouseEvent event(type, local, disc->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
