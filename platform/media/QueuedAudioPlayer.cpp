@@ -791,10 +791,7 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
             handlePositionReading(event);
             break;
         case Reply::CacheTime:
-            if (const auto* property = static_cast<const mpv_event_property*>(event.data);
-                event.error >= 0 && property->format == MPV_FORMAT_DOUBLE && replyCount(event.reply_userdata) == m_generation) {
-                m_cacheTime = *static_cast<double*>(property->data);
-            }
+            handleCacheReading(event);
             break;
         default:
             break;
@@ -846,6 +843,14 @@ void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
     const double decibels = level.toDouble(&ok);
     if (ok) {
         m_averagePower = float(std::max(meterFloor, decibels));
+    }
+}
+
+void QueuedAudioPlayer::handleCacheReading(const mpv_event& event)
+{
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (event.error >= 0 && property->format == MPV_FORMAT_DOUBLE && replyCount(event.reply_userdata) == m_generation) {
+        m_cacheTime = *static_cast<double*>(property->data);
     }
 }
 

@@ -138,6 +138,7 @@ private:
     void handleCommandReply(const mpv_event& event);
     void handleMeterReading(const mpv_event& event);
     void handlePositionReading(const mpv_event& event);
+    void handleCacheReading(const mpv_event& event);
     void handlePlaybackRestart();
     void loadCurrent(bool playWhenReady);
     void unload();
