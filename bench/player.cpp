@@ -62,17 +62,15 @@ private:
 };
 
 
-// Milliseconds from load to the first position reading past the start.
+// Milliseconds from load to the first position past the start (the position runs once libmpv
+// has started playing).
 double startupMs(QueuedAudioPlayer& player, const AudioItemPtr& item)
 {
     player.stop();
-    bool moved = false;
-    const auto connection = QObject::connect(&player, &QueuedAudioPlayer::timeChanged, [&](double t) { moved = moved || t > 0; });
     QElapsedTimer clock;
     clock.start();
     player.load(item, true);
-    const bool ok = BenchSupport::waitFor([&] { return moved; }, 10000);
-    QObject::disconnect(connection);
+    const bool ok = BenchSupport::waitFor([&] { return player.wrapper().currentTime() > 0; }, 10000);
     return ok ? double(clock.nsecsElapsed()) / 1e6 : NAN;
 }
 
@@ -185,10 +183,12 @@ int main(int argc, char** argv)
     // Rate alternation on the file.
     startupMs(player, fileItem);
     QList<double> positions;
-    QObject::connect(&player, &QueuedAudioPlayer::timeChanged, [&](double t) { positions.append(t); });
     int changes = 0;
     QTimer alternate;
-    QObject::connect(&alternate, &QTimer::timeout, [&] { player.wrapper().setRate(changes++ % 2 ? 4.0 : 1.5); });
+    QObject::connect(&alternate, &QTimer::timeout, [&] {
+        player.wrapper().setRate(changes++ % 2 ? 4.0 : 1.5);
+        positions.append(player.wrapper().currentTime());
+    });
     alternate.start(100);
     BenchSupport::waitFor([&] { return changes >= 100; }, 30000);
     alternate.stop();

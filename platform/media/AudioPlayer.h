@@ -90,8 +90,9 @@ public:
     // --- level meter ---
     virtual bool meteringEnabled() const = 0;
     virtual void setMeteringEnabled(bool enabled) = 0;
-    // Average power of channel 0 in decibels (0 is full scale); NaN until measured.
-    virtual float averagePower() const = 0;
+    // Average power of channel 0 in decibels (0 is full scale); NaN until measured. A player
+    // may measure only while this is read, so a read can be what starts the measuring.
+    virtual float averagePower() = 0;
 
     // --- output devices ---
     // Starts following the output devices (the list is asked for only from then on).
@@ -103,6 +104,8 @@ public:
 signals:
     void stateChanged(AudioPlayerState state);
     void currentItemChanged();
+    // The position was set by a seek or the end, or corrected from the engine; between those it
+    // runs on with playback (read currentTime()).
     void timeChanged(double seconds);
     void durationChanged(double seconds);
     void failed(const QString& message);

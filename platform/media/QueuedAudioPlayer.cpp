@@ -16,15 +16,27 @@ namespace {
 
 constexpr double meterFloor = -160.0;
 constexpr int meterIntervalMs = 100;
+constexpr qint64 meterIdleMs = 3000; // without a read for this long the meter is taken away
+// The position and a stream's buffered range are read from libmpv at most this often, when
+// they are asked for; in between the position runs on with the clock.
+constexpr qint64 readingIntervalMs = 500;
+// For a moment after a rate change libmpv's position is off by the buffered audio times the
+// change of rate (it scales audio that is still played at the old rate); readings wait for it.
+constexpr qint64 rateSettleMs = 1000;
 // A stream that ends more than this before its duration ended because the transfer broke
 // (durations estimated from the bit rate may be a little off).
 constexpr double earlyEndTolerance = 3.0;
 constexpr double earlyEndFraction = 0.05;
-constexpr qint64 seekSettleMs = 300; // after a seek the reported position is taken as it comes
-constexpr double rateJitter = 2.0;     // seconds a rate change can move the estimate back
+constexpr double rateJitter = 2.0; // seconds a rate change can move the clock ahead of what is heard
 // astats measures each audio frame on its own (reset=1) and publishes the RMS level as frame
 // metadata, which libmpv exposes under af-metadata/meter.
 const char* const meterFilter = "@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=RMS_level:measure_overall=none]";
+
+// A reply's userdata: its kind in the top 16 bits, below them the count it was asked under.
+quint64 replyCount(quint64 userdata)
+{
+    return userdata & ((quint64(1) << 48) - 1);
+}
 
 QString itemAddressError(const QString& text)
 {
@@ -99,11 +111,6 @@ mpv_handle* makeHandle(const MpvFunctions& lib, const QByteArray& audioOutput)
     lib.mpv_set_option_string(handle, "cache-secs", "300");
     lib.mpv_set_option_string(handle, "demuxer-max-bytes", "16MiB");
     lib.mpv_set_option_string(handle, "demuxer-max-back-bytes", "8MiB");
-    // A short output buffer keeps the level meter (which measures before the buffer) and the
-    // position right after a rate change (libmpv scales the whole buffer by the new rate)
-    // close to what is heard.
-    lib.mpv_set_option_string(handle, "audio-buffer", "0.1");
-    lib.mpv_set_option_string(handle, "ao-null-buffer", "0.05");
     lib.mpv_set_option_string(handle, "audio-client-name", "Velloraph");
     lib.mpv_set_option_string(handle, "ytdl", "no");
     lib.mpv_set_option_string(handle, "load-scripts", "no");
@@ -161,6 +168,7 @@ void SystemMediaPlayer::setRate(double rate)
     QueuedAudioPlayer& player = m_owner;
     if (rate != player.m_speed && !player.m_engineUnavailable) {
         player.m_speed = rate;
+        player.m_rateChanged.start();
         player.onEngine([&player, rate] {
             double speed = rate;
             player.m_lib->mpv_set_property_async(player.m_mpv, quint64(QueuedAudioPlayer::Reply::Other), "speed",
@@ -168,16 +176,21 @@ void SystemMediaPlayer::setRate(double rate)
         });
     }
     play();
+    player.updateState(); // the clock takes the new rate
     player.updateNowPlayingTimes();
 }
 
 double SystemMediaPlayer::currentTime() const
 {
-    const QueuedAudioPlayer& player = m_owner;
+    QueuedAudioPlayer& player = m_owner;
     if (!player.m_loaded) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    return player.m_ended ? player.m_duration : player.m_position;
+    if (player.m_ended) {
+        return player.m_duration;
+    }
+    player.readEngineWhenDue();
+    return player.position();
 }
 
 // --- the queued player ---
@@ -192,7 +205,7 @@ QueuedAudioPlayer::QueuedAudioPlayer(const Options& options, QObject* parent)
     , m_averagePower(std::numeric_limits<float>::quiet_NaN())
 {
     m_meterTimer.setInterval(meterIntervalMs);
-    connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::requestMeterReading);
+    connect(&m_meterTimer, &QTimer::timeout, this, &QueuedAudioPlayer::meterTick);
 }
 
 // Making and initialising a handle takes 10 to 30 ms: a worker thread does it, so that the
@@ -217,12 +230,10 @@ void QueuedAudioPlayer::adoptEngine(mpv_handle* handle)
         engineUnavailable();
         return;
     }
-    m_lib->mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     m_lib->mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
     m_lib->mpv_observe_property(m_mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
     m_lib->mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     m_lib->mpv_observe_property(m_mpv, 0, "seeking", MPV_FORMAT_FLAG);
-    m_lib->mpv_observe_property(m_mpv, 0, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
 
     // Called by libmpv on any of its threads: only schedule the drain on the GUI thread.
     m_lib->mpv_set_wakeup_callback(
@@ -411,7 +422,8 @@ void QueuedAudioPlayer::seek(double seconds)
         target = std::min(target, m_duration);
     }
     m_ended = false;
-    m_position = target;
+    setPosition(target);
+    m_awaitingRestart = true;
     if (!m_fileLoaded || m_seekInFlight) {
         m_pendingSeek = target; // applied when the file is open or the running seek is done
     } else {
@@ -452,19 +464,55 @@ void QueuedAudioPlayer::setRemoteCommands(const QList<RemoteCommand>& commands)
 
 void QueuedAudioPlayer::setMeteringEnabled(bool enabled)
 {
-    if (enabled == m_meteringEnabled || m_engineUnavailable) {
+    if (m_engineUnavailable) {
         return;
     }
     m_meteringEnabled = enabled;
-    onEngine([this, enabled] {
-        const char* filters = enabled ? meterFilter : "";
+    if (!enabled) {
+        detachMeter();
+    }
+}
+
+float QueuedAudioPlayer::averagePower()
+{
+    if (m_meteringEnabled && !m_engineUnavailable) {
+        m_meterLastRead.start();
+        attachMeter();
+    }
+    return m_averagePower;
+}
+
+void QueuedAudioPlayer::attachMeter()
+{
+    if (std::exchange(m_meterAttached, true)) {
+        return;
+    }
+    onEngine([this] {
+        const char* filters = meterFilter;
         m_lib->mpv_set_property_async(m_mpv, quint64(Reply::Other), "af", MPV_FORMAT_STRING, &filters);
     });
+    m_meterTimer.start();
+}
+
+void QueuedAudioPlayer::detachMeter()
+{
+    if (!std::exchange(m_meterAttached, false)) {
+        return;
+    }
+    onEngine([this] {
+        const char* filters = "";
+        m_lib->mpv_set_property_async(m_mpv, quint64(Reply::Other), "af", MPV_FORMAT_STRING, &filters);
+    });
+    m_meterTimer.stop();
     m_averagePower = std::numeric_limits<float>::quiet_NaN();
-    if (enabled) {
-        m_meterTimer.start();
+}
+
+void QueuedAudioPlayer::meterTick()
+{
+    if (m_meterLastRead.hasExpired(meterIdleMs)) {
+        detachMeter();
     } else {
-        m_meterTimer.stop();
+        requestMeterReading();
     }
 }
 
@@ -503,7 +551,8 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
     m_loaded = true;
     m_paused = !playWhenReady;
     m_everPlayed = playWhenReady;
-    m_position = start;
+    setPosition(start);
+    m_awaitingRestart = true;
     setFlag("pause", m_paused);
 
     // Resuming starts the file at its position (libmpv's "start" file option) rather than
@@ -537,9 +586,11 @@ void QueuedAudioPlayer::unload()
     m_loaded = m_fileLoaded = m_failed = m_ended = false;
     m_paused = true;
     m_everPlayed = m_pausedForCache = m_seeking = false;
-    m_position = m_duration = m_cacheTime = 0;
+    m_duration = m_cacheTime = 0;
+    setPosition(0);
+    m_awaitingRestart = false;
+    m_lastReading.invalidate();
     m_seekInFlight = false;
-    m_seekSettling.invalidate();
     m_pendingSeek.reset();
     if (wasLoaded && !m_engineUnavailable) {
         setFlag("pause", true);
@@ -568,10 +619,11 @@ void QueuedAudioPlayer::reachedEnd()
     // A host that goes away mid-transfer ends the stream early; libmpv sees only an end of
     // file, which must not pass for the end of the episode.
     const AudioItemPtr item = currentItem();
+    const double endedAt = position();
     if (item && item->getSourceType() == SourceType::Stream && m_duration > 0
-        && m_position + std::max(earlyEndTolerance, earlyEndFraction * m_duration) < m_duration) {
+        && endedAt + std::max(earlyEndTolerance, earlyEndFraction * m_duration) < m_duration) {
         fail(QStringLiteral("Failed to play %1: the stream ended at %2 of %3 seconds")
-                 .arg(item->getSourceUrl(), QString::number(m_position, 'f', 1), QString::number(m_duration, 'f', 1)));
+                 .arg(item->getSourceUrl(), QString::number(endedAt, 'f', 1), QString::number(m_duration, 'f', 1)));
         return;
     }
     if (m_index + 1 < m_items.size()) {
@@ -582,7 +634,7 @@ void QueuedAudioPlayer::reachedEnd()
     }
     m_ended = true;
     m_paused = true;
-    m_position = m_duration;
+    setPosition(m_duration);
     updateNowPlayingTimes();
     emit timeChanged(m_position);
     updateState();
@@ -602,6 +654,66 @@ void QueuedAudioPlayer::requestMeterReading()
     if (m_mpv && !m_meterReadInFlight && state() == AudioPlayerState::Playing) {
         m_meterReadInFlight = true;
         m_lib->mpv_get_property_async(m_mpv, userdata(Reply::Meter), "af-metadata/meter", MPV_FORMAT_NODE);
+    }
+}
+
+// --- the position ---
+
+double QueuedAudioPlayer::position() const
+{
+    double seconds = m_position;
+    if (m_positionClock.isValid()) {
+        seconds += double(m_positionClock.nsecsElapsed()) / 1e9 * m_clockRate;
+    }
+    return m_duration > 0 ? std::min(seconds, m_duration) : seconds;
+}
+
+// The clock starts again from here at the next updateState() that finds the player playing.
+void QueuedAudioPlayer::setPosition(double seconds)
+{
+    m_positionClock.invalidate();
+    m_position = seconds;
+    ++m_positionEpoch;
+}
+
+// Called after anything that may start or stop playback or change its rate: the position
+// moved on until now at the rate it ran at, and from now on runs at the rate there is.
+void QueuedAudioPlayer::followClock()
+{
+    const bool runs = state() == AudioPlayerState::Playing && !m_awaitingRestart;
+    if (runs == m_positionClock.isValid() && m_clockRate == m_speed) {
+        return;
+    }
+    m_position = position();
+    m_clockRate = m_speed;
+    if (runs) {
+        m_positionClock.start();
+    } else {
+        m_positionClock.invalidate();
+    }
+    ++m_positionEpoch;
+}
+
+// A read of the position asks libmpv for it (and for a stream's buffered range) when the last
+// reading is old enough and libmpv's answer would mean something.
+void QueuedAudioPlayer::readEngineWhenDue()
+{
+    const bool due = !m_lastReading.isValid() || m_lastReading.hasExpired(readingIntervalMs);
+    const bool rateSettled = !m_rateChanged.isValid() || m_rateChanged.hasExpired(rateSettleMs);
+    if (m_mpv && isLoaded() && m_fileLoaded && !m_awaitingRestart && !m_ended && !m_readingInFlight && due
+        && rateSettled) {
+        requestReadings(Reply::Position);
+    }
+}
+
+void QueuedAudioPlayer::requestReadings(Reply positionKind)
+{
+    m_readingInFlight = true;
+    m_lastReading.start();
+    m_lib->mpv_get_property_async(m_mpv, userdata(positionKind, m_positionEpoch), "time-pos", MPV_FORMAT_DOUBLE);
+    const AudioItemPtr item = currentItem();
+    if (item && item->getSourceType() == SourceType::Stream) {
+        m_lib->mpv_get_property_async(m_mpv, userdata(Reply::CacheTime), "demuxer-cache-time", MPV_FORMAT_DOUBLE);
     }
 }
 
@@ -626,6 +738,7 @@ void QueuedAudioPlayer::setFlag(const char* name, bool value)
 
 void QueuedAudioPlayer::updateState()
 {
+    followClock();
     const AudioPlayerState current = state();
     if (m_reportedState != current) {
         m_reportedState = current;
@@ -669,9 +782,23 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
         handleCommandReply(event);
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        if ((event.reply_userdata >> 48) == quint64(Reply::Meter)) {
+        switch (Reply(event.reply_userdata >> 48)) {
+        case Reply::Meter:
             handleMeterReading(event);
+            break;
+        case Reply::Position:
+        case Reply::RestartPosition:
+            handlePositionReading(event);
+            break;
+        case Reply::CacheTime:
+            handleCacheReading(event);
+            break;
+        default:
+            break;
         }
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        handlePlaybackRestart();
         break;
     case MPV_EVENT_START_FILE:
         // Events of a file that was replaced before it opened must not count for the current one.
@@ -704,7 +831,7 @@ void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
 {
     m_meterReadInFlight = false;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
-    if (!m_meteringEnabled || event.error < 0 || property->format != MPV_FORMAT_NODE) {
+    if (!m_meterAttached || event.error < 0 || property->format != MPV_FORMAT_NODE) {
         return;
     }
     const QString level = nodeString(mapValue(*static_cast<const mpv_node*>(property->data), "lavfi.astats.1.RMS_level"));
@@ -719,10 +846,55 @@ void QueuedAudioPlayer::handleMeterReading(const mpv_event& event)
     }
 }
 
+void QueuedAudioPlayer::handleCacheReading(const mpv_event& event)
+{
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (event.error >= 0 && property->format == MPV_FORMAT_DOUBLE && replyCount(event.reply_userdata) == m_generation) {
+        m_cacheTime = *static_cast<double*>(property->data);
+    }
+}
+
+// Playback (re)starts after a load or a seek, where libmpv has landed: its position is taken
+// as it is, also when it is not where the load or seek asked for (a stream without byte
+// ranges cannot start in the middle).
+void QueuedAudioPlayer::handlePlaybackRestart()
+{
+    if (!isLoaded() || !m_fileLoaded || m_seekInFlight || m_pendingSeek) {
+        return;
+    }
+    m_awaitingRestart = false;
+    updateState();
+    requestReadings(Reply::RestartPosition);
+}
+
+void QueuedAudioPlayer::handlePositionReading(const mpv_event& event)
+{
+    m_readingInFlight = false;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (replyCount(event.reply_userdata) != replyCount(m_positionEpoch) || event.error < 0
+        || property->format != MPV_FORMAT_DOUBLE || !isLoaded() || m_awaitingRestart || m_ended) {
+        return; // asked before the position was set or the clock changed
+    }
+    const double reading = *static_cast<double*>(property->data);
+    const double now = position();
+    const auto kind = Reply(event.reply_userdata >> 48);
+    // While playing the position does not step back by less than rateJitter: after a rate
+    // change the clock runs ahead of libmpv by what libmpv still plays at the old rate, which
+    // is made up when the rate changes back or playback stops.
+    if (kind == Reply::Position && m_positionClock.isValid() && reading < now && now - reading < rateJitter) {
+        return;
+    }
+    m_position = reading;
+    if (m_positionClock.isValid()) {
+        m_positionClock.start();
+    }
+    emit timeChanged(reading);
+}
+
 void QueuedAudioPlayer::handleCommandReply(const mpv_event& event)
 {
     const auto kind = Reply(event.reply_userdata >> 48);
-    const quint64 generation = event.reply_userdata & ((quint64(1) << 48) - 1);
+    const quint64 generation = replyCount(event.reply_userdata);
     if (generation != m_generation || !isLoaded()) {
         return; // the reply of a load that was replaced since
     }
@@ -738,7 +910,6 @@ void QueuedAudioPlayer::handleCommandReply(const mpv_event& event)
         }
     } else if (kind == Reply::Seek) {
         m_seekInFlight = false;
-        m_seekSettling.start(); // libmpv may land elsewhere than asked (a stream without ranges)
         if (m_pendingSeek) {
             startSeek(*std::exchange(m_pendingSeek, std::nullopt));
         }
@@ -750,24 +921,7 @@ void QueuedAudioPlayer::handlePropertyChange(const mpv_event& event)
     const auto* property = static_cast<const mpv_event_property*>(event.data);
     const QByteArray name(property->name);
     const bool hasValue = property->format != MPV_FORMAT_NONE;
-    if (name == "time-pos") {
-        // Until the file is open the position is the start position; while a seek runs it is
-        // the target.
-        // Otherwise it does not step back by less than rateJitter: right after a rate change
-        // libmpv's estimate steps back by the buffered audio times the change of rate, which
-        // the listener never hears. A larger step back is real (a host without byte ranges
-        // cannot start in the middle, so the stream plays from its beginning) and is reported.
-        if (hasValue && m_fileLoaded && isLoaded() && !m_seekInFlight && !m_pendingSeek && !m_ended) {
-            const double position = *static_cast<double*>(property->data);
-            if (position > m_position || m_position - position > rateJitter || m_seekSettling.isValid()) {
-                m_position = position;
-                emit timeChanged(m_position);
-            }
-            if (m_seekSettling.isValid() && m_seekSettling.hasExpired(seekSettleMs)) {
-                m_seekSettling.invalidate();
-            }
-        }
-    } else if (name == "duration") {
+    if (name == "duration") {
         const double duration = hasValue && isLoaded() ? *static_cast<double*>(property->data) : 0.0;
         if (duration != m_duration) {
             m_duration = duration;
@@ -783,8 +937,6 @@ void QueuedAudioPlayer::handlePropertyChange(const mpv_event& event)
     } else if (name == "seeking") {
         m_seeking = hasValue && *static_cast<int*>(property->data);
         updateState();
-    } else if (name == "demuxer-cache-time") {
-        m_cacheTime = hasValue ? *static_cast<double*>(property->data) : 0.0;
     } else if (name == "audio-device-list") {
         QList<AudioOutputDevice> devices;
         const auto* list = hasValue ? static_cast<const mpv_node*>(property->data) : nullptr;

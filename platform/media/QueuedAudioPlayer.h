@@ -7,8 +7,11 @@
 // player rules: the rate reads 0 whenever nothing is being played, and setting a rate above 0
 // plays the loaded item at that rate.
 //
-// Everything runs on the GUI thread and never waits for libmpv: commands and property writes
-// are asynchronous, and libmpv's events are drained from the event loop after its wake-up call.
+// Everything runs on the GUI thread and never waits for libmpv: commands, property writes and
+// reads are asynchronous, and libmpv's events are drained from the event loop after its wake-up
+// call. The position is not followed event by event (libmpv would send one per audio chunk,
+// each waking the GUI thread): it runs on with a clock while playing and is read back from
+// libmpv when it is asked for, at most a few times a second.
 // libmpv itself may come later (see MediaLibraries): until the player has its engine, its
 // commands wait in order and it reports what it knows (a load stays "loading").
 #include "platform/media/AudioPlayer.h"
@@ -99,10 +102,15 @@ public:
     void setAutomaticallyUpdateNowPlayingInfo(bool on) override { m_autoNowPlaying = on; }
 
     // --- level meter ---
+    // While metering is on, the meter measures only while its level is read: a read attaches it
+    // to the audio (measuring costs the engine's thread about a third of playing), and a few
+    // seconds without a read, or switching metering off, take it away again.
     bool meteringEnabled() const override { return m_meteringEnabled; }
     void setMeteringEnabled(bool enabled) override;
-    // Average power of channel 0 in decibels (0 is full scale, -160 the floor); NaN until measured.
-    float averagePower() const override { return m_averagePower; }
+    // Average power of channel 0 in decibels (0 is full scale, -160 the floor); NaN until the
+    // meter has measured since it was attached.
+    float averagePower() override;
+    bool measuringLevel() const { return m_meterAttached; }
 
     // --- output devices ---
     // Starts following libmpv's output devices: the list arrives (and every later change of
@@ -115,7 +123,7 @@ public:
 
 private:
     friend class SystemMediaPlayer;
-    enum class Reply : quint64 { Load = 1, Seek, Meter, Other };
+    enum class Reply : quint64 { Load = 1, Seek, Meter, Position, RestartPosition, CacheTime, Other };
 
     void startEngine();
     void adoptEngine(mpv_handle* handle);
@@ -129,19 +137,31 @@ private:
     void handlePropertyChange(const mpv_event& event);
     void handleCommandReply(const mpv_event& event);
     void handleMeterReading(const mpv_event& event);
+    void handlePositionReading(const mpv_event& event);
+    void handleCacheReading(const mpv_event& event);
+    void handlePlaybackRestart();
     void loadCurrent(bool playWhenReady);
     void unload();
     void fail(const QString& message);
     void reachedEnd();
     void startSeek(double target);
+    void attachMeter();
+    void detachMeter();
+    void meterTick();
     void requestMeterReading();
+    void readEngineWhenDue();
+    void requestReadings(Reply positionKind);
+    double position() const;
+    void setPosition(double seconds);
+    void followClock();
     void updateState();
     void updateNowPlayingTimes();
     void setPaused(bool paused);
     void setFlag(const char* name, bool value);
     void command(Reply kind, const QList<QByteArray>& args);
     bool isLoaded() const { return m_loaded && !m_failed; }
-    quint64 userdata(Reply kind) const { return (quint64(kind) << 48) | m_generation; }
+    quint64 userdata(Reply kind, quint64 count) const { return (quint64(kind) << 48) | count; }
+    quint64 userdata(Reply kind) const { return userdata(kind, m_generation); }
 
     const MpvFunctions* m_lib = nullptr;
     mpv_handle* m_mpv = nullptr;
@@ -170,20 +190,31 @@ private:
     bool m_everPlayed = false;
     bool m_pausedForCache = false;
     bool m_seeking = false;
-    double m_position = 0;
     double m_duration = 0;
     double m_cacheTime = 0;
     double m_speed = 1.0; // the last rate above 0
 
+    // The position: m_position from where m_positionClock started, at m_clockRate, while the
+    // clock runs (playing); m_position itself while it stands.
+    double m_position = 0;
+    QElapsedTimer m_positionClock;
+    double m_clockRate = 1.0;
+    quint64 m_positionEpoch = 0;    // counts changes of the clock; readings of older ones are dropped
+    bool m_awaitingRestart = false; // a load or seek is under way: libmpv's position is not yet the new one
+    bool m_readingInFlight = false;
+    QElapsedTimer m_lastReading;
+    QElapsedTimer m_rateChanged;
+
     bool m_seekInFlight = false;
-    QElapsedTimer m_seekSettling; // runs for a moment after a seek has been carried out
     std::optional<double> m_pendingSeek;
 
     QList<RemoteCommand> m_remoteCommands;
     bool m_autoNowPlaying = false;
 
     bool m_meteringEnabled = false;
+    bool m_meterAttached = false;
     bool m_meterReadInFlight = false;
+    QElapsedTimer m_meterLastRead;
     float m_averagePower;
     QTimer m_meterTimer;
 

@@ -111,23 +111,31 @@ TEST_F(RealPlayerTest, RestoredEpisodeContinuesAtItsPosition)
     EXPECT_GE(savedPosition(), 5.0); // kept while playing
 }
 
+// The running tick alone, reading the meter once a second as it goes: three seconds of silence
+// between tones are played at rate 4 from a tick or two after they start, and the tone after
+// them at the chosen speed again.
 TEST_F(RealPlayerTest, SilenceIsSkippedAtFourTimesTheSpeed)
 {
+    HttpTestServer::Response response;
+    response.body = AudioFixtures::wav({{3.0, true}, {3.0, false}, {10.0, true}});
+    response.contentType = "audio/wav";
+    m_server.route(QStringLiteral("/quiet-middle.wav"), response);
     const auto screen = makeScreen();
     ViewController& vc = *screen->controller;
     GlobalStruct::skipSilence = true;
     GlobalStruct::playbackSpeed = 1.25f;
-    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Quiet middle"), streamUrl())};
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Quiet middle"), m_server.url(QStringLiteral("/quiet-middle.wav")).toString())};
     vc.playNew();
     vc.playTap();
 
-    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() > 3.2 && m_player->averagePower() < -45; }));
-    vc.playbackTick();
-    EXPECT_EQ(m_player->wrapper().rate(), 4.0);
-
-    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() > 5.2 && m_player->averagePower() > -45; }));
-    vc.playbackTick();
-    EXPECT_EQ(m_player->wrapper().rate(), 1.25);
+    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().rate() == 4.0; }));
+    // The meter hears the audio a little before the listener does.
+    EXPECT_GT(m_player->wrapper().currentTime(), 2.5);
+    EXPECT_LT(m_player->wrapper().currentTime(), 3.0 + 2 * 1.25);
+    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().rate() == 1.25; }));
+    EXPECT_GT(m_player->wrapper().currentTime(), 4.5);
+    EXPECT_LT(m_player->wrapper().currentTime(), 6.0 + 2 * 4.0);
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
 }
 
 TEST_F(RealPlayerTest, EmptyStreamAddressFailsWithoutTick)

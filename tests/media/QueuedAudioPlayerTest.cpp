@@ -96,14 +96,14 @@ TEST_F(QueuedAudioPlayerTest, StartsAtTheInitialTimeOfAFileWithPercentTwentyInIt
 {
     const QString path = m_dir.filePath(QStringLiteral("My%20Show%2012.wav"));
     ASSERT_TRUE(QFile::copy(m_wavPath, path));
-    QList<double> positions;
-    QObject::connect(m_player.get(), &QueuedAudioPlayer::timeChanged, [&](double t) { positions.append(t); });
-
     ASSERT_TRUE(m_player->load(AudioFixtures::fileItem(path, 5.0), true));
     EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), 5.0);
-    ASSERT_TRUE(waitForTime(5.5));
+    QList<double> positions;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        positions.append(m_player->wrapper().currentTime());
+        return positions.last() >= 5.5;
+    }, waitMs));
     EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
-    ASSERT_FALSE(positions.isEmpty());
     for (double t : positions) {
         EXPECT_GE(t, 4.99) << "played from an earlier position before the start";
     }
@@ -128,9 +128,8 @@ TEST_F(QueuedAudioPlayerTest, AlternatingRatesEveryHundredMillisecondsKeepsThePo
 {
     ASSERT_TRUE(m_player->load(wavItem(), true));
     ASSERT_TRUE(waitForTime(0.2));
-    QList<double> positions;
-    QObject::connect(m_player.get(), &QueuedAudioPlayer::timeChanged, [&](double t) { positions.append(t); });
     const double start = m_player->wrapper().currentTime();
+    QList<double> positions;
     int changes = 0;
     QTimer alternate;
     QObject::connect(&alternate, &QTimer::timeout, [&] {
@@ -139,10 +138,19 @@ TEST_F(QueuedAudioPlayerTest, AlternatingRatesEveryHundredMillisecondsKeepsThePo
         EXPECT_EQ(m_player->wrapper().rate(), rate);
     });
     alternate.start(100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changes >= 20; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        positions.append(m_player->wrapper().currentTime());
+        return changes >= 20;
+    }, 10000));
     alternate.stop();
+    // On at the last rate until libmpv's position is read again after the changes.
+    QElapsedTimer settling;
+    settling.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        positions.append(m_player->wrapper().currentTime());
+        return settling.elapsed() > 1500 || positions.last() > 7.0;
+    }, 10000));
 
-    ASSERT_GT(positions.size(), 10);
     double previous = start;
     for (double t : positions) {
         EXPECT_GE(t, previous - 0.05) << "the position went back";
@@ -205,30 +213,50 @@ TEST_F(QueuedAudioPlayerTest, SeeksAreClampedAndTheLatestTargetWins)
     EXPECT_EQ(m_player->wrapper().rate(), 0.0);
 }
 
-TEST_F(QueuedAudioPlayerTest, MeterReadsAboveMinus45InToneAndBelowInSilence)
+// The meter measures only while it is read: metering on, it is attached by a read, reads
+// above -45 dB in the tone and below in the silence, and goes away when reads stop or
+// metering is switched off.
+TEST_F(QueuedAudioPlayerTest, MeterReadsAboveMinus45InToneAndBelowInSilenceWhileRead)
 {
     EXPECT_TRUE(std::isnan(m_player->averagePower()));
+    EXPECT_FALSE(m_player->measuringLevel()); // metering off
     m_player->setMeteringEnabled(true);
     EXPECT_TRUE(m_player->meteringEnabled());
-    QList<QPair<double, float>> readings;
-    QObject::connect(m_player.get(), &QueuedAudioPlayer::timeChanged, [&](double t) { readings.append({t, m_player->averagePower()}); });
     ASSERT_TRUE(m_player->load(wavItem(1.0), true));
     m_player->wrapper().setRate(1.5);
-    ASSERT_TRUE(waitForTime(4.6));
+    ASSERT_TRUE(waitForTime(1.2));
+    EXPECT_FALSE(m_player->measuringLevel()); // not read yet
 
+    QList<QPair<double, float>> readings;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        readings.append({m_player->wrapper().currentTime(), m_player->averagePower()});
+        return readings.last().first >= 4.6;
+    }, waitMs));
+    EXPECT_TRUE(m_player->measuringLevel());
+    EXPECT_TRUE(std::isnan(readings.first().second)) << "a level before the meter measured";
+    // The meter measures the audio before the output's buffer, ahead of what is heard by up to
+    // half a second at this rate: silence from 3 s to 5 s reads as silence from 2.5 s to 4.5 s.
     int tone = 0;
     int silence = 0;
     for (const auto& [t, power] : readings) {
-        if (t > 1.5 && t < 2.6 && !std::isnan(power)) {
+        if (t > 1.5 && t < 2.2 && !std::isnan(power)) {
             EXPECT_GT(power, -45.0f) << "at " << t;
             ++tone;
-        } else if (t > 3.5 && t < 4.5) {
+        } else if (t > 3.2 && t < 4.2) {
             EXPECT_LT(power, -45.0f) << "at " << t;
             ++silence;
         }
     }
     EXPECT_GT(tone, 3);
     EXPECT_GT(silence, 3);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_player->measuringLevel(); }, waitMs)); // unread for a while
+    EXPECT_TRUE(std::isnan(m_player->averagePower()));
+    EXPECT_TRUE(m_player->measuringLevel());
+    m_player->setMeteringEnabled(false);
+    EXPECT_FALSE(m_player->measuringLevel());
+    EXPECT_TRUE(std::isnan(m_player->averagePower()));
+    EXPECT_FALSE(m_player->measuringLevel());
 }
 
 // Served as WAV or MP3, with or without range support.

@@ -136,7 +136,7 @@ public:
 
     bool meteringEnabled() const override { return metering; }
     void setMeteringEnabled(bool enabled) override { metering = enabled; }
-    float averagePower() const override { return power; }
+    float averagePower() override { return power; }
 
     void startRouteDetection() override {}
     QList<AudioOutputDevice> audioDevices() const override { return {{QStringLiteral("null"), QStringLiteral("Null")}}; }
