@@ -195,6 +195,9 @@ DiscStackView::DiscStackView(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setTouchOutset(kShadowReach);
     m_surface = new LabelSurface(this);
+    if (ServerFrames::isAvailable()) {
+        m_serverFrames = std::make_unique<ServerFrames>();
+    }
 }
 
 DiscStackView::~DiscStackView() = default;
@@ -294,9 +297,44 @@ void DiscStackView::frameTick()
 {
     if (!isTurning()) {
         m_frameTicker.stop();
+        hideServerFrames();
         return;
     }
-    updateLabel();
+    if (!showFrameOnServer()) {
+        updateLabel();
+    }
+}
+
+// Shows the label's turn step through the X server when it can, with no paint here.
+bool DiscStackView::showFrameOnServer()
+{
+    if (!m_serverFrames) {
+        return false;
+    }
+    const QImage* frame = m_surface->isVisible() ? turnFrame(m_surface) : nullptr;
+    if (frame && m_serverFrames->show(m_surface, turnStep(), *frame)) {
+        ++m_paintedFrames;
+        return true;
+    }
+    hideServerFrames();
+    return false;
+}
+
+void DiscStackView::hideServerFrames()
+{
+    if (m_serverFrames && m_serverFrames->isShown()) {
+        m_serverFrames->hide();
+        // What Qt has under it shows the step at which the server took over.
+        updateLabel();
+    }
+}
+
+void DiscStackView::dropTurnFrames()
+{
+    m_turnFrames.clear();
+    if (m_serverFrames) {
+        m_serverFrames->clear();
+    }
 }
 
 void DiscStackView::updateLabel()
@@ -318,12 +356,13 @@ void DiscStackView::updateSurface()
     if (wantsSurface()) {
         const QRect geometry = turningRect().toAlignedRect();
         if (geometry != m_surface->geometry()) {
-            m_turnFrames.clear();
+            dropTurnFrames();
         }
         m_surface->setGeometry(geometry);
         m_surface->raise();
         m_surface->show();
     } else {
+        hideServerFrames();
         m_surface->hide();
     }
 }
@@ -408,7 +447,7 @@ void DiscStackView::prepare(const Keys& keys, double ratio)
     const bool surfaceChanged =
         staticChanged || first || !(m_keys->label == keys.label) || !(m_keys->labelShown == keys.labelShown);
     if (first || !(*m_keys == keys)) {
-        m_turnFrames.clear();
+        dropTurnFrames();
     }
     m_keys = std::make_unique<Keys>(keys);
     if (surfaceChanged) {
@@ -564,8 +603,8 @@ const QImage* DiscStackView::turnFrame(const QWidget* surface) const
     if (pixels.isEmpty() || qint64(pixels.width()) * pixels.height() * 4 * kTurnSteps > kTurnFramesMaxBytes) {
         return nullptr;
     }
+    const int index = turnStep();
     const double step = 2.0 * std::numbers::pi / kTurnSteps;
-    const int index = int(((std::lround(labelRotation() / step) % kTurnSteps) + kTurnSteps) % kTurnSteps);
     m_turnFrames.resize(kTurnSteps);
     QImage& frame = m_turnFrames[size_t(index)];
     if (frame.isNull()) {
@@ -576,6 +615,13 @@ const QImage* DiscStackView::turnFrame(const QWidget* surface) const
         paintBands(painter, QRegion(surface->geometry()), index * step);
     }
     return &frame;
+}
+
+// The turn step nearest the label's angle now.
+int DiscStackView::turnStep() const
+{
+    const double step = 2.0 * std::numbers::pi / kTurnSteps;
+    return int(((std::lround(labelRotation() / step) % kTurnSteps) + kTurnSteps) % kTurnSteps);
 }
 
 // Where the parts are painted now, relative to the painter's transform: read once per paint,
@@ -662,6 +708,9 @@ void DiscStackView::hideEvent(QHideEvent* event)
 {
     ImageView::hideEvent(event);
     m_frameTicker.stop();
+    if (m_serverFrames) {
+        m_serverFrames->hide();
+    }
 }
 
 void DiscStackView::appearanceChanged()

@@ -13,13 +13,16 @@
 // label turns and the widget is shown, a frame is painted on every other frame of the screen
 // (30 a second on an ordinary screen), in step with the kit's animations; only the part of
 // the label that looks different at another angle is painted again, and while it turns that
-// part is one of a turn's worth of pictures composed once and copied on later turns. Two scales are composed
+// part is one of a turn's worth of pictures composed once and copied on later turns. On an X
+// server those pictures are kept by the server and shown there with one copy request a frame
+// (platform/ui/ServerFrames), with no paint here, unless a widget lies over the label. Two scales are composed
 // here: the record's own (the shrink while scratching) over everything, and each part's
 // own transform (the lift of the playing look) about the part's centre; both are animated
 // by the kit's view animations.
 #include "platform/ui/FrameTicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerTiming.h"
+#include "platform/ui/ServerFrames.h"
 
 #include <QImage>
 #include <QList>
@@ -67,7 +70,7 @@ public:
     QList<Color> sheenColors() const { return m_sheenColors; }
 
     bool isFrameTimerActive() const { return m_frameTicker.isActive(); }
-    // Counters for measurements and tests: frames painted, shadows blurred.
+    // Counters for measurements and tests: frames painted or shown, shadows blurred.
     int paintedFrames() const { return m_paintedFrames; }
     int shadowRenders() const { return m_shadowRenders; }
 
@@ -103,7 +106,11 @@ private:
     void paintLayers(QPainter& painter, const Placement& placement) const;
     void paintBands(QPainter& painter, const QRegion& region, double labelAngle) const;
     void paintSurface(QWidget* surface, QPaintEvent* event) const;
+    int turnStep() const;
     const QImage* turnFrame(const QWidget* surface) const;
+    bool showFrameOnServer();
+    void hideServerFrames();
+    void dropTurnFrames();
     bool wantsSurface() const;
     void updateSurface();
     void updateLabel();
@@ -138,6 +145,8 @@ private:
     QImage m_labelImage;
     QImage m_sheen;
     mutable std::vector<QImage> m_turnFrames; // the surface at each turn step, made as the label passes it
+    // On an X server, the turn steps are shown by the server from copies it keeps.
+    std::unique_ptr<ServerFrames> m_serverFrames;
     mutable int m_paintedFrames = 0;
     int m_shadowRenders = 0;
 };

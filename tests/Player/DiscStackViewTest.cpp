@@ -3,8 +3,11 @@
 #include "Player/DiscStackView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/ServerFrames.h"
+#include "support/XScreen.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -243,4 +246,31 @@ TEST_F(DiscStackViewTest, SheenTakesTheTransformOfItsView)
     EXPECT_EQ(pixel(400, outside).lightness(), pixel(50, 750).lightness());
     sheenView.setTransform(Transform::scale(1.1, 1.1));
     EXPECT_GT(pixel(400, outside).lightness(), pixel(50, 750).lightness());
+}
+
+TEST_F(DiscStackViewTest, OnAnXDisplayTheTurningLabelReachesTheScreenAndGivesWayToAnOverlay)
+{
+    if (!ServerFrames::isAvailable()) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    const auto shownAbove = [&] { return screenPixel(&window, QPoint(400, 240)); };
+    now = 0.6; // a quarter turn: the red half at the top
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }));
+    now = 1.8; // three quarters: the blue half
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::blue); }));
+
+    auto* overlay = new QWidget(&window);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::yellow);
+    overlay->setPalette(palette);
+    overlay->setAutoFillBackground(true);
+    overlay->setGeometry(0, 0, 800, 800);
+    overlay->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAbove() == Qt::yellow; }));
+    now = 0.6;
+    QTest::qWait(100);
+    EXPECT_EQ(shownAbove(), QColor(Qt::yellow));
+
+    delete overlay;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }));
 }

@@ -1,0 +1,58 @@
+#pragma once
+// Pictures that change on every frame in one small area of a window, shown by the X server.
+//
+// Each picture is uploaded once into a pixmap the X server keeps; showing one is a single
+// copy request inside a small child window of our own over the area. No Qt paint runs, the
+// window's backing store is not touched and nothing waits for the server, so a frame costs
+// the program a few dozen bytes on its connection. The pictures must be complete (they cover
+// whatever lies under the area), and the area must not be covered by another widget: `show`
+// refuses then, and the caller paints the area through Qt as usual.
+//
+// Available only when the program draws on an X server (the xcb platform); elsewhere
+// `isAvailable` is false and nothing here is used.
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class ServerFrames {
+public:
+    ServerFrames() = default;
+    ~ServerFrames();
+    ServerFrames(const ServerFrames&) = delete;
+    ServerFrames& operator=(const ServerFrames&) = delete;
+
+    static bool isAvailable();
+
+    // Shows picture `index` over `area` (the picture is the area's content, at its device
+    // pixels). `picture` is uploaded the first time an index is shown after `clear`; later
+    // calls with that index only copy. False, with nothing shown, when another widget lies
+    // over the area, the area is not shown or the server cannot take the picture.
+    bool show(const QWidget* area, int index, const QImage& picture);
+    // Takes the pictures off the screen (what Qt paints there shows again).
+    void hide();
+    bool isShown() const { return m_mapped; }
+    // Forgets the uploaded pictures (their content changed).
+    void clear();
+
+    // Whether a widget stacked above `area` overlaps it.
+    static bool isCovered(const QWidget* area);
+
+private:
+    bool ensureWindow(const QWidget* area);
+    void upload(int index, const QImage& picture);
+    void destroyWindow();
+
+    QPointer<const QWidget> m_topLevel; // whose X window ours is a child of
+    uint32_t m_parent = 0;
+    uint32_t m_window = 0;
+    uint32_t m_gc = 0;
+    uint8_t m_depth = 0;
+    bool m_mapped = false;
+    QRect m_geometry; // of our window, in the parent's device pixels
+    std::vector<uint32_t> m_pixmaps; // by index; 0 where none is uploaded
+    QSize m_pixmapSize;
+};
