@@ -28,8 +28,13 @@ std::optional<BasicAnimation> LayerTiming::animation(const QString& key) const
 
 std::optional<double> LayerTiming::presentationValue(const QString& keyPath) const
 {
+    return presentationValueAt(keyPath, Clock::now());
+}
+
+std::optional<double> LayerTiming::presentationValueAt(const QString& keyPath, double clockTime) const
+{
     std::optional<double> value;
-    const double now = currentTime();
+    const double now = (clockTime - m_beginTime) * m_speed + m_timeOffset;
     for (const QString& key : m_order) {
         const auto it = m_animations.constFind(key);
         if (it == m_animations.constEnd() || it->keyPath != keyPath || it->duration <= 0.0) {

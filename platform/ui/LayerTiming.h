@@ -38,6 +38,8 @@ public:
     // The animated value of a key path now (the last animation on it wins), or nullopt when
     // no animation drives it or its repetitions are over.
     std::optional<double> presentationValue(const QString& keyPath) const;
+    // The same at another moment of the media clock.
+    std::optional<double> presentationValueAt(const QString& keyPath, double clockTime) const;
 
     // The two procedures of the disc: stand still where it is, and carry on from there.
     void pause();

@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <pthread.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -78,14 +81,14 @@ bool ServerFrames::show(const QWidget* area, int index, const QImage& picture)
         hide();
         return false;
     }
+    stop();
     if (picture.size() != m_pixmapSize) {
         clear();
         m_pixmapSize = picture.size();
     }
     upload(index, picture);
 
-    const QPoint at = (QPointF(area->mapTo(area->window(), QPoint(0, 0))) * area->devicePixelRatioF()).toPoint();
-    const QRect geometry(at, picture.size());
+    const QRect geometry = placeOf(area, picture.size());
     if (geometry != m_geometry || !m_mapped) {
         const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
                                    uint32_t(geometry.height()), XCB_STACK_MODE_ABOVE};
@@ -105,8 +108,68 @@ bool ServerFrames::show(const QWidget* area, int index, const QImage& picture)
     return true;
 }
 
+QRect ServerFrames::placeOf(const QWidget* area, QSize pixels) const
+{
+    return {(QPointF(area->mapTo(area->window(), QPoint(0, 0))) * area->devicePixelRatioF()).toPoint(), pixels};
+}
+
+bool ServerFrames::canStay(const QWidget* area) const
+{
+    return m_mapped && area->isVisible() && area->window() == m_topLevel && placeOf(area, m_geometry.size()) == m_geometry &&
+           !isCovered(area);
+}
+
+int ServerFrames::uploadedCount() const
+{
+    return int(std::count_if(m_pixmaps.begin(), m_pixmaps.end(), [](uint32_t pixmap) { return pixmap != 0; }));
+}
+
+void ServerFrames::run(std::function<int(double)> indexAt, double framesPerSecond)
+{
+    stop();
+    xcb_connection_t* c = connection();
+    if (!c || !m_mapped || framesPerSecond <= 0.0) {
+        return;
+    }
+    m_stopping = false;
+    m_runner = std::thread([this, c, indexAt = std::move(indexAt), interval = 1.0 / framesPerSecond, pixmaps = m_pixmaps,
+                            window = m_window, gc = m_gc, size = m_geometry.size()] {
+        pthread_setname_np(pthread_self(), "server frames");
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        int shown = -1;
+        std::unique_lock lock(m_runnerLock);
+        while (!m_stopping) {
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const int index = indexAt(seconds);
+            if (index != shown && index >= 0 && size_t(index) < pixmaps.size() && pixmaps[size_t(index)]) {
+                xcb_copy_area(c, pixmaps[size_t(index)], window, gc, 0, 0, 0, 0, uint16_t(size.width()), uint16_t(size.height()));
+                xcb_flush(c);
+                shown = index;
+            }
+            const double next = (std::floor(seconds / interval) + 1.0) * interval;
+            m_runnerWake.wait_until(lock, start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next)),
+                                    [this] { return m_stopping; });
+        }
+    });
+}
+
+void ServerFrames::stop()
+{
+    if (!m_runner.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_runnerLock);
+        m_stopping = true;
+    }
+    m_runnerWake.notify_all();
+    m_runner.join();
+}
+
 void ServerFrames::hide()
 {
+    stop();
     xcb_connection_t* c = connection();
     if (m_mapped && c) {
         xcb_unmap_window(c, m_window);
@@ -117,6 +180,7 @@ void ServerFrames::hide()
 
 void ServerFrames::clear()
 {
+    stop();
     xcb_connection_t* c = connection();
     for (const uint32_t pixmap : m_pixmaps) {
         if (pixmap && c) {

@@ -8,6 +8,9 @@
 // whatever lies under the area), and the area must not be covered by another widget: `show`
 // refuses then, and the caller paints the area through Qt as usual.
 //
+// Once every picture of a cycle is uploaded, `run` shows them by itself on a thread of its
+// own, which costs far less than a turn of the event loop per frame.
+//
 // Available only when the program draws on an X server (the xcb platform); elsewhere
 // `isAvailable` is false and nothing here is used.
 #include <QImage>
@@ -15,7 +18,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class ServerFrames {
@@ -37,6 +44,17 @@ public:
     bool isShown() const { return m_mapped; }
     // Forgets the uploaded pictures (their content changed).
     void clear();
+    int uploadedCount() const;
+
+    // Shows the uploaded pictures without the caller, where the last `show` put them: on each of
+    // `framesPerSecond` frames, the picture `indexAt(seconds since this call)` names, when it
+    // changed. `indexAt` runs on the other thread and must name uploaded pictures only. Runs
+    // until `stop`, `show`, `hide` or `clear`.
+    void run(std::function<int(double)> indexAt, double framesPerSecond);
+    void stop();
+    bool isRunning() const { return m_runner.joinable(); }
+    // Whether what `run` shows may stay: the area is shown, uncovered and where it was.
+    bool canStay(const QWidget* area) const;
 
     // Whether a widget stacked above `area` overlaps it.
     static bool isCovered(const QWidget* area);
@@ -45,6 +63,7 @@ private:
     bool ensureWindow(const QWidget* area);
     void upload(int index, const QImage& picture);
     void destroyWindow();
+    QRect placeOf(const QWidget* area, QSize pixels) const;
 
     QPointer<const QWidget> m_topLevel; // whose X window ours is a child of
     uint32_t m_parent = 0;
@@ -55,4 +74,8 @@ private:
     QRect m_geometry; // of our window, in the parent's device pixels
     std::vector<uint32_t> m_pixmaps; // by index; 0 where none is uploaded
     QSize m_pixmapSize;
+    std::thread m_runner;
+    std::mutex m_runnerLock;
+    std::condition_variable m_runnerWake;
+    bool m_stopping = false;
 };

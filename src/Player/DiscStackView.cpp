@@ -1,5 +1,6 @@
 #include "Player/DiscStackView.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Animation.h"
 
 #include <QEvent>
@@ -13,6 +14,14 @@
 namespace {
 
 const QString kRotationKeyPath = QStringLiteral("transform.rotation");
+constexpr double kServerChecksPerSecond = 5.0;
+
+// The turn step nearest an angle.
+int turnStepAt(double angle)
+{
+    const double step = 2.0 * std::numbers::pi / DiscStackView::kTurnSteps;
+    return int(((std::lround(angle / step) % DiscStackView::kTurnSteps) + DiscStackView::kTurnSteps) % DiscStackView::kTurnSteps);
+}
 constexpr int kRecordTransformProperty = 0x5245; // an animated property of its own
 
 // A part's transform as shown now, about the centre of its frame.
@@ -190,6 +199,8 @@ DiscStackView::DiscStackView(QWidget* parent)
     : ImageView(parent)
     , m_frameTicker(std::max(1, int(std::lround(FrameTicker::framesPerSecond() / kTurningFramesPerSecond))),
                     [this] { frameTick(); })
+    , m_checkTicker(std::max(1, int(std::lround(FrameTicker::framesPerSecond() / kServerChecksPerSecond))),
+                    [this] { checkServerRun(); })
 {
     // The record takes no input (the view over it does) and paints past its frame for the shadow.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -249,6 +260,7 @@ bool DiscStackView::isLayer(const QObject* object) const
 LayerTiming& DiscStackView::labelLayer()
 {
     // The caller changes the timing next: show it, and let the timer find out whether it turns.
+    stopServerRun();
     updateLabel();
     if (isVisible()) {
         m_frameTicker.start();
@@ -314,14 +326,53 @@ bool DiscStackView::showFrameOnServer()
     const QImage* frame = m_surface->isVisible() ? turnFrame(m_surface) : nullptr;
     if (frame && m_serverFrames->show(m_surface, turnStep(), *frame)) {
         ++m_paintedFrames;
+        if (m_serverFrames->uploadedCount() == kTurnSteps) {
+            startServerRun();
+        }
         return true;
     }
     hideServerFrames();
     return false;
 }
 
+// Every step of a turn is on the server: it shows the turn by itself from a copy of the timing.
+void DiscStackView::startServerRun()
+{
+    const LayerTiming timing = m_labelLayer;
+    const double from = Clock::now();
+    m_serverFrames->run([timing, from](double seconds) {
+        return turnStepAt(timing.presentationValueAt(kRotationKeyPath, from + seconds).value_or(0.0)); },
+        kTurningFramesPerSecond);
+    if (m_serverFrames->isRunning()) {
+        m_frameTicker.stop();
+        m_checkTicker.start();
+    }
+}
+
+// What changes without telling the record (a widget shown over it, a parent moved) ends the run.
+void DiscStackView::checkServerRun()
+{
+    if (!isTurning() || !m_surface->isVisible() || !m_serverFrames->canStay(m_surface)) {
+        stopServerRun();
+    }
+}
+
+// Back to a frame of this thread on every frame, which sees where the label is to be shown.
+void DiscStackView::stopServerRun()
+{
+    if (!m_serverFrames || !m_serverFrames->isRunning()) {
+        return;
+    }
+    m_serverFrames->stop();
+    m_checkTicker.stop();
+    if (isVisible()) {
+        m_frameTicker.start();
+    }
+}
+
 void DiscStackView::hideServerFrames()
 {
+    stopServerRun();
     if (m_serverFrames && m_serverFrames->isShown()) {
         m_serverFrames->hide();
         // What Qt has under it shows the step at which the server took over.
@@ -331,6 +382,7 @@ void DiscStackView::hideServerFrames()
 
 void DiscStackView::dropTurnFrames()
 {
+    stopServerRun();
     m_turnFrames.clear();
     if (m_serverFrames) {
         m_serverFrames->clear();
@@ -620,8 +672,7 @@ const QImage* DiscStackView::turnFrame(const QWidget* surface) const
 // The turn step nearest the label's angle now.
 int DiscStackView::turnStep() const
 {
-    const double step = 2.0 * std::numbers::pi / kTurnSteps;
-    return int(((std::lround(labelRotation() / step) % kTurnSteps) + kTurnSteps) % kTurnSteps);
+    return turnStepAt(labelRotation());
 }
 
 // Where the parts are painted now, relative to the painter's transform: read once per paint,
@@ -708,6 +759,7 @@ void DiscStackView::hideEvent(QHideEvent* event)
 {
     ImageView::hideEvent(event);
     m_frameTicker.stop();
+    m_checkTicker.stop();
     if (m_serverFrames) {
         m_serverFrames->hide();
     }

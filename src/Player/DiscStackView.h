@@ -15,7 +15,9 @@
 // the label that looks different at another angle is painted again, and while it turns that
 // part is one of a turn's worth of pictures composed once and copied on later turns. On an X
 // server those pictures are kept by the server and shown there with one copy request a frame
-// (platform/ui/ServerFrames), with no paint here, unless a widget lies over the label. Two scales are composed
+// (platform/ui/ServerFrames), with no paint here, unless a widget lies over the label; once
+// a whole turn is there, the server's frames are sent from a thread of their own until the
+// timing, the look or the place of the label changes. Two scales are composed
 // here: the record's own (the shrink while scratching) over everything, and each part's
 // own transform (the lift of the playing look) about the part's centre; both are animated
 // by the kit's view animations.
@@ -110,6 +112,9 @@ private:
     const QImage* turnFrame(const QWidget* surface) const;
     bool showFrameOnServer();
     void hideServerFrames();
+    void startServerRun();
+    void checkServerRun();
+    void stopServerRun();
     void dropTurnFrames();
     bool wantsSurface() const;
     void updateSurface();
@@ -138,6 +143,8 @@ private:
     Transform m_recordTransform;
     Transform m_shownRecordTransform;
     FrameTicker m_frameTicker;
+    // While the server shows the turn by itself: looks a few times a second whether it may go on.
+    FrameTicker m_checkTicker;
 
     std::unique_ptr<Keys> m_keys; // the keys the pictures below were prepared for
     QImage m_shadow;

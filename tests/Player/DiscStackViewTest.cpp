@@ -274,3 +274,29 @@ TEST_F(DiscStackViewTest, OnAnXDisplayTheTurningLabelReachesTheScreenAndGivesWay
     delete overlay;
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }));
 }
+
+TEST_F(DiscStackViewTest, OnAnXDisplayAWholeTurnOnTheServerTurnsByItselfUntilPaused)
+{
+    if (!ServerFrames::isAvailable()) {
+        GTEST_SKIP() << "needs an X display";
+    }
+    // Once the label has passed every step, its frames no longer need this thread's timer.
+    // Two turns a step at a time, each step on at least one frame.
+    for (int step = 0; step <= 2 * DiscStackView::kTurnSteps && disc->isFrameTimerActive(); ++step) {
+        now = step * 2.4 / DiscStackView::kTurnSteps;
+        const int frames = disc->paintedFrames();
+        (void)QTest::qWaitFor([&] { return disc->paintedFrames() > frames || !disc->isFrameTimerActive(); });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
+    // It goes on turning on the screen with the time that passes, a quarter turn in 0.6 s.
+    const auto shownAbove = [&] { return screenPixel(&window, QPoint(400, 240)); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::blue); }, 5000));
+
+    now = 0.6; // paused at a quarter turn: the red half stands at the top
+    disc->labelLayer().pause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }));
+    QTest::qWait(700);
+    EXPECT_TRUE(near(shownAbove(), Qt::red));
+}

@@ -6,6 +6,7 @@
 
 #include <QPalette>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,4 +92,26 @@ TEST_F(ServerFramesTest, FollowsTheAreaAndGivesWayToWidgetsAboveIt)
     over->hide();
     area->hide();
     EXPECT_FALSE(frames.show(area, 0, filled(Qt::red)));
+}
+
+TEST_F(ServerFramesTest, RunShowsThePicturesByItselfUntilStopped)
+{
+    ASSERT_TRUE(frames.show(area, 1, filled(Qt::blue)));
+    ASSERT_TRUE(frames.show(area, 0, filled(Qt::red)));
+    EXPECT_EQ(frames.uploadedCount(), 2);
+    std::atomic<int> wanted = 1;
+    frames.run([&](double) { return wanted.load(); }, 30.0);
+    ASSERT_TRUE(frames.isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::blue; }));
+    wanted = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::red; }));
+
+    EXPECT_TRUE(frames.canStay(area));
+    area->move(60, 40);
+    EXPECT_FALSE(frames.canStay(area));
+    frames.stop();
+    EXPECT_FALSE(frames.isRunning());
+    wanted = 1;
+    QTest::qWait(100);
+    EXPECT_EQ(onScreen(QPoint(60, 50)), QColor(Qt::red));
 }
