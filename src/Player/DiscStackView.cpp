@@ -765,6 +765,13 @@ void DiscStackView::hideEvent(QHideEvent* event)
     }
 }
 
+void DiscStackView::moveEvent(QMoveEvent* event)
+{
+    ImageView::moveEvent(event);
+    // The server's frames stand where the record was: this thread's next frame places them.
+    stopServerRun();
+}
+
 void DiscStackView::appearanceChanged()
 {
     update();

@@ -293,10 +293,18 @@ TEST_F(DiscStackViewTest, OnAnXDisplayAWholeTurnOnTheServerTurnsByItselfUntilPau
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::blue); }, 5000));
 
+    // Moved, the record's frames are placed again by this thread, and then go on by themselves.
+    disc->setFrame(QRectF(250, 100, 400, 400));
+    EXPECT_TRUE(disc->isFrameTimerActive());
+    const auto movedAbove = [&] { return screenPixel(&window, QPoint(450, 240)); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(movedAbove(), Qt::red); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(movedAbove(), Qt::blue); }, 5000));
+
     now = 0.6; // paused at a quarter turn: the red half stands at the top
     disc->labelLayer().pause();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownAbove(), Qt::red); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(movedAbove(), Qt::red); }));
     QTest::qWait(700);
-    EXPECT_TRUE(near(shownAbove(), Qt::red));
+    EXPECT_TRUE(near(movedAbove(), Qt::red));
 }
