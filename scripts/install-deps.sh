@@ -9,7 +9,7 @@ packages=(
   # Qt 6: Core, Gui, Widgets, Network, DBus, Concurrent (base), Svg, platform plugins
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
   # frames copied by the X server (platform/ui/ServerFrames)
-  libxcb1-dev
+  libxcb1-dev libxcb-present-dev
   # playback and media files
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # feeds and OPML

@@ -9,7 +9,9 @@
 // refuses then, and the caller paints the area through Qt as usual.
 //
 // Once every picture of a cycle is uploaded, `run` shows them by itself on a thread of its
-// own, which costs far less than a turn of the event loop per frame.
+// own, which costs far less than a turn of the event loop per frame. Where the server has the
+// Present extension, the thread hands it the frames of the next second or so at once, each for
+// its own screen refresh, and wakes about once a second; elsewhere it sends each frame itself.
 //
 // Available only when the program draws on an X server (the xcb platform); elsewhere
 // `isAvailable` is false and nothing here is used.
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -61,9 +64,17 @@ public:
 
 private:
     bool ensureWindow(const QWidget* area);
+    void createWindow();
+    void placeWindow(const QRect& geometry);
+    void copy(int index);
     void upload(int index, const QImage& picture);
     void destroyWindow();
+    void dropWindow();
+    void destroyXWindow(uint32_t window);
+    bool parentStands() const;
+    bool stopRunner();
     QRect placeOf(const QWidget* area, QSize pixels) const;
+    struct Runner;
 
     QPointer<const QWidget> m_topLevel; // whose X window ours is a child of
     uint32_t m_parent = 0;
@@ -78,4 +89,7 @@ private:
     std::mutex m_runnerLock;
     std::condition_variable m_runnerWake;
     bool m_stopping = false;
+    bool m_queued = false; // frames handed to the server ahead of their time
+    std::function<int(double)> m_indexAt; // of the current or last run
+    std::chrono::steady_clock::time_point m_runStart;
 };

@@ -4,9 +4,11 @@
 #include "platform/ui/ServerFrames.h"
 #include "support/XScreen.h"
 
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QTest>
-#include <atomic>
+#include <cmath>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,24 +96,73 @@ TEST_F(ServerFramesTest, FollowsTheAreaAndGivesWayToWidgetsAboveIt)
     EXPECT_FALSE(frames.show(area, 0, filled(Qt::red)));
 }
 
-TEST_F(ServerFramesTest, RunShowsThePicturesByItselfUntilStopped)
+// Blue in the first half of every 0.6 s, red in the second.
+int blueThenRed(double seconds)
+{
+    return std::fmod(seconds, 0.6) < 0.3 ? 1 : 0;
+}
+
+TEST_F(ServerFramesTest, RunShowsEachPictureAtItsTimeUntilStopped)
 {
     ASSERT_TRUE(frames.show(area, 1, filled(Qt::blue)));
     ASSERT_TRUE(frames.show(area, 0, filled(Qt::red)));
     EXPECT_EQ(frames.uploadedCount(), 2);
-    std::atomic<int> wanted = 1;
-    frames.run([&](double) { return wanted.load(); }, 30.0);
+    QElapsedTimer clock;
+    clock.start();
+    frames.run(blueThenRed, 30.0);
     ASSERT_TRUE(frames.isRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::blue; }));
-    wanted = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::red; }));
+
+    // Sampled well inside each half for 2.5 s: past the first second too, where frames handed
+    // to the server ahead of time have run out.
+    int inPhase = 0;
+    int sampled = 0;
+    std::set<QRgb> seenLate;
+    while (clock.elapsed() < 2500) {
+        const double seconds = double(clock.elapsed()) / 1000.0;
+        const double phase = std::fmod(seconds, 0.3);
+        const QColor color = onScreen(QPoint(60, 50));
+        if (phase > 0.08 && phase < 0.22) {
+            ++sampled;
+            inPhase += color == (blueThenRed(seconds) == 1 ? QColor(Qt::blue) : QColor(Qt::red));
+        }
+        if (seconds > 1.6) {
+            seenLate.insert(color.rgb());
+        }
+        QTest::qWait(15);
+    }
+    EXPECT_GE(inPhase, sampled * 8 / 10) << inPhase << " of " << sampled;
+    EXPECT_EQ(seenLate, (std::set<QRgb>{QColor(Qt::blue).rgb(), QColor(Qt::red).rgb()}));
 
     EXPECT_TRUE(frames.canStay(area));
     area->move(60, 40);
     EXPECT_FALSE(frames.canStay(area));
+
+    // Stopped, the picture holds: nothing handed ahead shows any more.
     frames.stop();
     EXPECT_FALSE(frames.isRunning());
-    wanted = 1;
+    EXPECT_TRUE(frames.isShown());
+    const QColor held = onScreen(QPoint(60, 50));
+    EXPECT_TRUE(held == Qt::blue || held == Qt::red);
+    for (int i = 0; i < 25; ++i) {
+        QTest::qWait(20);
+        ASSERT_EQ(onScreen(QPoint(60, 50)), held) << "after " << (i + 1) * 20 << " ms";
+    }
+}
+
+TEST_F(ServerFramesTest, HiddenDuringARunNothingShowsAgain)
+{
+    ASSERT_TRUE(frames.show(area, 1, filled(Qt::blue)));
+    ASSERT_TRUE(frames.show(area, 0, filled(Qt::red)));
+    frames.run(blueThenRed, 30.0);
     QTest::qWait(100);
-    EXPECT_EQ(onScreen(QPoint(60, 50)), QColor(Qt::red));
+    frames.hide();
+    EXPECT_FALSE(frames.isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::green; }));
+    for (int i = 0; i < 25; ++i) {
+        QTest::qWait(20);
+        ASSERT_EQ(onScreen(QPoint(60, 50)), QColor(Qt::green)) << "after " << (i + 1) * 20 << " ms";
+    }
+    // Shown again, the pictures are still on the server.
+    ASSERT_TRUE(frames.show(area, 1, filled(Qt::yellow)));
+    EXPECT_EQ(onScreen(QPoint(60, 50)), QColor(Qt::blue));
 }
