@@ -29,13 +29,22 @@ void FloatSlider::setValue(double value, bool animated)
 {
     const double from = m_shownValue;
     m_value = clamped(value);
-    Animation::changeValue(this, kValueProperty, from, m_value, animated, [](QWidget* slider, double shown) {
-        double& current = static_cast<FloatSlider*>(slider)->m_shownValue;
-        if (shown != current) { // the first step of a move shows where it starts
-            current = shown;
-            slider->update();
+    Animation::changeValue(this, kValueProperty, from, m_value, animated, [](QWidget* widget, double shown) {
+        auto* slider = static_cast<FloatSlider*>(widget);
+        if (shown != slider->m_shownValue) { // the first step of a move shows where it starts
+            const QRectF before = slider->thumbRect();
+            slider->m_shownValue = shown;
+            slider->updateThumbSpan(before);
         }
     });
+}
+
+// Only the thumb and the track between its old and new place change when the value moves
+// (a small part of a long slider, on every frame of an animated move).
+void FloatSlider::updateThumbSpan(const QRectF& before)
+{
+    const double o = Views::touchOutset(this);
+    update(before.united(thumbRect()).translated(o, o).toAlignedRect());
 }
 
 void FloatSlider::setMinimumValue(double minimum)

@@ -49,6 +49,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void updateThumbSpan(const QRectF& before);
     QSizeF thumbSize() const;
     void track(double x);
 

@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -154,6 +155,36 @@ TEST(FloatSliderTest, HighlightedThumbIsDrawnWhileTracking)
     QTest::mousePress(&slider, Qt::LeftButton, {}, slider.thumbRect().center().toPoint());
     EXPECT_EQ(slider.thumbRect().size(), QSizeF(40, 40));
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, slider.thumbRect().center().toPoint());
+}
+
+// A move repaints only around the thumb: what the window shows after a run of moves, each a few
+// pixels and some less than one, is what a whole repaint gives.
+TEST(FloatSliderTest, MovesLeaveTheWindowAsAWholeRepaintWould)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 400, 80));
+    window.setBackgroundColor(Colors::white());
+    for (const bool withImages : {false, true}) {
+        auto* slider = new FloatSlider(&window);
+        slider->setFrame(QRectF(40, 20, 320, 25));
+        slider->setTouchOutset(6);
+        if (withImages) {
+            const Image thumb = Image::systemSymbol(QStringLiteral("checkmark"));
+            slider->setThumbImage(thumb.scaledTo(QSizeF(14, 14)));
+            slider->setMinimumTrackImage(thumb.scaledTo(QSizeF(4, 4)));
+        }
+        slider->setMaximumValue(60.0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const double value : {0.0, 1.0, 2.5, 2.6, 7.0, 30.25, 29.0, 59.9, 60.0, 12.0}) {
+            slider->setValue(value);
+            QCoreApplication::processEvents();
+        }
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, whole) << (withImages ? "with images" : "drawn");
+        delete slider;
+    }
 }
 
 TEST(SegmentedControlTest, ClickSelectsAndReports)
