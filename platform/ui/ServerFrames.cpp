@@ -142,8 +142,10 @@ struct ServerFrames::Runner {
             if (!first || now->msc <= first->msc || now->time <= first->time) {
                 first = now;
             }
-            const double period = now->msc - first->msc >= 30 ? std::chrono::duration<double>(now->time - first->time).count() / double(now->msc - first->msc)
-                                                               : 1.0 / refreshRate;
+            // Seconds per refresh: measured once enough have passed since the first answer.
+            const uint64_t counted = now->msc - first->msc;
+            const double period = counted >= 30 ? std::chrono::duration<double>(now->time - first->time).count() / double(counted)
+                                                : 1.0 / refreshRate;
             const auto timeOf = [&](uint64_t msc) { return now->time + duration(double(msc - now->msc) * period); };
             const auto step = uint64_t(std::max(1L, std::lround(interval / period)));
             const uint64_t last = now->msc + uint64_t(kAheadSeconds / period);
