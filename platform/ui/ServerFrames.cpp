@@ -46,8 +46,13 @@ bool takesOurPixels(xcb_connection_t* c, uint8_t depth)
     return false;
 }
 
+// VELLORAPH_XCB_NO_PRESENT=1 sends every frame by itself, as for a server without Present (where
+// a server's Present misbehaves, and for the tests of that path).
 bool hasPresent(xcb_connection_t* c)
 {
+    if (qEnvironmentVariableIntValue("VELLORAPH_XCB_NO_PRESENT") == 1) {
+        return false;
+    }
     const xcb_query_extension_reply_t* present = xcb_get_extension_data(c, &xcb_present_id);
     return present && present->present;
 }
