@@ -133,7 +133,7 @@ struct ServerFrames::Runner {
         if (!events) {
             return false;
         }
-        std::optional<Refresh> first;
+        std::optional<Refresh> last;
         uint64_t next = 0; // the first refresh not yet given a frame
         int shown = -1;
         uint32_t serial = 0;
@@ -144,17 +144,16 @@ struct ServerFrames::Runner {
                 answered = owner.m_stopping;
                 break;
             }
-            if (!first || now->msc <= first->msc || now->time <= first->time) {
-                first = now;
-            }
-            // Seconds per refresh: measured once enough have passed since the first answer.
-            const uint64_t counted = now->msc - first->msc;
-            const double period = counted >= 30 ? std::chrono::duration<double>(now->time - first->time).count() / double(counted)
+            // Seconds per refresh, measured since the last answer when enough have passed (a
+            // hidden window's count may crawl, and the rate changes with the screen).
+            const uint64_t counted = last && now->msc > last->msc && now->time > last->time ? now->msc - last->msc : 0;
+            const double period = counted >= 30 ? std::chrono::duration<double>(now->time - last->time).count() / double(counted)
                                                 : 1.0 / refreshRate;
+            last = now;
             const auto timeOf = [&](uint64_t msc) { return now->time + duration(double(msc - now->msc) * period); };
             const auto step = uint64_t(std::max(1L, std::lround(interval / period)));
-            const uint64_t last = now->msc + uint64_t(kAheadSeconds / period);
-            for (next = std::max(next, now->msc + 1); next <= last; next += step) {
+            const uint64_t ahead = now->msc + uint64_t(kAheadSeconds / period);
+            for (next = std::max(next, now->msc + 1); next <= ahead; next += step) {
                 const int index = indexAt(secondsAt(timeOf(next)));
                 if (index != shown && isUploaded(index)) {
                     xcb_present_pixmap(c, window, pixmaps[size_t(index)], serial, 0, 0, 0, 0, 0, 0, 0, XCB_PRESENT_OPTION_COPY,
