@@ -92,25 +92,32 @@ target_executions() {
   echo "$total"
 }
 
-# One session of a target: on from its earlier sessions (the corpus is kept) until the target
-# has executed `executions` inputs in all. The session's exit status is kept next to its log.
+# Sessions of a target: on from its earlier sessions (the corpus is kept) until the target has
+# executed `executions` inputs in all, or a session fails. Each session's exit status is kept
+# next to its log. A session runs at most VELLORAPH_FUZZ_SESSION_RUNS (250,000) inputs: in one
+# long session ASan's allocator came to take most of the time (650 inputs a second fell to 120
+# within the hour), and a fresh process is fast again. With VELLORAPH_FUZZ_CAMPAIGN_SECONDS a
+# target gets one session.
 campaign_target() {
-  local target=$1 executions=$2 dir=$3 left session
-  left=$((executions - $(target_executions "$dir" "$target")))
-  [ "$left" -gt 0 ] || return 0
+  local target=$1 executions=$2 dir=$3 left session status
   seed_corpus "$target" "$dir/corpus/$target"
   mkdir -p "$dir/artifacts/$target" "$dir/logs/$target"
-  session=$dir/logs/$target/$(date +%Y%m%d-%H%M%S)
-  # A generous hang limit: under nice on a busy machine an input may wait seconds for the
-  # processor. Slow inputs are found by the replay of the report, at normal priority.
-  # -reload=0: a session is the only one fuzzing its corpus, and listing and reading a corpus of
-  # a thousand files every second (libFuzzer's default) took more time than the target itself.
-  set +e
-  nice -n 19 "$dir/bin/fuzz_$target" -runs="$left" -max_total_time="${VELLORAPH_FUZZ_CAMPAIGN_SECONDS:-0}" -reload=0 -timeout=300 \
-    -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target/" \
-    "$dir/corpus/$target" >"$session.log" 2>&1
-  echo $? >"$session.status"
-  set -e
+  while left=$((executions - $(target_executions "$dir" "$target"))); [ "$left" -gt 0 ]; do
+    [ "$left" -le "${VELLORAPH_FUZZ_SESSION_RUNS:-250000}" ] || left=${VELLORAPH_FUZZ_SESSION_RUNS:-250000}
+    session=$dir/logs/$target/$(date +%Y%m%d-%H%M%S-%N)
+    # A generous hang limit: under nice on a busy machine an input may wait seconds for the
+    # processor. Slow inputs are found by the replay of the report, at normal priority.
+    # -reload=0: a session is the only one fuzzing its corpus, and listing and reading a corpus
+    # of a thousand files every second (libFuzzer's default) took more time than the target.
+    set +e
+    nice -n 19 "$dir/bin/fuzz_$target" -runs="$left" -max_total_time="${VELLORAPH_FUZZ_CAMPAIGN_SECONDS:-0}" -reload=0 \
+      -timeout=300 -rss_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target/" \
+      "$dir/corpus/$target" >"$session.log" 2>&1
+    status=$?
+    set -e
+    echo "$status" >"$session.status"
+    [ "$status" = 0 ] && [ -z "${VELLORAPH_FUZZ_CAMPAIGN_SECONDS:-}" ] || break
+  done
 }
 
 # The figures of every target the campaign has started, over all its sessions: executions,
