@@ -132,6 +132,8 @@ campaign_report() {
     [ -n "$rate" ] || rate=$(sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p' "$latest" | tail -1)
     if [ ! -e "${latest%.log}.status" ]; then
       state=running
+    elif [ "$(cat "${latest%.log}.status")" = 72 ]; then
+      state=interrupted # libFuzzer's status after SIGINT, with its statistics written
     elif [ "$(cat "${latest%.log}.status")" != 0 ]; then
       state="failed (exit $(cat "${latest%.log}.status"))"
     else
