@@ -86,7 +86,13 @@ ChapterList readFrom(const AvFormatFunctions& av, AVIOContext* io, const AVIOInt
     context->pb = io;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->interrupt_callback = interrupt;
-    if (av.avformat_open_input(&context, nullptr, nullptr, nullptr) < 0) {
+    // Chapters come from the file itself: a playlist, HLS index or ffconcat list that names
+    // other files (local ones too) opens none of them.
+    AVDictionary* options = nullptr;
+    av.av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = av.avformat_open_input(&context, nullptr, nullptr, &options);
+    av.av_dict_free(&options);
+    if (opened < 0) {
         return {}; // the context is freed on failure; the connection stays ours
     }
     ChapterList result;

@@ -38,6 +38,13 @@ quint64 replyCount(quint64 userdata)
     return userdata & ((quint64(1) << 48) - 1);
 }
 
+// A local file is a downloaded copy of outside bytes, and libmpv trusts local files: it would
+// follow a playlist, an mpv EDL or a cue sheet in one, and libavformat an HLS or DASH index or
+// an ffconcat list, to other local files. With these file options it reads the file itself and
+// opens nothing the file names: no references (playlists, EDL, cue sheets, ordered chapters,
+// HLS), and no protocol at all for libavformat's nested reads.
+constexpr const char* localFileOptions = ",access-references=no,demuxer-lavf-o=[protocol_whitelist=none]";
+
 QString itemAddressError(const QString& text)
 {
     return QStringLiteral("Failed to load URL: ") + text;
@@ -557,7 +564,10 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
 
     // Resuming starts the file at its position (libmpv's "start" file option) rather than
     // seeking once it already plays.
-    const QByteArray options = "start=" + QByteArray::number(start, 'f', 3);
+    QByteArray options = "start=" + QByteArray::number(start, 'f', 3);
+    if (item->getSourceType() == SourceType::File) {
+        options += localFileOptions;
+    }
     onEngine([this, address = *address, options, reply = userdata(Reply::Load)] {
         mpv_node values[4];
         char* keys[4] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"), const_cast<char*>("options")};

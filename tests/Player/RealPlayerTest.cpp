@@ -6,8 +6,10 @@
 #include "platform/ui/FloatSlider.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/FileOpenWatch.h"
 #include "support/MainScreen.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,40 @@ TEST_F(RealPlayerTest, DownloadedCopyPlaysFromTheFile)
     (*screen)->playTap();
     ASSERT_TRUE(waitForTime(0.5));
     EXPECT_TRUE(m_server.requests().isEmpty());
+}
+
+TEST_F(RealPlayerTest, APlaylistAmongTheDownloadsIsNeverFollowed)
+{
+    // A copy put in place by hand (or by an older version) that names another file beside it
+    // and an address of the server.
+    const QString local = createDownload(QStringLiteral("downloaded/local.wav"), m_audio);
+    const QByteArray other = m_server.url(QStringLiteral("/elsewhere.wav")).toEncoded();
+    const QByteArray path = QFile::encodeName(local);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } playlists[] = {
+        {"m3u", "#EXTM3U\n#EXTINF:8,Local\n" + path + "\n" + other + "\n"},
+        {"pls", "[playlist]\nFile1=" + path + "\nFile2=" + other + "\nNumberOfEntries=2\n"},
+        {"hls", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:8\n#EXTINF:8.0,\n" + path + "\n#EXT-X-ENDLIST\n"},
+        {"edl", "# mpv EDL v0\n" + path + "\n"},
+        {"ffconcat", "ffconcat version 1.0\nfile local.wav\n"},
+        {"cue", "FILE \"local.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"},
+    };
+    const auto screen = makeScreen();
+    for (const auto& playlist : playlists) {
+        SCOPED_TRACE(playlist.name);
+        createDownload(QStringLiteral("downloaded/Playlist.mp3"), playlist.text);
+        FileOpenWatch watch(local);
+        ASSERT_TRUE(watch.isWatching());
+        QSignalSpy failures(m_player, &QueuedAudioPlayer::failed);
+        GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Playlist"), streamUrl())};
+        (*screen)->playNew();
+        ASSERT_EQ(m_player->currentItem()->getSourceType(), SourceType::File);
+        ASSERT_TRUE(waitFor([&] { return !failures.isEmpty() || watch.opened() || !m_server.requests().isEmpty(); }));
+        EXPECT_FALSE(watch.opened());
+        EXPECT_TRUE(m_server.requests().isEmpty());
+    }
 }
 
 TEST_F(RealPlayerTest, StreamStartsPausedPlaysAndSavesItsPosition)

@@ -1,8 +1,10 @@
 // Chapters of generated MP3, M4A and MP4 files, read from files and over HTTP.
 #include "platform/media/ChapterReader.h"
 #include "support/AudioFixtures.h"
+#include "support/FileOpenWatch.h"
 #include "support/HttpTestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -138,6 +140,24 @@ TEST_F(ChapterReaderTest, FailedReadsAreNotLoaded)
         EXPECT_FALSE(list.loaded);
         EXPECT_TRUE(list.chapters.isEmpty());
     }
+}
+
+TEST_F(ChapterReaderTest, AListNamingAnotherFileOpensNothing)
+{
+    // libavformat's ffconcat lists name files relative to the working directory.
+    const QString named = encode(QStringLiteral("named.mp4"), "mp4", {{QStringLiteral("Named"), 0.0, 8.0}});
+    const QString list = m_dir.filePath(QStringLiteral("list.mp3"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ffconcat version 1.0\nfile named.mp4\n");
+    file.close();
+    const QString workingDirectory = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    FileOpenWatch watch(named);
+    const ChapterList chapters = readAsync(QUrl::fromLocalFile(list));
+    QDir::setCurrent(workingDirectory);
+    EXPECT_FALSE(watch.opened());
+    EXPECT_TRUE(chapters.chapters.isEmpty());
 }
 
 TEST_F(ChapterReaderTest, ALateResultNeverReachesADestroyedReceiver)
