@@ -1,10 +1,13 @@
-// Episode titles from feeds become file names: no title may lead outside the downloads folder.
+// Episode titles from feeds become file names: no title may lead outside the downloads folder,
+// give a name too long for the file system or carry a control character into it.
 #include "FuzzSupport.h"
 #include "Services/DownloadPaths.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/FileStorage.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         && clean.size() > downloads.size(),
                     "a title that leads outside the downloads folder", *relative);
         Fuzz::check(clean.endsWith(extension), "a download path without its extension", *relative);
+        const QString name = clean.mid(downloads.size());
+        Fuzz::check(QFile::encodeName(name).size() <= 255, "a download file name longer than 255 bytes", *relative);
+        Fuzz::check(std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }),
+                    "a control character in a download file name", *relative);
     }
     return 0;
 }

@@ -28,7 +28,7 @@ Image statusImage(const Episode& episode)
     if (GlobalStruct::markedEpisodes.contains(episode.streamUrl)) {
         return Image::systemSymbol(QStringLiteral("checkmark"), symbol).tinted(GlobalStruct::baseTint);
     }
-    if (DownloadPaths::isDownloaded(episode.title)) {
+    if (DownloadPaths::isDownloaded(episode)) {
         return Image::systemSymbol(QStringLiteral("arrow.down"), symbol).tinted(GlobalStruct::baseTint);
     }
     return {};

@@ -50,7 +50,7 @@ void ChaptersViewController::loadChapters()
     }
     const EpisodePtr& episode = GlobalStruct::currentEpisode.first();
     // The downloaded copy holds the same bytes as the stream and reads without the network.
-    const std::optional<QString> copy = DownloadPaths::existingCopy(episode->title);
+    const std::optional<QString> copy = DownloadPaths::existingCopy(*episode);
     const QUrl address = copy ? QUrl::fromLocalFile(*copy) : QUrl(episode->streamUrl);
     if (!address.isValid()) {
         return;

@@ -11,12 +11,12 @@
 #include "Services/DownloadService.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/FileStorage.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/ShareSheet.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -49,14 +49,13 @@ std::optional<Menu> EpisodesViewController::episodeMenu(const IndexPath& indexPa
     if (!episode) {
         return std::nullopt; // the header row has no menu
     }
-    const std::optional<QString> path = DownloadPaths::relativePath(episode->title);
-    const bool downloaded = DownloadPaths::isDownloaded(episode->title);
+    const bool downloaded = DownloadPaths::isDownloaded(*episode);
     const bool played = GlobalStruct::markedEpisodes.contains(episode->streamUrl);
     Menu menu;
     menu.children = {
         menuEntry("Play", "play", [this, indexPath] { playEpisode(indexPath); }),
-        downloaded ? menuEntry("Remove Download", "xmark.circle", [this, indexPath, path] { toggleDownload(indexPath, path); })
-                   : menuEntry("Download", "arrow.down.circle", [this, indexPath, path] { toggleDownload(indexPath, path); }),
+        downloaded ? menuEntry("Remove Download", "xmark.circle", [this, indexPath] { toggleDownload(indexPath); })
+                   : menuEntry("Download", "arrow.down.circle", [this, indexPath] { toggleDownload(indexPath); }),
         menuEntry("Play Next", "text.insert", [this, indexPath] { playNext(indexPath); }),
         menuEntry("Play Later", "text.append", [this, indexPath] { playLater(indexPath); }),
         played ? menuEntry("Mark as Unplayed", "xmark.circle", [this, indexPath] { togglePlayed(indexPath); })
@@ -78,18 +77,17 @@ void EpisodesViewController::playEpisode(const IndexPath& indexPath)
     slideOffAndClose();
 }
 
-void EpisodesViewController::toggleDownload(const IndexPath& indexPath, const std::optional<QString>& path)
+void EpisodesViewController::toggleDownload(const IndexPath& indexPath)
 {
     const EpisodePtr episode = episodeAt(indexPath);
-    if (!episode || !path) {
-        return; // a title that names no download path: nothing is tested, written or removed
+    if (!episode) {
+        return;
     }
     QPointer<EpisodesViewController> page(this);
     // The menu showed the state of its opening; the file decides now, off the GUI thread.
-    QThreadPool::globalInstance()->start([page, episode, indexPath, path = *path] {
-        if (FileStorage::existingPath(path)) {
-            QString error;
-            if (!FileStorage::remove(path, &error)) {
+    QThreadPool::globalInstance()->start([page, episode, indexPath] {
+        if (const std::optional<QString> copy = DownloadPaths::existingCopy(*episode)) {
+            if (!QFile::remove(*copy)) {
                 Console::print(QStringLiteral("error removing file"));
                 return;
             }

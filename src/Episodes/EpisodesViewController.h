@@ -81,7 +81,7 @@ public:
     // The rows' context menu.
     std::optional<Menu> episodeMenu(const IndexPath& indexPath);
     void playEpisode(const IndexPath& indexPath);
-    void toggleDownload(const IndexPath& indexPath, const std::optional<QString>& path);
+    void toggleDownload(const IndexPath& indexPath);
     void playNext(const IndexPath& indexPath);
     void playLater(const IndexPath& indexPath);
     void togglePlayed(const IndexPath& indexPath);

@@ -98,7 +98,7 @@ void ViewController::mergeTimelineFeed(const QList<EpisodePtr>& episodes)
 
 void ViewController::downloadEpisode(const EpisodePtr& episode)
 {
-    if (DownloadPaths::isDownloaded(episode->title)) {
+    if (DownloadPaths::isDownloaded(*episode)) {
         return;
     }
     DownloadService::shared().download(*episode);

@@ -19,7 +19,7 @@ namespace {
 // The item the player gets for an episode: its downloaded copy when there is one, else its stream.
 AudioItemPtr episodeItem(const Episode& episode, std::optional<QImage> artwork, std::optional<double> initialTime)
 {
-    if (const std::optional<QString> copy = DownloadPaths::existingCopy(episode.title)) {
+    if (const std::optional<QString> copy = DownloadPaths::existingCopy(episode)) {
         return std::make_shared<AudioThing>(QUrl::fromLocalFile(*copy).toString(QUrl::FullyEncoded), std::nullopt,
                                             std::nullopt, std::nullopt, SourceType::File, std::move(artwork),
                                             initialTime);

@@ -7,6 +7,24 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/UrlText.h"
 
+#include <QFile>
+
+namespace {
+
+// Puts a received file in place as the episode's copy, and otherwise removes it. The reason it
+// was not kept, or an empty text.
+QString keep(const QString& receivedPath, const QString& title, const QString& streamUrl)
+{
+    QString error;
+    if (DownloadPaths::putInPlace(receivedPath, title, streamUrl, &error)) {
+        return {};
+    }
+    QFile::remove(receivedPath);
+    return error;
+}
+
+} // namespace
+
 DownloadService& DownloadService::shared()
 {
     static DownloadService service;
@@ -16,28 +34,36 @@ DownloadService& DownloadService::shared()
 bool DownloadService::download(const Episode& episode, Completion completion)
 {
     Q_ASSERT(MainQueue::isMainThread());
-    const std::optional<QString> relativePath = DownloadPaths::relativePath(episode.title);
-    const std::optional<QString> filePath = relativePath ? FileStorage::absolutePath(*relativePath) : std::nullopt;
+    const std::optional<QString> receivingPath = DownloadPaths::receivingPath(episode);
     const std::optional<QUrl> url = urlFromString(episode.streamUrl);
-    // Feeds are outside input: an enclosure must not copy a local file or reach another protocol.
-    if (!filePath || !url || (url->scheme() != u"http" && url->scheme() != u"https")) {
+    if (!receivingPath) {
+        Console::print(QStringLiteral("download of \"%1\" refused: the title names no file").arg(DownloadPaths::controlsReplaced(episode.title)));
         return false;
     }
-    const auto running = m_waitingFor.find(*filePath);
+    // Feeds are outside input: an enclosure must not copy a local file or reach another protocol.
+    if (!url || (url->scheme() != u"http" && url->scheme() != u"https")) {
+        Console::print(QStringLiteral("download of \"%1\" refused: \"%2\" is not a web address")
+                           .arg(DownloadPaths::controlsReplaced(episode.title), DownloadPaths::controlsReplaced(episode.streamUrl)));
+        return false;
+    }
+    const auto running = m_waitingFor.find(*receivingPath);
     if (running != m_waitingFor.end()) {
         running->append(std::move(completion));
         return true;
     }
-    m_waitingFor.insert(*filePath, {std::move(completion)});
-    m_transfers.enqueue(*url, [this, url = *url, filePath = *filePath](const TransferQueue::Finished& finished) {
-        HttpClient::transfers().download(url, filePath, [this, url, filePath, finished](const HttpClient::DownloadResult& result) {
-            if (!result.succeeded()) {
+    m_waitingFor.insert(*receivingPath, {std::move(completion)});
+    const QString title = episode.title;
+    const QString streamUrl = episode.streamUrl;
+    m_transfers.enqueue(*url, [this, url = *url, receivingPath = *receivingPath, title, streamUrl](const TransferQueue::Finished& finished) {
+        HttpClient::transfers().download(url, receivingPath, [=, this](const HttpClient::DownloadResult& result) {
+            const QString error = result.succeeded() ? keep(receivingPath, title, streamUrl) : result.error;
+            if (!error.isEmpty()) {
                 Console::print(QStringLiteral("err"));
-                Console::print(QStringLiteral("download of %1 failed: %2").arg(url.toDisplayString(), result.error));
+                Console::print(QStringLiteral("download of %1 failed: %2").arg(url.toDisplayString(), error));
             }
-            MainQueue::async([this, filePath, finished, written = result.succeeded()] {
+            MainQueue::async([this, receivingPath, finished, written = error.isEmpty()] {
                 // Callers hear of the end before the slot goes to the next waiting download.
-                finish(filePath, written);
+                finish(receivingPath, written);
                 finished();
             });
         });
@@ -45,9 +71,9 @@ bool DownloadService::download(const Episode& episode, Completion completion)
     return true;
 }
 
-void DownloadService::finish(const QString& filePath, bool written)
+void DownloadService::finish(const QString& receivingPath, bool written)
 {
-    for (const Completion& completion : m_waitingFor.take(filePath)) {
+    for (const Completion& completion : m_waitingFor.take(receivingPath)) {
         if (completion) {
             completion(written);
         }

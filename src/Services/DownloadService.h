@@ -1,9 +1,10 @@
 #pragma once
 // Episode downloads for the whole program (the timeline's automatic downloads, the podcast
-// page's rows). A download streams the episode's stream address into a temporary file next to
-// its downloaded copy (DownloadPaths) and puts it in place only when the whole body arrived,
-// not empty, with a 2xx final status; any other end prints "err" and leaves an earlier copy as
-// it was. At most 2 downloads run at a time from one host and 4 in all; the rest wait.
+// page's rows). A download streams the episode's stream address into a file beside the
+// downloaded copies (DownloadPaths) and puts it in place as the episode's copy only when the
+// whole body arrived, not empty, with a 2xx final status; any other end prints "err" and the
+// reason, keeps no file and leaves an earlier copy as it was. At most 2 downloads run at a
+// time from one host and 4 in all; the rest wait.
 // GUI thread only; lives as long as the program.
 #include "Model/Episode.h"
 #include "platform/net/TransferQueue.h"
@@ -21,15 +22,16 @@ public:
     static DownloadService& shared();
 
     // Downloads the episode to its downloaded copy, also when one exists already (it is
-    // replaced only by a complete answer). A request for a copy that is already being
-    // downloaded joins that download. Returns false and starts nothing (the completion never
-    // runs) when the title gives no download path or the stream address is not a web address.
+    // replaced only by a complete answer). A request for an episode of the same title and
+    // address as one being downloaded joins that download. Returns false, prints why and
+    // starts nothing (the completion never runs) when the title gives no download path or the
+    // stream address is not a web address.
     bool download(const Episode& episode, Completion completion = {});
 
 private:
     DownloadService() = default;
-    void finish(const QString& filePath, bool written);
+    void finish(const QString& receivingPath, bool written);
 
     TransferQueue m_transfers{2, 4};
-    QHash<QString, QList<Completion>> m_waitingFor; // the completions of each copy being downloaded
+    QHash<QString, QList<Completion>> m_waitingFor; // the completions of each download, by its receiving path
 };

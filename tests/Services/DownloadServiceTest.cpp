@@ -29,14 +29,20 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Every byte value, in a body long enough to arrive in several pieces.
+// An ID3 tag's start, then every byte value, in a body long enough to arrive in several pieces.
 QByteArray audioBytes()
 {
     QByteArray bytes(300000, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         bytes[i] = char(i * 7 + i / 256);
     }
-    return bytes;
+    return "ID3" + bytes;
+}
+
+// Everything in the downloads folder, files being received included.
+QStringList downloadedFiles()
+{
+    return QDir(AppPaths::documentsDir() + QStringLiteral("/downloaded")).entryList(QDir::Files | QDir::Hidden);
 }
 
 // Downloads and waits for the end; nullopt when nothing was started.
@@ -97,16 +103,16 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
                     .isEmpty());
 }
 
-TEST(DownloadService, ARequestForACopyBeingDownloadedJoinsIt)
+TEST(DownloadService, ARequestForAnEpisodeBeingDownloadedJoinsIt)
 {
     HttpTestServer server;
     HttpTestServer::Response audio;
     audio.body = "ID3 audio";
     audio.delayMs = 200;
     server.route(QStringLiteral("/one.mp3"), audio);
-    server.route(QStringLiteral("/other.mp3"), audio);
-    const EpisodePtr first = episode(QStringLiteral("Same Title"), server.url(QStringLiteral("/one.mp3")));
-    const EpisodePtr second = episode(QStringLiteral("Same Title"), server.url(QStringLiteral("/other.mp3")));
+    // Two records of one episode: the podcast page's and the timeline's.
+    const EpisodePtr first = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
+    const EpisodePtr second = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
 
     QList<bool> ends;
     EXPECT_TRUE(DownloadService::shared().download(*first, [&](bool ok) { ends.append(ok); }));
@@ -114,7 +120,56 @@ TEST(DownloadService, ARequestForACopyBeingDownloadedJoinsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
     EXPECT_EQ(ends, (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(contents(copyPath(QStringLiteral("Same Title"))), QByteArray("ID3 audio"));
+    EXPECT_EQ(contents(copyPath(QStringLiteral("Same Episode"))), QByteArray("ID3 audio"));
+}
+
+TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
+{
+    // Two podcasts' "Welcome", downloaded at the same time.
+    HttpTestServer server;
+    HttpTestServer::Response a;
+    a.body = "ID3 audio of a";
+    a.delayMs = 200;
+    server.route(QStringLiteral("/a/welcome.mp3"), a);
+    HttpTestServer::Response b = a;
+    b.body = "ID3 audio of b";
+    server.route(QStringLiteral("/b/welcome.mp3"), b);
+    const EpisodePtr first = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/a/welcome.mp3")));
+    const EpisodePtr second = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/b/welcome.mp3")));
+
+    QList<bool> ends;
+    EXPECT_TRUE(DownloadService::shared().download(*first, [&](bool ok) { ends.append(ok); }));
+    EXPECT_TRUE(DownloadService::shared().download(*second, [&](bool ok) { ends.append(ok); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
+    EXPECT_EQ(ends, (QList<bool>{true, true}));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(contents(DownloadPaths::existingCopy(*first).value_or(QString())), QByteArray("ID3 audio of a"));
+    EXPECT_EQ(contents(DownloadPaths::existingCopy(*second).value_or(QString())), QByteArray("ID3 audio of b"));
+    EXPECT_EQ(downloadedFiles().size(), 2);
+    // A third "Welcome" has no copy yet.
+    EXPECT_FALSE(DownloadPaths::isDownloaded(*episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/c/welcome.mp3")))));
+}
+
+TEST(DownloadService, ALongTitleIsCutAndAControlCharacterReplacedInTheFileName)
+{
+    HttpTestServer server;
+    HttpTestServer::Response audio;
+    audio.body = "ID3 audio";
+    server.route(QStringLiteral("/audio.mp3"), audio);
+    const struct {
+        QString title;
+        QString name;
+    } cases[] = {
+        {QString(270, u'a'), QString(251, u'a') + QStringLiteral(".mp3")},
+        {QString(84, QChar(0x65E5)), QString(83, QChar(0x65E5)) + QStringLiteral(".mp3")},
+        {QStringLiteral("Bell\x07" "and\nNewline"), QStringLiteral("Bell%07and%0ANewline.mp3")},
+    };
+    for (const auto& c : cases) {
+        const EpisodePtr e = episode(c.title, server.url(QStringLiteral("/audio.mp3")));
+        EXPECT_EQ(download(e), true) << c.name.toStdString();
+        EXPECT_EQ(contents(AppPaths::documentsDir() + QStringLiteral("/downloaded/") + c.name), QByteArray("ID3 audio"));
+        EXPECT_TRUE(DownloadPaths::isDownloaded(*e)) << c.name.toStdString();
+    }
 }
 
 TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
@@ -133,7 +188,7 @@ TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
         mostPerHost = std::max(mostPerHost.load(), own);
         mostInAll = std::max(mostInAll.load(), all);
         HttpTestServer::Response audio;
-        audio.body = "audio";
+        audio.body = "ID3 audio";
         audio.delayMs = 400;
         return std::optional(audio);
     });
@@ -150,7 +205,7 @@ TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
     EXPECT_EQ(mostInAll, 4);
 }
 
-TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothing)
+TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothingAndSaySo)
 {
     HttpTestServer server;
     QFile local(AppPaths::documentsDir() + QStringLiteral("/../secret.txt"));
@@ -158,22 +213,35 @@ TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothing)
     ASSERT_TRUE(local.open(QIODevice::WriteOnly));
     local.write("private");
     local.close();
+    const QString localUrl = QUrl::fromLocalFile(local.fileName()).toString();
 
     const struct {
         QString title;
         QString streamUrl;
+        QString line;
     } cases[] = {
-        {QStringLiteral("../../escape"), server.url(QStringLiteral("/a.mp3")).toString()},
-        {QStringLiteral(".."), server.url(QStringLiteral("/a.mp3")).toString()},
-        {QStringLiteral("Local File"), QUrl::fromLocalFile(local.fileName()).toString()},
-        {QStringLiteral("No Address"), QString()},
-        {QStringLiteral("Not An Address"), QStringLiteral("http://exa mple.com/a b.mp3")},
-        {QStringLiteral("Relative"), QStringLiteral("audio/a.mp3")},
+        {QStringLiteral("../../escape"), server.url(QStringLiteral("/a.mp3")).toString(),
+         QStringLiteral("download of \"../../escape\" refused: the title names no file")},
+        {QStringLiteral(".."), server.url(QStringLiteral("/a.mp3")).toString(),
+         QStringLiteral("download of \"..\" refused: the title names no file")},
+        {QStringLiteral("Local File"), localUrl,
+         QStringLiteral("download of \"Local File\" refused: \"%1\" is not a web address").arg(localUrl)},
+        {QStringLiteral("No Address"), QString(),
+         QStringLiteral("download of \"No Address\" refused: \"\" is not a web address")},
+        {QStringLiteral("Not An Address"), QStringLiteral("http://exa mple.com/a b.mp3"),
+         QStringLiteral("download of \"Not An Address\" refused: \"http://exa mple.com/a b.mp3\" is not a web address")},
+        {QStringLiteral("Relative"), QStringLiteral("audio/a.mp3"),
+         QStringLiteral("download of \"Relative\" refused: \"audio/a.mp3\" is not a web address")},
+        {QStringLiteral("\x1b[2JErased\a"), QStringLiteral("ftp://example.com/\x1b[2J.mp3"),
+         QStringLiteral("download of \"%1B[2JErased%07\" refused: \"ftp://example.com/%1B[2J.mp3\" is not a web address")},
     };
+    ConsoleCapture console;
     for (const auto& c : cases) {
+        console.clear();
         const Episode e(c.title, 0.0, QString(), QString(), std::nullopt, c.streamUrl, std::nullopt);
         EXPECT_FALSE(DownloadService::shared().download(e, [](bool) { ADD_FAILURE() << "completion ran"; }))
             << c.title.toStdString();
+        EXPECT_EQ(console.lines(), QStringList{c.line});
     }
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(QFile::exists(copyPath(QStringLiteral("Local File"))));
