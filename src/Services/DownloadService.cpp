@@ -4,6 +4,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/media/AudioSignature.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/UrlText.h"
 
@@ -11,12 +12,15 @@
 
 namespace {
 
-// Puts a received file in place as the episode's copy, and otherwise removes it. The reason it
-// was not kept, or an empty text.
+// Puts a received file in place as the episode's copy when its bytes are audio, and otherwise
+// removes it: a playlist must never lie among the copies the player opens. The reason it was
+// not kept, or an empty text.
 QString keep(const QString& receivedPath, const QString& title, const QString& streamUrl)
 {
     QString error;
-    if (DownloadPaths::putInPlace(receivedPath, title, streamUrl, &error)) {
+    if (!AudioSignature::isAudio(receivedPath)) {
+        error = QStringLiteral("the answer is not audio");
+    } else if (DownloadPaths::putInPlace(receivedPath, title, streamUrl, &error)) {
         return {};
     }
     QFile::remove(receivedPath);

@@ -2,9 +2,9 @@
 // Episode downloads for the whole program (the timeline's automatic downloads, the podcast
 // page's rows). A download streams the episode's stream address into a file beside the
 // downloaded copies (DownloadPaths) and puts it in place as the episode's copy only when the
-// whole body arrived, not empty, with a 2xx final status; any other end prints "err" and the
-// reason, keeps no file and leaves an earlier copy as it was. At most 2 downloads run at a
-// time from one host and 4 in all; the rest wait.
+// whole body arrived, not empty, with a 2xx final status, and is audio the player reads; any
+// other end prints "err" and the reason, keeps no file and leaves an earlier copy as it was.
+// At most 2 downloads run at a time from one host and 4 in all; the rest wait.
 // GUI thread only; lives as long as the program.
 #include "Model/Episode.h"
 #include "platform/net/TransferQueue.h"

@@ -197,7 +197,7 @@ TEST_F(TimelineTest, AutomaticDownloadsFetchWhatEarlierRunsMergedAndHaveNoCopyYe
                                                                        {"../escape", 18, "/audio/3.mp3"}, {"Two Words", 17, "/audio/4.mp3"}}));
     for (const char* n : {"1", "2", "3", "4"}) {
         HttpTestServer::Response audio;
-        audio.body = "audio " + QByteArray(n);
+        audio.body = "ID3 audio " + QByteArray(n);
         server.route(QStringLiteral("/audio/%1.mp3").arg(QLatin1StringView(n)), audio);
     }
     const QString kept = createDownload(QStringLiteral("downloaded/Kept%20Copy.mp3"), "earlier copy");
@@ -212,8 +212,8 @@ TEST_F(TimelineTest, AutomaticDownloadsFetchWhatEarlierRunsMergedAndHaveNoCopyYe
     const QString twoWords = AppPaths::documentsDir() + QStringLiteral("/downloaded/Two%20Words.mp3");
     const QString fresh = AppPaths::documentsDir() + QStringLiteral("/downloaded/Fresh%20One.mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(twoWords) && QFile::exists(fresh); }, 10000));
-    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Two%20Words.mp3")), QByteArray("audio 4"));
-    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Fresh%20One.mp3")), QByteArray("audio 1"));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Two%20Words.mp3")), QByteArray("ID3 audio 4"));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Fresh%20One.mp3")), QByteArray("ID3 audio 1"));
     EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Kept%20Copy.mp3")), QByteArray("earlier copy"));
     ASSERT_TRUE(waitForRefreshes(2));
     EXPECT_EQ(requestedPaths(server), texts({"/audio/1.mp3", "/audio/4.mp3", "/feed.xml", "/feed.xml"}));

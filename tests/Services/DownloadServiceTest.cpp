@@ -1,11 +1,13 @@
 #include "Services/DownloadPaths.h"
 #include "Services/DownloadService.h"
 #include "platform/foundation/AppPaths.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -43,6 +45,16 @@ QByteArray audioBytes()
 QStringList downloadedFiles()
 {
     return QDir(AppPaths::documentsDir() + QStringLiteral("/downloaded")).entryList(QDir::Files | QDir::Hidden);
+}
+
+QByteArray encoded(const QByteArray& format)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audio"));
+    QString error;
+    EXPECT_TRUE(AudioFixtures::encode(path, format, {{1.0, true}}, {}, 4, &error)) << error.toStdString();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Downloads and waits for the end; nullopt when nothing was started.
@@ -148,6 +160,66 @@ TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
     EXPECT_EQ(downloadedFiles().size(), 2);
     // A third "Welcome" has no copy yet.
     EXPECT_FALSE(DownloadPaths::isDownloaded(*episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/c/welcome.mp3")))));
+}
+
+TEST(DownloadService, KeepsOnlyAudioThePlayerReadsAndNeverAPlaylist)
+{
+    HttpTestServer server;
+    HttpTestServer::Response elsewhere;
+    elsewhere.body = "ID3 another file";
+    server.route(QStringLiteral("/elsewhere.mp3"), elsewhere);
+    const QByteArray other = server.url(QStringLiteral("/elsewhere.mp3")).toEncoded();
+    const struct {
+        const char* name;
+        QByteArray body;
+    } refused[] = {
+        {"m3u", "#EXTM3U\n#EXTINF:1,Secret\n/etc/passwd\n" + other + "\n"},
+        {"plain m3u", "/etc/passwd\n" + other + "\n"},
+        {"pls", "[playlist]\nFile1=/etc/passwd\nFile2=" + other + "\nNumberOfEntries=2\n"},
+        {"hls", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + other + "\n#EXT-X-ENDLIST\n"},
+        {"edl", "# mpv EDL v0\n/etc/passwd\n" + other + "\n"},
+        {"ffconcat", "ffconcat version 1.0\nfile /etc/passwd\n"},
+        {"html", "<!DOCTYPE html><html><body>Moved</body></html>"},
+    };
+    ConsoleCapture console;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        HttpTestServer::Response playlist;
+        playlist.body = c.body;
+        const QString path = QStringLiteral("/%1.mp3").arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        server.route(path, playlist);
+        EXPECT_EQ(download(episode(QStringLiteral("Playlist"), server.url(path))), false);
+        EXPECT_EQ(downloadedFiles(), QStringList());
+        EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("err"), QStringLiteral("download of %1 failed: the answer is not audio")
+                                                                             .arg(server.url(path).toDisplayString())}));
+    }
+    for (const HttpTestServer::Request& request : server.requests()) {
+        EXPECT_NE(request.path, QStringLiteral("/elsewhere.mp3"));
+    }
+
+    const struct {
+        const char* name;
+        QByteArray body;
+    } kept[] = {
+        {"mp3", encoded("mp3")},
+        {"m4a", encoded("ipod")},
+        {"wav", AudioFixtures::wav({{1.0, true}})},
+        {"adts", QByteArray::fromHex("fff15080") + "aac frames"},
+        {"ogg", QByteArray("OggS\0\x02", 6) + "opus pages"},
+        {"flac", QByteArray("fLaC\0\0\0\x22", 8) + "flac frames"},
+        {"webm", QByteArray::fromHex("1a45dfa3") + "webm elements"},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer::Response audio;
+        audio.body = c.body;
+        const QString path = QStringLiteral("/audio.%1").arg(QString::fromLatin1(c.name));
+        server.route(path, audio);
+        const EpisodePtr e = episode(QString::fromLatin1(c.name), server.url(path));
+        ASSERT_EQ(download(e), true);
+        EXPECT_EQ(contents(copyPath(e->title)), c.body);
+    }
 }
 
 TEST(DownloadService, ALongTitleIsCutAndAControlCharacterReplacedInTheFileName)
