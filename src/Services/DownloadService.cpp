@@ -2,7 +2,6 @@
 
 #include "Services/DownloadPaths.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/FileStorage.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/media/AudioSignature.h"
 #include "platform/net/HttpClient.h"
@@ -41,7 +40,8 @@ bool DownloadService::download(const Episode& episode, Completion completion)
     const std::optional<QString> receivingPath = DownloadPaths::receivingPath(episode);
     const std::optional<QUrl> url = urlFromString(episode.streamUrl);
     if (!receivingPath) {
-        Console::print(QStringLiteral("download of \"%1\" refused: the title names no file").arg(DownloadPaths::controlsReplaced(episode.title)));
+        Console::print(QStringLiteral("download of \"%1\" refused: the title names no file")
+                           .arg(DownloadPaths::controlsReplaced(episode.title)));
         return false;
     }
     // Feeds are outside input: an enclosure must not copy a local file or reach another protocol.
