@@ -71,6 +71,16 @@ std::optional<bool> download(const EpisodePtr& e)
     return written;
 }
 
+// Starts both downloads at once and waits for both ends.
+QList<bool> downloadTogether(const EpisodePtr& first, const EpisodePtr& second)
+{
+    QList<bool> ends;
+    EXPECT_TRUE(DownloadService::shared().download(*first, [&](bool ok) { ends.append(ok); }));
+    EXPECT_TRUE(DownloadService::shared().download(*second, [&](bool ok) { ends.append(ok); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
+    return ends;
+}
+
 } // namespace
 
 TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
@@ -126,11 +136,7 @@ TEST(DownloadService, ARequestForAnEpisodeBeingDownloadedJoinsIt)
     const EpisodePtr first = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
 
-    QList<bool> ends;
-    EXPECT_TRUE(DownloadService::shared().download(*first, [&](bool ok) { ends.append(ok); }));
-    EXPECT_TRUE(DownloadService::shared().download(*second, [&](bool ok) { ends.append(ok); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
-    EXPECT_EQ(ends, (QList<bool>{true, true}));
+    EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(contents(copyPath(QStringLiteral("Same Episode"))), QByteArray("ID3 audio"));
 }
@@ -149,11 +155,7 @@ TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
     const EpisodePtr first = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/a/welcome.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/b/welcome.mp3")));
 
-    QList<bool> ends;
-    EXPECT_TRUE(DownloadService::shared().download(*first, [&](bool ok) { ends.append(ok); }));
-    EXPECT_TRUE(DownloadService::shared().download(*second, [&](bool ok) { ends.append(ok); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
-    EXPECT_EQ(ends, (QList<bool>{true, true}));
+    EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(contents(DownloadPaths::existingCopy(*first).value_or(QString())), QByteArray("ID3 audio of a"));
     EXPECT_EQ(contents(DownloadPaths::existingCopy(*second).value_or(QString())), QByteArray("ID3 audio of b"));
