@@ -14,7 +14,7 @@
 // "downloaded/" + the title's name + "-" + 8 hexadecimal digits of its stream address's SHA-256
 // + ".mp3" instead. A file is an episode's copy when it records the episode's stream address
 // or records none (copies made before addresses were recorded stay usable), so no episode
-// plays another's copy.
+// plays another's copy; a new download of the title takes over a copy that records none.
 #include "Model/Episode.h"
 
 #include <QString>
