@@ -162,10 +162,11 @@ void ViewController::removeFromPlaylist(const EpisodePtr& episode)
 
 void ViewController::removeSubscription(const PodcastPtr& podcast)
 {
-    GlobalStruct::bookmarkedPodcasts.removeAll(podcast);
+    // Every row that stands for the same podcast goes with it, or the podcast would still
+    // count as subscribed everywhere else.
+    Subscriptions::unsubscribe(podcast);
     reloadListPanel();
     updateEmptyLibraryNotice();
-    LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
 }
 
 std::optional<DragItem> ViewController::itemForBeginningDrag(TableView& table, const IndexPath& indexPath)

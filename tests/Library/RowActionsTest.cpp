@@ -163,8 +163,11 @@ TEST(RowActionsTest, MenusDependOnTableModeAndSection)
         GlobalStruct::bookmarkedPodcasts = {subscribed};
         EXPECT_EQ(menuTitles(screen->contextMenuForRow(main, {0, 0}, {})), remove);
     }
-    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Top"))}; // same title, no feed: another podcast
+    // Two feed addresses decide even against the same title; without one, the title does.
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Top"), QStringLiteral("http://127.0.0.1:9/b.xml"))};
     EXPECT_EQ(menuTitles(screen->contextMenuForRow(main, {0, 0}, {})), subscribe);
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Top"))};
+    EXPECT_EQ(menuTitles(screen->contextMenuForRow(main, {0, 0}, {})), remove);
 }
 
 TEST(RowActionsTest, SubscribingTwiceKeepsOneSubscriptionAndUnsubscribingTakesEveryCopy)
@@ -184,15 +187,15 @@ TEST(RowActionsTest, SubscribingTwiceKeepsOneSubscriptionAndUnsubscribingTakesEv
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts, QList<PodcastPtr>{top});
     EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"Top"}));
 
-    // Podcasts without a feed address are told apart by record only.
+    // Podcasts without a feed address have only their titles to tell them apart.
     Subscriptions::subscribe(podcast(QStringLiteral("Loose")));
     Subscriptions::subscribe(podcast(QStringLiteral("Loose")));
-    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Top", "Loose", "Loose"}));
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Top", "Loose"}));
 
     // "Remove from Subscriptions" on the reloaded chart row takes the subscribed record.
     screen->contextMenuForRow(*screen->tableView, {0, 0}, {})->children.first().handler();
-    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Loose", "Loose"}));
-    EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"Loose", "Loose"}));
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Loose"}));
+    EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"Loose"}));
 }
 
 TEST(RowActionsTest, RemoveFromPlaylistTakesTheMenusEpisodeAndOneQueuedPlayerItem)
