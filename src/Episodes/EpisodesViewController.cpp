@@ -373,9 +373,12 @@ void EpisodesViewController::didSelectRow(TableView& table, const IndexPath& ind
 
 void EpisodesViewController::rememberPodcastTitle()
 {
-    if (!episodes.isEmpty() && episodes.first().title) {
-        GlobalStruct::extraDetails = {*episodes.first().title};
+    // The channel's own title, else the shown record's: never the podcast of an earlier episode.
+    std::optional<QString> title = episodes.isEmpty() ? std::nullopt : episodes.first().title;
+    if (!title) {
+        title = m_podcast->trackName;
     }
+    GlobalStruct::extraDetails = title ? QStringList{*title} : QStringList();
 }
 
 void EpisodesViewController::slideOffAndClose()

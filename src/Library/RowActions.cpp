@@ -5,6 +5,7 @@
 #include "Episodes/EpisodesViewController.h"
 #include "Library/CategoriesViewController.h"
 #include "Library/RowMenus.h"
+#include "Library/Timeline.h"
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
 #include "Services/LibraryFiles.h"
@@ -59,7 +60,9 @@ void ViewController::didSelectRow(TableView& table, const IndexPath& indexPath)
     case 1:
         if (indexPath.section == RecentlyUpdated) {
             if (row < GlobalStruct::timelineEpisodes.size()) {
-                GlobalStruct::requestedEpisodes.insert(0, GlobalStruct::timelineEpisodes.at(row));
+                const EpisodePtr entry = GlobalStruct::timelineEpisodes.at(row);
+                GlobalStruct::extraDetails = Timeline::podcastOf(*entry);
+                GlobalStruct::requestedEpisodes.insert(0, entry);
                 NotificationCenter::defaultCenter().post(QStringLiteral("playNew"), this);
             }
         } else if (indexPath.section == Playlist) {

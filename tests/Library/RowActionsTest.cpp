@@ -56,13 +56,14 @@ TEST(RowActionsTest, ChoosingARowPlaysOpensOrListsByTableModeAndSection)
     GlobalStruct::requestedEpisodes = {older};
     GlobalStruct::extraDetails = {QStringLiteral("Some Podcast")};
 
-    // A timeline row goes in front of the requested episodes and "playNew" loads it.
+    // A timeline row goes in front of the requested episodes and "playNew" loads it; the
+    // podcast of the last episode goes (no podcast is known for an entry the timeline did not read).
     GlobalStruct::segmentIndex = 1;
     screen->didSelectRow(main, {0, 0});
     EXPECT_EQ(titles(GlobalStruct::requestedEpisodes), texts({"Fresh", "Older"}));
     EXPECT_EQ(GlobalStruct::currentEpisode.value(0), fresh);
     EXPECT_EQ(screen.fake->currentItem()->getSourceUrl(), fresh->streamUrl);
-    EXPECT_EQ(GlobalStruct::extraDetails, QStringList{QStringLiteral("Some Podcast")});
+    EXPECT_TRUE(GlobalStruct::extraDetails.isEmpty());
 
     // A playlist row starts playing that queue entry and forgets the last podcast title.
     const EpisodePtr second = episode(QStringLiteral("Second"), QStringLiteral("http://127.0.0.1:9/second.mp3"));
