@@ -107,7 +107,8 @@ TEST(TickTest, LengthNotKnownYetShowsZeroAndKeepsTheFile)
     screen->playbackTick();
     EXPECT_EQ(screen->slider->value(), 0.0);
     EXPECT_EQ(screen->startTime->title(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(console.count(QStringLiteral("error saving time")), 1);
+    // No position to save: the tick offers none, so no refusal is printed.
+    EXPECT_TRUE(console.lines().isEmpty());
     EXPECT_NEAR(savedPosition(), 0, 1e-3);
     EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
 }
