@@ -139,3 +139,13 @@ void ViewController::tick(bool restored)
         player->wrapper().setRate(power < silenceThreshold ? silenceRate : double(GlobalStruct::playbackSpeed));
     }
 }
+
+void ViewController::silenceSkip()
+{
+    GlobalStruct::skipSilence = !GlobalStruct::skipSilence;
+    // Only the tick sets the silence rate, and once skipping is off it leaves the rate alone:
+    // a skip under way ends here, or it would run on at that rate.
+    if (!GlobalStruct::skipSilence && player->wrapper().rate() == silenceRate) {
+        player->wrapper().setRate(double(GlobalStruct::playbackSpeed));
+    }
+}
