@@ -12,6 +12,7 @@
 #include "Services/FeedConversion.h"
 #include "Services/FetchContent.h"
 #include "Services/LibraryFiles.h"
+#include "Services/Subscriptions.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/MainQueue.h"
@@ -86,11 +87,6 @@ void EpisodesViewController::sortEpisodesByDate(QList<EpisodePtr>& list, bool ne
     } else {
         std::stable_sort(list.begin(), list.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate < b->pubDate; });
     }
-}
-
-bool EpisodesViewController::matchesSubscription(const Podcast& subscription, const Podcast& shown)
-{
-    return subscription.trackName == shown.trackName;
 }
 
 void EpisodesViewController::viewDidLoad()
@@ -228,7 +224,7 @@ TableViewCell* EpisodesViewController::cellForRow(TableView& table, const IndexP
             buildRecord(cell);
             doneOnce = true;
         }
-        cell->configure(*m_podcast, !matchingSubscriptions().isEmpty());
+        cell->configure(*m_podcast, Subscriptions::contains(m_podcast));
         cell->genre->setTag(indexPath.row);
         cell->genre->removeAllActions();
         cell->genre->addAction([this, button = cell->genre] { genreTap(button); });
@@ -377,9 +373,12 @@ void EpisodesViewController::didSelectRow(TableView& table, const IndexPath& ind
 
 void EpisodesViewController::rememberPodcastTitle()
 {
-    if (!episodes.isEmpty() && episodes.first().title) {
-        GlobalStruct::extraDetails = {*episodes.first().title};
+    // The channel's own title, else the shown record's: never the podcast of an earlier episode.
+    std::optional<QString> title = episodes.isEmpty() ? std::nullopt : episodes.first().title;
+    if (!title) {
+        title = m_podcast->trackName;
     }
+    GlobalStruct::extraDetails = title ? QStringList{*title} : QStringList();
 }
 
 void EpisodesViewController::slideOffAndClose()

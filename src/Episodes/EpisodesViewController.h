@@ -53,9 +53,6 @@ public:
     // Sorts by publication date, newest first or oldest first; episodes of the same date keep
     // their feed order.
     static void sortEpisodesByDate(QList<EpisodePtr>& episodes, bool newestFirst);
-    // Whether a subscription stands for the shown podcast: the same title, two missing titles
-    // counting as equal.
-    static bool matchesSubscription(const Podcast& subscription, const Podcast& shown);
 
     // The page.
     void applyFeed(const QList<RSSFeed>& feeds);
@@ -110,7 +107,6 @@ private:
     void queueAndDownload(const IndexPath& indexPath, bool next);
     void rememberPodcastTitle();
     EpisodePtr episodeAt(const IndexPath& indexPath) const;
-    QList<PodcastPtr> matchingSubscriptions() const;
     DiscCell* visibleHeader() const;
     void refreshVisibleRows();
     void pushScreen(ViewControllerBase* screen);

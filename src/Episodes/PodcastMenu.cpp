@@ -31,21 +31,10 @@ AlertAction sheetEntry(const QString& title, const char* symbol, std::function<v
 
 } // namespace
 
-QList<PodcastPtr> EpisodesViewController::matchingSubscriptions() const
-{
-    QList<PodcastPtr> matches;
-    for (const PodcastPtr& subscription : GlobalStruct::bookmarkedPodcasts) {
-        if (matchesSubscription(*subscription, *m_podcast)) {
-            matches.append(subscription);
-        }
-    }
-    return matches;
-}
-
 void EpisodesViewController::moreTap()
 {
     Haptics::impact();
-    const QList<PodcastPtr> matches = matchingSubscriptions();
+    const QList<PodcastPtr> matches = Subscriptions::matching(m_podcast);
     std::optional<QString> message;
     if (!episodes.isEmpty() && episodes.first().description) {
         message = strippingHTML(*episodes.first().description);
@@ -73,26 +62,23 @@ void EpisodesViewController::moreTap()
 void EpisodesViewController::toggleSubscriptionFromMenu(const QList<PodcastPtr>& matches)
 {
     if (!matches.isEmpty()) {
-        GlobalStruct::bookmarkedPodcasts.removeIf(
-            [this](const PodcastPtr& subscription) { return matchesSubscription(*subscription, *m_podcast); });
-        LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
+        Subscriptions::unsubscribe(m_podcast);
         // The Library list must not go on showing the podcast.
         NotificationCenter::defaultCenter().post(QStringLiteral("refreshTable"), this);
-        return;
+    } else {
+        Subscriptions::subscribe(m_podcast);
+        NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
     }
-    Subscriptions::subscribe(m_podcast);
-    NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
+    // The header's button shows what the list holds now, whichever of the two was used.
+    if (DiscCell* header = visibleHeader()) {
+        header->configure(*m_podcast, Subscriptions::contains(m_podcast));
+    }
 }
 
 void EpisodesViewController::toggleSubscribe()
 {
     Haptics::selection();
-    const QList<PodcastPtr> matches = matchingSubscriptions();
-    // Unlike the sheet's entry, the header's own button shows the new state at once.
-    if (DiscCell* header = visibleHeader()) {
-        header->configure(*m_podcast, matches.isEmpty());
-    }
-    toggleSubscriptionFromMenu(matches);
+    toggleSubscriptionFromMenu(Subscriptions::matching(m_podcast));
 }
 
 DiscCell* EpisodesViewController::visibleHeader() const

@@ -5,6 +5,7 @@
 #include "Episodes/EpisodesViewController.h"
 #include "Library/CategoriesViewController.h"
 #include "Library/RowMenus.h"
+#include "Library/Timeline.h"
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
 #include "Services/LibraryFiles.h"
@@ -59,7 +60,9 @@ void ViewController::didSelectRow(TableView& table, const IndexPath& indexPath)
     case 1:
         if (indexPath.section == RecentlyUpdated) {
             if (row < GlobalStruct::timelineEpisodes.size()) {
-                GlobalStruct::requestedEpisodes.insert(0, GlobalStruct::timelineEpisodes.at(row));
+                const EpisodePtr entry = GlobalStruct::timelineEpisodes.at(row);
+                GlobalStruct::extraDetails = Timeline::podcastOf(*entry);
+                GlobalStruct::requestedEpisodes.insert(0, entry);
                 NotificationCenter::defaultCenter().post(QStringLiteral("playNew"), this);
             }
         } else if (indexPath.section == Playlist) {
@@ -162,10 +165,11 @@ void ViewController::removeFromPlaylist(const EpisodePtr& episode)
 
 void ViewController::removeSubscription(const PodcastPtr& podcast)
 {
-    GlobalStruct::bookmarkedPodcasts.removeAll(podcast);
+    // Every row that stands for the same podcast goes with it, or the podcast would still
+    // count as subscribed everywhere else.
+    Subscriptions::unsubscribe(podcast);
     reloadListPanel();
     updateEmptyLibraryNotice();
-    LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
 }
 
 std::optional<DragItem> ViewController::itemForBeginningDrag(TableView& table, const IndexPath& indexPath)

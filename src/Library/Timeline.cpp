@@ -10,6 +10,7 @@
 #include "platform/net/TransferQueue.h"
 #include "platform/net/UrlText.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -25,6 +26,13 @@ TransferQueue& feedReads()
 }
 
 quint64 latestRun = 0;
+
+// The title of the subscription each entry was read from, for the entries on the timeline.
+QHash<const Episode*, QString>& entryPodcasts()
+{
+    static QHash<const Episode*, QString> titles;
+    return titles;
+}
 
 // The entries at the first occurrence of their title, newest first; equal dates keep their order.
 QList<EpisodePtr> distinctNewestFirst(const QList<EpisodePtr>& episodes, qsizetype limit)
@@ -54,6 +62,12 @@ QList<EpisodePtr> Timeline::merged(QList<EpisodePtr> timeline, const QList<Episo
     return kept;
 }
 
+QStringList Timeline::podcastOf(const Episode& entry)
+{
+    const auto title = entryPodcasts().constFind(&entry);
+    return title == entryPodcasts().cend() ? QStringList() : QStringList{*title};
+}
+
 QList<EpisodePtr> Timeline::candidates(const QList<EpisodePtr>& feedEpisodes)
 {
     // At most `length` of a feed's distinct titles lose to entries of the timeline (which holds
@@ -73,10 +87,14 @@ void ViewController::createTimeline()
         if (!url) {
             continue;
         }
-        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run](const QList<EpisodePtr>& episodes) {
+        const std::optional<QString> title = podcast->trackName;
+        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run, title](const QList<EpisodePtr>& episodes) {
             // The feed is cut down here, off the GUI thread, to what can still reach the timeline.
-            MainQueue::async([screen, run, candidates = Timeline::candidates(episodes)] {
+            MainQueue::async([screen, run, title, candidates = Timeline::candidates(episodes)] {
                 if (screen && run == latestRun) {
+                    for (const EpisodePtr& episode : candidates) {
+                        entryPodcasts().insert(episode.get(), title.value_or(QString()));
+                    }
                     screen->mergeTimelineFeed(candidates);
                 }
             });
@@ -93,6 +111,13 @@ void ViewController::createTimeline()
 void ViewController::mergeTimelineFeed(const QList<EpisodePtr>& episodes)
 {
     GlobalStruct::timelineEpisodes = Timeline::merged(GlobalStruct::timelineEpisodes, episodes, GlobalStruct::currentOrderNormal2);
+    QHash<const Episode*, QString> listed; // the podcasts of entries that left the timeline go
+    for (const EpisodePtr& entry : std::as_const(GlobalStruct::timelineEpisodes)) {
+        if (const auto title = entryPodcasts().constFind(entry.get()); title != entryPodcasts().cend()) {
+            listed.insert(entry.get(), *title);
+        }
+    }
+    entryPodcasts() = listed;
     NotificationCenter::defaultCenter().post(QStringLiteral("refreshTable"), this);
 }
 

@@ -3,6 +3,7 @@
 #include "Model/Episode.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace Timeline {
 
@@ -18,5 +19,9 @@ QList<EpisodePtr> merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& fe
 // at its first occurrence, then the 2 x `length` newest, newest first (equal dates in feed
 // order). Any thread.
 QList<EpisodePtr> candidates(const QList<EpisodePtr>& feedEpisodes);
+
+// The podcast an entry of the timeline was read from, as the one-title list that goes into
+// GlobalStruct::extraDetails when the entry is played; empty when the entry is not known.
+QStringList podcastOf(const Episode& entry);
 
 } // namespace Timeline

@@ -103,6 +103,10 @@ void ViewController::makeCurrentEpisode(const EpisodePtr& episode)
     GlobalStruct::currentEpisodeTime = 0;
     LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
     GlobalStruct::currentEpisode = {episode};
+    // The podcast that the path which chose the episode named is stored with it (the page's
+    // channel title, a timeline entry's subscription, none for a playlist entry): activation
+    // reads both files back, and "All Episodes in Podcast" must still find this one's podcast.
+    LibraryFiles::save(LibraryFile::ExtraDetails, LibraryFiles::Mirror::Skip);
     LibraryFiles::save(LibraryFile::CurrentEpisode);
 }
 

@@ -111,10 +111,12 @@ void ViewController::tick(bool restored)
     // Once the player has moved on to an item queued after the one loaded here, its position
     // and end belong to another episode than the current one.
     const bool ownItem = m_loadedItem && player->currentItem() == m_loadedItem;
-    // A restored episode's position is kept only while it plays, so that the restored value is
-    // not replaced by a start position before the player has reached it.
-    const bool keepPosition =
-        ownItem && (!restored || (player->state() == AudioPlayerState::Playing && std::isfinite(position)));
+    // There is no position while the length is unknown (the start of every episode, a stream
+    // that failed to load): nothing is offered for saving then. A restored episode's position
+    // is kept only while it plays, so that the restored value is not replaced by a start
+    // position before the player has reached it.
+    const bool keepPosition = ownItem && std::isfinite(position) &&
+        (!restored || player->state() == AudioPlayerState::Playing);
     if (keepPosition) {
         GlobalStruct::currentEpisodeTime = position;
     }
@@ -135,5 +137,15 @@ void ViewController::tick(bool restored)
         (!restored || GlobalStruct::isPlaying)) {
         const float power = player->averagePower();
         player->wrapper().setRate(power < silenceThreshold ? silenceRate : double(GlobalStruct::playbackSpeed));
+    }
+}
+
+void ViewController::silenceSkip()
+{
+    GlobalStruct::skipSilence = !GlobalStruct::skipSilence;
+    // Only the tick sets the silence rate, and once skipping is off it leaves the rate alone:
+    // a skip under way ends here, or it would run on at that rate.
+    if (!GlobalStruct::skipSilence && player->wrapper().rate() == silenceRate) {
+        player->wrapper().setRate(double(GlobalStruct::playbackSpeed));
     }
 }

@@ -86,11 +86,6 @@ void ViewController::changeSliderValue()
     }
 }
 
-void ViewController::silenceSkip()
-{
-    GlobalStruct::skipSilence = !GlobalStruct::skipSilence;
-}
-
 void ViewController::routeChanged()
 {
     airplayButton->setActiveTintColor(GlobalStruct::baseTint);

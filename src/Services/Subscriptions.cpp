@@ -7,21 +7,35 @@
 
 namespace {
 
-bool isSamePodcast(const PodcastPtr& subscription, const PodcastPtr& podcast)
+bool isSamePodcast(const Podcast& subscription, const Podcast& podcast)
 {
-    if (subscription == podcast) {
+    if (&subscription == &podcast) {
         return true;
     }
-    const QString feed = podcast->feedUrl.value_or(QString());
-    return !feed.isEmpty() && subscription->feedUrl.value_or(QString()) == feed;
+    const QString feed = podcast.feedUrl.value_or(QString());
+    const QString subscribedFeed = subscription.feedUrl.value_or(QString());
+    if (!feed.isEmpty() && !subscribedFeed.isEmpty()) {
+        return subscribedFeed == feed;
+    }
+    return subscription.trackName == podcast.trackName;
 }
 
 } // namespace
 
+QList<PodcastPtr> Subscriptions::matching(const PodcastPtr& podcast)
+{
+    QList<PodcastPtr> matches;
+    for (const PodcastPtr& subscription : std::as_const(GlobalStruct::bookmarkedPodcasts)) {
+        if (isSamePodcast(*subscription, *podcast)) {
+            matches.append(subscription);
+        }
+    }
+    return matches;
+}
+
 bool Subscriptions::contains(const PodcastPtr& podcast)
 {
-    return std::any_of(GlobalStruct::bookmarkedPodcasts.cbegin(), GlobalStruct::bookmarkedPodcasts.cend(),
-                       [&](const PodcastPtr& subscription) { return isSamePodcast(subscription, podcast); });
+    return !matching(podcast).isEmpty();
 }
 
 void Subscriptions::subscribe(const PodcastPtr& podcast)
@@ -37,6 +51,6 @@ void Subscriptions::subscribe(const PodcastPtr& podcast)
 void Subscriptions::unsubscribe(const PodcastPtr& podcast)
 {
     GlobalStruct::bookmarkedPodcasts.removeIf(
-        [&](const PodcastPtr& subscription) { return isSamePodcast(subscription, podcast); });
+        [&](const PodcastPtr& subscription) { return isSamePodcast(*subscription, *podcast); });
     LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
 }

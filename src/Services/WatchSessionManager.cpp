@@ -1,6 +1,7 @@
 #include "Services/WatchSessionManager.h"
 
 #include "Model/GlobalStruct.h"
+#include "Services/CloudDataManager.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
@@ -45,6 +46,13 @@ std::optional<QByteArray> WatchSessionManager::bookmarksMessage()
 
 void WatchSessionManager::sendBookmarks()
 {
+    // Before the library's first read the list in memory is not the user's: a companion that
+    // mirrors it would empty itself. The message goes once the read has filled the list.
+    CloudDataManager& library = CloudDataManager::shared();
+    if (!library.libraryRead()) {
+        library.afterLibraryRead([this] { sendBookmarks(); });
+        return;
+    }
     const std::optional<QByteArray> message = bookmarksMessage();
     if (!message) {
         Console::print(QStringLiteral("error saving to watch"));

@@ -1,7 +1,7 @@
 #pragma once
 // The one-way link to the companion watch application: it sends the whole subscription list
 // as {"bookmarks":[…]} (each podcast in its JSON form) whenever the main screen comes on
-// screen and after each new subscription. Whatever the companion sends is accepted and
+// screen and after each new subscription, never before the library has been read. Whatever the companion sends is accepted and
 // ignored. With no companion reachable nothing is sent and nothing is queued.
 #include "platform/system/WatchSession.h"
 
@@ -26,6 +26,7 @@ public:
     // The message of the current subscriptions; nullopt when it cannot be encoded.
     static std::optional<QByteArray> bookmarksMessage();
     // Builds that message and sends it; prints "error saving to watch" when encoding fails.
+    // Before the library's first read, it does so right after that read instead.
     void sendBookmarks();
 
     // Delegate callbacks: nothing is done with any of them.

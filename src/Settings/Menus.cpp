@@ -129,7 +129,7 @@ void ViewController::showClearContentMenu()
 
 void ViewController::toggleSkipSilence()
 {
-    GlobalStruct::skipSilence = !GlobalStruct::skipSilence;
+    silenceSkip();
     SettingsKeys::write(SettingsKeys::skipsilence, GlobalStruct::skipSilence);
 }
 

@@ -8,6 +8,7 @@
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
+#include "Services/WatchSessionManager.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
 #include "support/MainScreen.h"
+#include "support/WatchCompanion.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -438,6 +440,18 @@ TEST_F(SceneBeforeTheLibraryIsReadTest, AnImportAndAMarkArrivingBeforeTheReadAre
                                QStringLiteral("https://old.example/3.mp3"), QStringLiteral("https://old.example/last.mp3")};
     EXPECT_EQ(field(documents(LibraryFiles::markedEpisodesName), nullptr), marks);
     EXPECT_EQ(GlobalStruct::markedEpisodes, marks);
+}
+
+TEST_F(SceneBeforeTheLibraryIsReadTest, TheWatchsFirstMessageHoldsTheSubscriptionsOnDisk)
+{
+    WatchCompanion companion;
+    ASSERT_TRUE(companion.listen());
+    WatchSessionManager::shared().session()->setSocketName(companion.name());
+
+    m_window.show(); // the main screen appears, then its first frame has the library read
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !companion.frames().isEmpty(); }));
+    EXPECT_EQ(companion.frames().first(), QByteArray(R"({"bookmarks":[{"trackName":"Old One"},{"trackName":"Old Two"},)"
+                                                     R"({"trackName":"Old Three"}]})"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Cells/EpisodeTableViewCell.h"
 #include "Episodes/PodcastPage.h"
 #include "Library/LibraryScreen.h"
+#include "Services/CloudDataManager.h"
 #include "Services/DownloadPaths.h"
 #include "platform/system/ShareSheet.h"
 #include "support/ConsoleCapture.h"
@@ -202,4 +203,46 @@ TEST_F(EpisodeRowActions, PlayPostsEachTimeAndSavesNothingAndShareHandsOnTheStre
     EXPECT_EQ(GlobalStruct::extraDetails, QStringList{QStringLiteral("Maths Hour Feed")});
     EXPECT_TRUE(MainScreen::documentsFile(LibraryFiles::extraDetailsName).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host.isPresenting(); }, 5000));
+}
+
+TEST_F(EpisodeRowActions, AllEpisodesInPodcastSearchesForThePodcastOfTheEpisodeLoadedLastAfterAnActivation)
+{
+    MainScreen::Screen screen;
+    LibraryScreen::LocalDirectory directory(
+        [](const HttpTestServer::Request&) { return std::optional(LibraryScreen::directoryAnswer({})); });
+    HttpTestServer::Response physics;
+    physics.contentType = "application/rss+xml";
+    physics.body = sameDateFeed(server.url(QStringLiteral("/audio")).toString()).replace("Maths Hour Feed", "Physics Now Feed");
+    server.route(QStringLiteral("/physics.xml"), physics);
+    // The window is left and activated again (the library files are read back), then "All
+    // Episodes in Podcast" searches the directory.
+    int searches = 0;
+    const auto searchAfterActivation = [&] {
+        CloudDataManager::shared().restoreFromCloud();
+        screen->viewPod();
+        EXPECT_TRUE(directory.waitForAnswers(++searches));
+        return directory.sent(QStringLiteral("term")).value(searches - 1);
+    };
+
+    // An episode chosen on one podcast's page, then one played from another page's row menu.
+    EpisodesViewController* page = open(podcast(QStringLiteral("Maths Hour"), feedUrl()));
+    page->didSelectRow(*page->tableView, {1, 0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.isPresenting(); }, 5000));
+    page = open(podcast(QStringLiteral("Physics Now"), server.url(QStringLiteral("/physics.xml")).toString()));
+    choose(page, {1, 1}, QStringLiteral("Play"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.isPresenting(); }, 5000));
+    EXPECT_EQ(searchAfterActivation(), QStringLiteral("Physics Now Feed"));
+
+    // A timeline entry: the subscription it was read from.
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Maths Hour"), feedUrl())};
+    screen->createTimeline();
+    ASSERT_TRUE(QTest::qWaitFor([] { return GlobalStruct::timelineEpisodes.size() == 4; }, 5000));
+    GlobalStruct::segmentIndex = 1;
+    screen->didSelectRow(*screen->tableView, {0, 0});
+    EXPECT_EQ(searchAfterActivation(), QStringLiteral("Maths Hour"));
+
+    // A playlist entry names no podcast: none of an earlier episode is searched for.
+    GlobalStruct::queuedEpisodes = {MainScreen::episode(QStringLiteral("Queued"), QStringLiteral("http://127.0.0.1:9/q.mp3"))};
+    screen->didSelectRow(*screen->tableView, {1, 0});
+    EXPECT_EQ(searchAfterActivation(), QString());
 }

@@ -163,29 +163,6 @@ TEST_F(PageOpening, CloseButtonOnlyFromTheMainScreenAndEscapeClosesWithAnImpact)
     EXPECT_EQ(pushed->navigationItem()->rightBarButtonItem(), pushed->btn2);
 }
 
-TEST(PageSubscriptionMatch, SameTitleMatchesAndTwoMissingTitlesMatch)
-{
-    const struct {
-        std::optional<QString> subscription;
-        std::optional<QString> shown;
-        bool matches;
-    } cases[] = {
-        {QStringLiteral("Maths Hour"), QStringLiteral("Maths Hour"), true},
-        {QStringLiteral("Maths Hour"), QStringLiteral("maths hour"), false},
-        {std::nullopt, std::nullopt, true},
-        {std::nullopt, QString(), false},
-        {QStringLiteral("Maths Hour"), std::nullopt, false},
-    };
-    for (const auto& c : cases) {
-        // The feed addresses differ on purpose: the page goes by the title alone.
-        EXPECT_EQ(EpisodesViewController::matchesSubscription(*podcast(c.subscription, QStringLiteral("http://a.test/1")),
-                                                              *podcast(c.shown, QStringLiteral("http://a.test/2"))),
-                  c.matches)
-            << c.subscription.value_or(QStringLiteral("<none>")).toStdString() << " / "
-            << c.shown.value_or(QStringLiteral("<none>")).toStdString();
-    }
-}
-
 TEST(PageEpisodeOrder, EpisodesOfOneDateKeepTheirFeedOrderInALongListBothWays)
 {
     // Thirty episodes on three dates, the dates taking turns in the feed: A0 B0 C0 A1 B1 C1 …

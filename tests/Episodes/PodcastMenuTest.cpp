@@ -112,7 +112,7 @@ TEST_F(PodcastMenu, SubscribingFromTheHeaderSavesSendsToTheWatchAndSwitchesTheLi
     EXPECT_EQ(companion.frames().size(), 1);
 }
 
-TEST_F(PodcastMenu, SubscribingFromTheSheetLeavesTheHeaderUntilItIsFilledAgain)
+TEST_F(PodcastMenu, SubscribingFromTheSheetShowsOnTheHeaderAtOnce)
 {
     const PodcastPtr shown = podcast(QStringLiteral("Maths Hour"), feedUrl());
     EpisodesViewController* page = open(shown);
@@ -122,9 +122,83 @@ TEST_F(PodcastMenu, SubscribingFromTheSheetLeavesTheHeaderUntilItIsFilledAgain)
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts, QList<PodcastPtr>{shown});
     auto* header = qobject_cast<DiscCell*>(page->tableView->cellForRow({0, 0}));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->subscribe->title(), QStringLiteral(" Subscribe"));
-    page->tableView->reloadData();
     EXPECT_EQ(header->subscribe->title(), QStringLiteral(" Subscribed"));
+}
+
+TEST_F(PodcastMenu, TheFeedAddressDecidesSubscribedForTheButtonTheSheetAndTheFile)
+{
+    // The subscription carries the feed's own title, as one added from OPML or a pasted
+    // address does; the page shows the directory's record. "F" is the page's feed address,
+    // "G" another podcast's, "-" none.
+    const QString otherFeed = QStringLiteral("http://127.0.0.1:9/other.xml");
+    const auto address = [&](const char* feed) -> std::optional<QString> {
+        return feed[0] == 'F' ? std::optional(feedUrl()) : feed[0] == 'G' ? std::optional(otherFeed) : std::nullopt;
+    };
+    // The saved subscriptions as "title feed", with the addresses named as above.
+    const auto texts = [](const std::vector<const char*>& latin1) {
+        QStringList list;
+        for (const char* text : latin1) {
+            list.append(QString::fromLatin1(text));
+        }
+        return list;
+    };
+    const auto saved = [&] {
+        QStringList list;
+        for (const QJsonValue& value : QJsonDocument::fromJson(MainScreen::documentsFile(LibraryFiles::bookmarkedPodcastsName)).array()) {
+            const QString feed = value[QStringLiteral("feedUrl")].toString();
+            list.append(value[QStringLiteral("trackName")].toString() + u' ' +
+                        (feed == feedUrl() ? u'F' : feed == otherFeed ? u'G' : u'-'));
+        }
+        return list;
+    };
+    const struct {
+        const char* name;
+        const char* channelTitle;
+        const char* subscribedFeed;
+        const char* directoryTitle;
+        const char* shownFeed;
+        bool subscribed;               // as the page opens
+        std::vector<const char*> savedAfterButton; // the header's button toggles first,
+        std::vector<const char*> savedAfterSheet;  // then the sheet's first entry toggles back
+    } cases[] = {
+        {"renamed show", "Maths Hour Feed", "F", "Maths Hour", "F", true, {}, {"Maths Hour F"}},
+        {"another show of the same name", "Maths Hour", "G", "Maths Hour", "F", false,
+         {"Maths Hour G", "Maths Hour F"}, {"Maths Hour G"}},
+        {"subscription without a feed address", "Maths Hour", "-", "Maths Hour", "F", true, {}, {"Maths Hour F"}},
+        {"record without a feed address", "Maths Hour", "F", "Maths Hour", "-", true, {}, {"Maths Hour -"}},
+        {"no feed address and another title", "Maths Hour Feed", "-", "Maths Hour", "F", false,
+         {"Maths Hour Feed -", "Maths Hour F"}, {"Maths Hour Feed -"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalStruct::bookmarkedPodcasts = {podcast(QString::fromUtf8(c.channelTitle), address(c.subscribedFeed))};
+        ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+        EpisodesViewController* page = open(podcast(QString::fromUtf8(c.directoryTitle), address(c.shownFeed)), false);
+        auto* header = qobject_cast<DiscCell*>(page->tableView->cellForRow({0, 0}));
+        ASSERT_TRUE(header);
+        // The button and the sheet show one state, and it is what the saved list holds.
+        const auto shown = [&] {
+            AlertController* sheet = openSheet(page);
+            const QString entry = sheet ? entries(sheet).first() : QString();
+            if (sheet) {
+                sheet->select(sheet->actions().size() - 1); // "Dismiss"
+            }
+            return header->subscribe->title() + u'/' + entry;
+        };
+        const QString subscribed = QStringLiteral(" Subscribed/  Remove from Subscriptions|xmark");
+        const QString notSubscribed = QStringLiteral(" Subscribe/  Subscribe|bookmark");
+
+        EXPECT_EQ(shown(), c.subscribed ? subscribed : notSubscribed);
+        header->subscribe->sendActions();
+        EXPECT_EQ(saved(), texts(c.savedAfterButton));
+        EXPECT_EQ(shown(), c.subscribed ? notSubscribed : subscribed);
+        AlertController* sheet = openSheet(page);
+        ASSERT_TRUE(sheet);
+        sheet->select(0);
+        EXPECT_EQ(saved(), texts(c.savedAfterSheet));
+        EXPECT_EQ(shown(), c.subscribed ? subscribed : notSubscribed);
+        host.root.dismiss(false);
+    }
 }
 
 TEST_F(PodcastMenu, MarkAllIsSavedOnceAndSurvivesTheNextRead)

@@ -5,6 +5,7 @@
 #include "Episodes/EpisodesViewController.h"
 #include "Episodes/ScreenHost.h"
 #include "Model/GlobalStruct.h"
+#include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/HttpTestServer.h"
@@ -85,10 +86,7 @@ protected:
         GlobalStruct::markedEpisodes.clear();
         GlobalStruct::requestedEpisodes.clear();
         GlobalStruct::extraDetails.clear();
-        for (LibraryFile file : {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
-                                 LibraryFile::ExtraDetails}) {
-            LibraryFiles::read(file);
-        }
+        CloudDataManager::shared().restoreFromCloud(); // the library's first read, as at start
         HttpTestServer::Response feed;
         feed.contentType = "application/rss+xml";
         feed.body = sameDateFeed(server.url(QStringLiteral("/audio")).toString());

@@ -56,13 +56,14 @@ TEST(RowActionsTest, ChoosingARowPlaysOpensOrListsByTableModeAndSection)
     GlobalStruct::requestedEpisodes = {older};
     GlobalStruct::extraDetails = {QStringLiteral("Some Podcast")};
 
-    // A timeline row goes in front of the requested episodes and "playNew" loads it.
+    // A timeline row goes in front of the requested episodes and "playNew" loads it; the
+    // podcast of the last episode goes (no podcast is known for an entry the timeline did not read).
     GlobalStruct::segmentIndex = 1;
     screen->didSelectRow(main, {0, 0});
     EXPECT_EQ(titles(GlobalStruct::requestedEpisodes), texts({"Fresh", "Older"}));
     EXPECT_EQ(GlobalStruct::currentEpisode.value(0), fresh);
     EXPECT_EQ(screen.fake->currentItem()->getSourceUrl(), fresh->streamUrl);
-    EXPECT_EQ(GlobalStruct::extraDetails, QStringList{QStringLiteral("Some Podcast")});
+    EXPECT_TRUE(GlobalStruct::extraDetails.isEmpty());
 
     // A playlist row starts playing that queue entry and forgets the last podcast title.
     const EpisodePtr second = episode(QStringLiteral("Second"), QStringLiteral("http://127.0.0.1:9/second.mp3"));
@@ -163,8 +164,11 @@ TEST(RowActionsTest, MenusDependOnTableModeAndSection)
         GlobalStruct::bookmarkedPodcasts = {subscribed};
         EXPECT_EQ(menuTitles(screen->contextMenuForRow(main, {0, 0}, {})), remove);
     }
-    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Top"))}; // same title, no feed: another podcast
+    // Two feed addresses decide even against the same title; without one, the title does.
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Top"), QStringLiteral("http://127.0.0.1:9/b.xml"))};
     EXPECT_EQ(menuTitles(screen->contextMenuForRow(main, {0, 0}, {})), subscribe);
+    GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("Top"))};
+    EXPECT_EQ(menuTitles(screen->contextMenuForRow(main, {0, 0}, {})), remove);
 }
 
 TEST(RowActionsTest, SubscribingTwiceKeepsOneSubscriptionAndUnsubscribingTakesEveryCopy)
@@ -184,15 +188,15 @@ TEST(RowActionsTest, SubscribingTwiceKeepsOneSubscriptionAndUnsubscribingTakesEv
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts, QList<PodcastPtr>{top});
     EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"Top"}));
 
-    // Podcasts without a feed address are told apart by record only.
+    // Podcasts without a feed address have only their titles to tell them apart.
     Subscriptions::subscribe(podcast(QStringLiteral("Loose")));
     Subscriptions::subscribe(podcast(QStringLiteral("Loose")));
-    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Top", "Loose", "Loose"}));
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Top", "Loose"}));
 
     // "Remove from Subscriptions" on the reloaded chart row takes the subscribed record.
     screen->contextMenuForRow(*screen->tableView, {0, 0}, {})->children.first().handler();
-    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Loose", "Loose"}));
-    EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"Loose", "Loose"}));
+    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts), texts({"Loose"}));
+    EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"Loose"}));
 }
 
 TEST(RowActionsTest, RemoveFromPlaylistTakesTheMenusEpisodeAndOneQueuedPlayerItem)

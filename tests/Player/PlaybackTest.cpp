@@ -97,9 +97,9 @@ TEST(PlaybackTest, StartResetsTheSavedPositionBeforeTheLengthIsKnown)
     storeCurrentEpisode(episode(QStringLiteral("Old"), streamA), 1234.5f);
     Screen screen;
     ConsoleCapture console;
-    request(episode(QStringLiteral("New"), streamB)); // the fake reports no length: the first tick cannot save
+    request(episode(QStringLiteral("New"), streamB)); // the fake reports no length: the first tick has no position
 
-    EXPECT_EQ(console.count(QStringLiteral("error saving time")), 1);
+    EXPECT_EQ(console.count(QStringLiteral("error saving time")), 0);
     EXPECT_NEAR(savedPosition(), 0, 1e-3);
     EXPECT_EQ(GlobalStruct::currentEpisode.first()->title, QStringLiteral("New"));
 }

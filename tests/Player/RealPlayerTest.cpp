@@ -183,3 +183,39 @@ TEST_F(RealPlayerTest, EmptyStreamAddressFailsWithoutTick)
     EXPECT_EQ(console.count(QStringLiteral("Failed to load URL")), 1);
     EXPECT_EQ(runningTickTimers(*screen->controller), 0);
 }
+
+// Until the player knows the length there is no position: the tick offers none for saving,
+// at the start of every episode and for as long as a stream that failed stays loaded.
+TEST_F(RealPlayerTest, TicksWithoutALengthOfferNoPositionToSave)
+{
+    HttpTestServer::Response missing;
+    missing.status = 404;
+    m_server.route(QStringLiteral("/missing.mp3"), missing);
+    const struct {
+        const char* name;
+        QString address;
+        bool fails;
+    } cases[] = {
+        {"a normal start", streamUrl(), false},
+        {"a stream that fails to load", m_server.url(QStringLiteral("/missing.mp3")).toString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto screen = makeScreen();
+        ViewController& vc = *screen->controller;
+        QSignalSpy failures(m_player, &QueuedAudioPlayer::failed);
+        ConsoleCapture console;
+        GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Episode"), c.address)};
+        vc.playNew(); // its first tick runs at once, before the length is known
+        if (c.fails) {
+            ASSERT_TRUE(failures.wait(waitMs));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+        }
+        vc.playbackTick();
+        vc.playbackTick();
+        EXPECT_EQ(console.count(QStringLiteral("error saving time")), 0);
+        EXPECT_EQ(console.count(QStringLiteral("currentEpTime.json was not saved: the position is not a finite number")), 0);
+        EXPECT_NEAR(savedPosition(), 0, 1e-6);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "Model/GlobalStruct.h"
 #include "Other/SmallControls.h"
+#include "Services/CloudDataManager.h"
 #include "Services/WatchSessionManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
@@ -227,6 +228,7 @@ TEST_F(StartupTest, AppearanceRegistersTheCarDisplayAndSendsAnEmptySubscriptionL
 
     auto screen = makeScreen();
     screen->view()->show();
+    CloudDataManager::shared().restoreFromCloud(); // the first read finds no library: the list is empty
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companion.frames().isEmpty(); }));
     EXPECT_EQ(companion.frames().first(), QByteArray(R"({"bookmarks":[]})"));
     EXPECT_EQ(PlayableContentManager::shared().dataSource(), screen.get());

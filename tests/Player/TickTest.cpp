@@ -107,7 +107,8 @@ TEST(TickTest, LengthNotKnownYetShowsZeroAndKeepsTheFile)
     screen->playbackTick();
     EXPECT_EQ(screen->slider->value(), 0.0);
     EXPECT_EQ(screen->startTime->title(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(console.count(QStringLiteral("error saving time")), 1);
+    // No position to save: the tick offers none, so no refusal is printed.
+    EXPECT_TRUE(console.lines().isEmpty());
     EXPECT_NEAR(savedPosition(), 0, 1e-3);
     EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
 }
@@ -220,4 +221,38 @@ TEST(TickTest, RestoredEpisodeAtItsEndIsMarkedIntoTheMarksReadFromDisk)
     EXPECT_EQ(GlobalStruct::markedEpisodes, marks);
     EXPECT_EQ(documentsFile(LibraryFiles::markedEpisodesName),
               R"(["https://old.example/1.mp3","https://old.example/2.mp3","http://127.0.0.1:9/episode.mp3"])");
+}
+
+TEST(TickTest, SilenceSkippingTurnedOffMidSkipReturnsToTheChosenSpeedAtOnce)
+{
+    const struct {
+        const char* name;
+        void (ViewController::*toggle)();
+    } toggles[] = {
+        {"keyboard and menu bar", &ViewController::silenceSkip},
+        {"more menu", &ViewController::toggleSkipSilence},
+    };
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.name);
+        Screen screen = startedScreen(1800);
+        ViewController& vc = *screen.controller;
+        GlobalStruct::skipSilence = true;
+        GlobalStruct::playbackSpeed = 1.5f;
+        vc.playTap();
+        screen.fake->power = -50.0f;
+        vc.playbackTick();
+        ASSERT_EQ(screen.fake->media.rate(), 4.0);
+
+        screen.fake->media.rateChanges.clear();
+        (vc.*t.toggle)();
+        EXPECT_FALSE(GlobalStruct::skipSilence);
+        EXPECT_EQ(screen.fake->media.rate(), 1.5);
+        // On again and off between two skips: the rate is at the chosen speed already.
+        screen.fake->power = -30.0f;
+        (vc.*t.toggle)();
+        vc.playbackTick();
+        (vc.*t.toggle)();
+        EXPECT_EQ(screen.fake->media.rateChanges, QList<double>({1.5, 1.5}));
+        GlobalStruct::isPlaying = false;
+    }
 }

@@ -1,6 +1,7 @@
 #include "Services/WatchSessionManager.h"
 
 #include "Model/GlobalStruct.h"
+#include "Services/CloudDataManager.h"
 #include "support/ConsoleCapture.h"
 #include "support/WatchCompanion.h"
 
@@ -29,7 +30,7 @@ TEST(WatchSessionManager, TheCompanionReceivesTheWholeSubscriptionListEachTime)
     manager.session()->setSocketName(companion.name());
     manager.activateSession();
 
-    GlobalStruct::bookmarkedPodcasts.clear();
+    CloudDataManager::shared().restoreFromCloud(); // the library has been read: it is empty
     manager.sendBookmarks();
     GlobalStruct::bookmarkedPodcasts = {podcast(QStringLiteral("First"), QStringLiteral("https://a.example/feed")),
                                         podcast(QStringLiteral("Second"), std::nullopt)};
@@ -51,6 +52,7 @@ TEST(WatchSessionManager, TheCompanionReceivesTheWholeSubscriptionListEachTime)
 
 TEST(WatchSessionManager, WithoutACompanionNothingIsSentAndNothingFails)
 {
+    CloudDataManager::shared().restoreFromCloud(); // the library has been read
     ConsoleCapture console;
     WatchSessionManager& manager = WatchSessionManager::shared();
     manager.session()->setSocketName(QStringLiteral("velloraph-watch-test-nobody-listens"));
