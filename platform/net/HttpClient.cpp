@@ -44,6 +44,22 @@ QString transportError(QNetworkReply* reply)
     return reply->errorString();
 }
 
+// Only web addresses are requested. Qt's network access would serve others itself: "file:" from
+// the local disk (synchronously, on the requesting thread: a FIFO blocks it for ever), "data:"
+// from the address itself. The program reads addresses from feeds and directory answers, and
+// must never open a local file because outside data names it.
+bool isWebAddress(const QUrl& url)
+{
+    return url.scheme() == QLatin1StringView("http") || url.scheme() == QLatin1StringView("https");
+}
+
+QString refusalOf(const QUrl& url)
+{
+    return url.scheme().isEmpty()
+        ? QStringLiteral("refused an address without a scheme (only http and https are requested)")
+        : QStringLiteral("refused a \"%1\" address (only http and https are requested)").arg(url.scheme());
+}
+
 // Where a redirect answer points (resolved against the address asked), or empty.
 QUrl redirectTarget(QNetworkReply* reply)
 {
@@ -192,8 +208,7 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
             onFinished(reply, limits->exceeded);
         } else if (target.isEmpty()) {
             onFinished(reply, transportError(reply));
-        } else if (target.scheme() != QLatin1StringView("http") && target.scheme() != QLatin1StringView("https")) {
-            // A web answer never leads to a local file or another protocol.
+        } else if (!isWebAddress(target)) {
             onFinished(reply, QStringLiteral("refused redirect to %1").arg(target.toDisplayString()));
         } else if (redirectsLeft == 0) {
             onFinished(reply, QStringLiteral("too many redirects (more than %1)").arg(maximumRedirects));
@@ -209,6 +224,13 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
         QMetaObject::invokeMethod(this, [this, url, completion = std::move(completion), maxBytes]() mutable {
             get(url, std::move(completion), maxBytes);
         });
+        return;
+    }
+    if (!isWebAddress(url)) {
+        Response refused;
+        refused.error = refusalOf(url);
+        refused.url = url;
+        QMetaObject::invokeMethod(this, [completion = std::move(completion), refused] { completion(refused); }, Qt::QueuedConnection);
         return;
     }
     auto limits = std::make_shared<Limits>(Limits{.maxBytes = maxBytes, .deadline = QDeadlineTimer(m_timeLimitMs), .timeLimitMs = m_timeLimitMs});
@@ -234,6 +256,11 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
         QMetaObject::invokeMethod(this, [this, url, filePath, completion = std::move(completion), progress = std::move(progress)]() mutable {
             download(url, filePath, std::move(completion), std::move(progress));
         });
+        return;
+    }
+    if (!isWebAddress(url)) {
+        QMetaObject::invokeMethod(this, [completion = std::move(completion), error = refusalOf(url)] { completion({error, 0}); },
+                                  Qt::QueuedConnection);
         return;
     }
     auto file = std::make_shared<QSaveFile>(filePath);

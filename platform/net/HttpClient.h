@@ -1,10 +1,12 @@
 #pragma once
-// HTTP GET over Qt's network access manager, shared by the whole program. Redirects are
-// followed (up to 10, also from https to http, which podcast hosts use), every request names
-// the program in its User-Agent, and a transfer that stalls is ended after a timeout. An answer
-// read into memory is also ended when it grows past its size limit or takes longer than the
-// time limit (a server that never stops, or sends a byte a second); a download, which may take
-// long on a slow line, when it grows past its size limit or its body crawls (the low-speed rule).
+// HTTP GET over Qt's network access manager, shared by the whole program. Only http and https
+// addresses are requested, the first and every redirect's: any other fails at once, naming its
+// scheme. Redirects are followed (up to 10, also from https to http, which podcast hosts use),
+// every request names the program in its User-Agent, and a transfer that stalls is ended after
+// a timeout. An answer read into memory is also ended when it grows past its size limit or
+// takes longer than the time limit (a server that never stops, or sends a byte a second); a
+// download, which may take long on a slow line, when it grows past its size limit or its body
+// crawls (the low-speed rule).
 // Requests may be started from any thread; completions run on the thread of the client:
 // shared() lives on the GUI thread (directory answers, artwork), transfers() on a thread of its
 // own, so that the bytes of feeds and episode downloads never pass through the GUI thread.

@@ -5,6 +5,7 @@
 #include "platform/ui/SmallViews.h"
 #include "Other/SmallControls.h"
 #include "support/ConsoleCapture.h"
+#include "support/LocalFileTrap.h"
 #include "support/MainScreen.h"
 
 #include <QTest>
@@ -190,6 +191,23 @@ TEST(PlaybackTest, RestoreLoadsTheStoredEpisodePausedAtItsPosition)
     screen->playTap();
     EXPECT_EQ(player->media.time, 754.5);
     EXPECT_NE(player->media.rate(), 0.0);
+}
+
+// A FIFO opened on the GUI thread would block it for ever: every start would show a black window.
+TEST(PlaybackTest, RestoredEpisodeWhoseArtworkNamesALocalFileStartsWithoutOpeningIt)
+{
+    LocalFileTrap trap;
+    const QString artwork = QUrl::fromLocalFile(trap.fifoPath).toString();
+    storeCurrentEpisode(std::make_shared<Episode>(QStringLiteral("Kept"), 0.0, QString(), QStringLiteral("Host"), artwork, streamA,
+                                                  std::nullopt),
+                        60.0f);
+    ConsoleCapture console;
+    Screen screen;
+    const QString line = QStringLiteral("Artwork could not be loaded from %1: refused a \"file\" address (only http and https are requested)")
+                             .arg(artwork);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(line) == 1; }, 10000)) << console.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(trap.fifoOpened());
+    EXPECT_EQ(currentThing(*screen.fake)->audioUrl, streamA);
 }
 
 TEST(PlaybackTest, RestoreWithMissingFilesLoadsNothing)

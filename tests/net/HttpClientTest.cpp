@@ -142,6 +142,8 @@ TEST(HttpClient, DownloadsReplaceTheFileOnlyWhenTheWholeBodyArrived)
     server.route(QStringLiteral("/empty.mp3"), HttpTestServer::Response{});
     EXPECT_FALSE(download(server.url(QStringLiteral("/empty.mp3")), path).succeeded());
     EXPECT_FALSE(download(HttpTestServer::refusedUrl(QStringLiteral("/a.mp3")), path).succeeded());
+    EXPECT_EQ(download(QUrl::fromLocalFile(path), path).error.toStdString(),
+              "refused a \"file\" address (only http and https are requested)");
     EXPECT_EQ(contents(path), audio.body);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("downloaded"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
