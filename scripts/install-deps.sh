@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
-  # Qt 6: Core, Gui, Widgets, Network, DBus, Concurrent (base), Svg, platform plugins
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
+  # Qt 6: Core, Gui, Widgets, Network, DBus, Concurrent (base), Svg, platform plugins; the
+  # WebP reader for artwork (PNG, JPEG, GIF and BMP come with Qt's base)
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   # frames copied by the X server (platform/ui/ServerFrames)
   libxcb1-dev libxcb-present-dev
   # playback and media files

@@ -21,6 +21,29 @@ qsizetype costOf(const QImage& image)
 {
     return std::max<qsizetype>(1, image.sizeInBytes() / 1024);
 }
+
+// The raster format that the bytes' signature names, or nothing. Artwork comes from outside and
+// is read only in one of these formats, never in whichever format one of Qt's readers claims:
+// the SVG reader, for one, draws the local pictures that an SVG names.
+QByteArray rasterFormat(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        return "png";
+    }
+    if (bytes.startsWith("\xff\xd8\xff")) {
+        return "jpeg";
+    }
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) {
+        return "gif";
+    }
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP") {
+        return "webp";
+    }
+    if (bytes.startsWith("BM")) {
+        return "bmp";
+    }
+    return {};
+}
 } // namespace
 
 ImageLoader& ImageLoader::shared()
@@ -53,9 +76,14 @@ QString ImageLoader::memoryKey(const QUrl& url, QSize pixelSize)
 
 QImage ImageLoader::decode(const QByteArray& bytes, QSize pixelSize)
 {
+    const QByteArray format = rasterFormat(bytes);
+    if (format.isEmpty()) {
+        return {};
+    }
     QBuffer buffer;
     buffer.setData(bytes);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize target = pixelSize.isValid() && reader.size().isValid()
         ? reader.size().scaled(pixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
         : QSize();

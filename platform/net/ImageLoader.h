@@ -5,7 +5,8 @@
 // its request is still the receiver's latest and the receiver exists, so a late image
 // never lands on a view that has moved on. Requests for a picture already on its way wait
 // for that one load. Decoding (and scaling, for artwork asked for at a size) happens on worker
-// threads. Use from the GUI thread.
+// threads, and only as a PNG, JPEG, GIF, WebP or BMP picture, told by the bytes' signature:
+// anything else is no artwork, and is not cached. Use from the GUI thread.
 #include <QCache>
 #include <QHash>
 #include <QImage>

@@ -1,6 +1,7 @@
 #include "platform/net/ImageLoader.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
+#include "support/LocalFileTrap.h"
 #include "support/PngResponse.h"
 
 #include <QBuffer>
@@ -18,6 +19,17 @@ int requestsFor(const HttpTestServer& server, const QString& path)
         count += request.path == path ? 1 : 0;
     }
     return count;
+}
+
+HttpTestServer::Response pictureResponse(const char* format)
+{
+    HttpTestServer::Response response;
+    QBuffer buffer(&response.body);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(&buffer, format);
+    return response;
 }
 
 } // namespace
@@ -124,4 +136,45 @@ TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 2; }, 10000));
     EXPECT_EQ(sizes, QList<QSize>({QSize(50, 50), QSize(50, 50)}));
     EXPECT_EQ(requestsFor(server, QStringLiteral("/shared.png")), 1);
+}
+
+// Artwork is read as a raster picture of the format its signature names, and as nothing else:
+// an SVG would make Qt's SVG reader open and draw the local pictures it names.
+TEST(ImageLoader, ArtworkIsReadOnlyAsAPngJpegGifWebpOrBmpPicture)
+{
+    LocalFileTrap trap;
+    HttpTestServer server;
+    HttpTestServer::Response gif; // 3 x 2 blue pixels (Qt reads GIF but does not write it)
+    gif.body = QByteArray::fromHex("47494638396103000200f000000000ff00000021f90400000000002c0000000003000200000202845f003b");
+    HttpTestServer::Response svg;
+    svg.body = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">)"
+                              R"(<image xlink:href="%1" width="8" height="8"/></svg>)")
+                   .arg(trap.picturePath)
+                   .toUtf8();
+    svg.contentType = "image/png"; // what the server says counts for nothing
+    const struct {
+        QString path;
+        HttpTestServer::Response response;
+        QSize size; // of the picture; 0 x 0 for no artwork
+    } cases[] = {
+        {QStringLiteral("/art.png"), pictureResponse("PNG"), QSize(6, 4)},
+        {QStringLiteral("/art.jpg"), pictureResponse("JPEG"), QSize(6, 4)},
+        {QStringLiteral("/art.webp"), pictureResponse("WEBP"), QSize(6, 4)},
+        {QStringLiteral("/art.bmp"), pictureResponse("BMP"), QSize(6, 4)},
+        {QStringLiteral("/art.gif"), gif, QSize(3, 2)},
+        {QStringLiteral("/art.svg"), svg, QSize(0, 0)},
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        server.route(c.path, c.response);
+        QObject view;
+        std::optional<QImage> received;
+        ImageLoader::shared().load(server.url(c.path), &view, [&](const QImage& image) { received = image; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 5000)) << c.path.toStdString();
+        EXPECT_EQ(received->size(), c.size) << c.path.toStdString();
+    }
+    EXPECT_EQ(console.lines().join(u'\n').toStdString(),
+              QStringLiteral("Artwork could not be loaded from %1: not an image").arg(server.url(QStringLiteral("/art.svg")).toString()).toStdString());
+    EXPECT_EQ(QDir(ImageLoader::shared().diskCacheDir()).entryList(QDir::Files).size(), 5);
+    EXPECT_FALSE(trap.pictureOpened());
 }
