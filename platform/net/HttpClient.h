@@ -8,8 +8,8 @@
 // download, which may take long on a slow line, when it grows past its size limit or its body
 // crawls (the low-speed rule).
 // Requests may be started from any thread; completions run on the thread of the client:
-// shared() lives on the GUI thread (directory answers, artwork), transfers() on a thread of its
-// own, so that the bytes of feeds and episode downloads never pass through the GUI thread.
+// shared() lives on the GUI thread (directory answers), transfers() on a thread of its own, so
+// that the bytes of feeds, artwork and episode downloads never pass through the GUI thread.
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>

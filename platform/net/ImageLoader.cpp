@@ -16,6 +16,13 @@
 
 namespace {
 constexpr qsizetype memoryCacheKiB = 128 * 1024;
+// Cover art is at most 3000 x 3000 pixels, a few MiB as a JPEG or PNG; an answer that grows
+// past this is a server that never stops.
+constexpr qint64 maximumArtworkBytes = 8 * 1024 * 1024;
+// Artwork loads at a time, from one host and in all: a chart of 200 rows asks for 200 pictures
+// at once, and each load holds its answer and its decoded picture in memory.
+constexpr int artworkLoadsPerHost = 4;
+constexpr int artworkLoads = 6;
 
 qsizetype costOf(const QImage& image)
 {
@@ -54,6 +61,7 @@ ImageLoader& ImageLoader::shared()
 
 ImageLoader::ImageLoader()
     : m_memory(memoryCacheKiB)
+    , m_transfers(artworkLoadsPerHost, artworkLoads)
 {
 }
 
@@ -144,28 +152,53 @@ bool ImageLoader::isWanted(const QString& key) const
 
 void ImageLoader::fetch(const QUrl& url, QSize pixelSize)
 {
-    HttpClient::shared().get(url, [this, url, pixelSize](const HttpClient::Response& response) {
-        const bool answered = !response.failed() && response.status >= 200 && response.status < 300;
-        QThreadPool::globalInstance()->start([this, url, pixelSize, response, answered] {
-            const QImage image = answered ? decode(response.body, pixelSize) : QImage();
-            QString error;
-            if (!image.isNull() && !FileStorage::writeFileAtomically(diskPath(url), response.body, &error)) {
-                Console::print(QStringLiteral("Artwork not cached on disk: %1").arg(error));
-            }
-            MainQueue::async([this, url, pixelSize, response, answered, image] {
-                const QString key = memoryKey(url, pixelSize);
-                if (image.isNull()) {
-                    const QString reason = response.failed() ? response.error
-                        : answered ? QStringLiteral("not an image")
-                                   : QStringLiteral("HTTP status %1").arg(response.status);
-                    Console::print(QStringLiteral("Artwork could not be loaded from %1: %2").arg(url.toString(), reason));
-                } else {
-                    m_memory.insert(key, new QImage(image), costOf(image));
-                }
-                deliver(key, image);
+    m_transfers.enqueue(url, [this, url, pixelSize](const TransferQueue::Finished& finished) {
+        const QString key = memoryKey(url, pixelSize);
+        if (!isWanted(key)) { // a row scrolled away while its picture waited for a slot
+            m_loading.remove(key);
+            finished();
+            return;
+        }
+        // Read on the transfer thread, decoded on a worker thread: the answer's bytes never
+        // pass through the GUI thread.
+        HttpClient::transfers().get(url, [this, url, pixelSize, key, finished](const HttpClient::Response& response) {
+            QThreadPool::globalInstance()->start([this, url, pixelSize, key, finished, response] {
+                QString failure;
+                const QImage image = pictureOf(url, response, pixelSize, &failure);
+                MainQueue::async([this, url, key, finished, image, failure] {
+                    if (image.isNull()) {
+                        Console::print(QStringLiteral("Artwork could not be loaded from %1: %2").arg(url.toString(), failure));
+                    } else {
+                        m_memory.insert(key, new QImage(image), costOf(image));
+                    }
+                    deliver(key, image);
+                    finished();
+                });
             });
-        });
+        }, maximumArtworkBytes);
     });
+}
+
+QImage ImageLoader::pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, QString* failure) const
+{
+    if (response.failed()) {
+        *failure = response.error;
+        return {};
+    }
+    if (response.status < 200 || response.status > 299) {
+        *failure = QStringLiteral("HTTP status %1").arg(response.status);
+        return {};
+    }
+    const QImage image = decode(response.body, pixelSize);
+    if (image.isNull()) {
+        *failure = QStringLiteral("not an image");
+        return {};
+    }
+    QString error;
+    if (!FileStorage::writeFileAtomically(diskPath(url), response.body, &error)) {
+        Console::print(QStringLiteral("Artwork not cached on disk: %1").arg(error));
+    }
+    return image;
 }
 
 void ImageLoader::deliver(const QString& key, const QImage& image)

@@ -4,9 +4,14 @@
 // request for the same receiver replaces the older one, and a result arrives only while
 // its request is still the receiver's latest and the receiver exists, so a late image
 // never lands on a view that has moved on. Requests for a picture already on its way wait
-// for that one load. Decoding (and scaling, for artwork asked for at a size) happens on worker
-// threads, and only as a PNG, JPEG, GIF, WebP or BMP picture, told by the bytes' signature:
-// anything else is no artwork, and is not cached. Use from the GUI thread.
+// for that one load. A few loads run at a time, each answer within a size limit of its own.
+// Reading (on the HTTP client's transfer thread), decoding and scaling (for artwork asked for
+// at a size) happen off the GUI thread; a picture is decoded only as a PNG, JPEG, GIF, WebP or
+// BMP picture, told by the bytes' signature: anything else is no artwork, and is not cached.
+// Use from the GUI thread.
+#include "platform/net/HttpClient.h"
+#include "platform/net/TransferQueue.h"
+
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -39,6 +44,9 @@ private:
     static QString memoryKey(const QUrl& url, QSize pixelSize);
     static QImage decode(const QByteArray& bytes, QSize pixelSize);
     void fetch(const QUrl& url, QSize pixelSize);
+    // On a worker thread: the picture that the answer for url holds, now in the disk cache; or a
+    // null image and why there is none.
+    QImage pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, QString* failure) const;
     // Hands the picture (null when it could not be loaded) to every request waiting for it.
     void deliver(const QString& key, const QImage& image);
     bool isWanted(const QString& key) const;
@@ -54,4 +62,5 @@ private:
     QHash<QString, QList<Waiting>> m_loading; // by memory key: the requests a load in progress serves
     QHash<QObject*, quint64> m_latestTicket; // per receiver; 0 when nothing is pending
     quint64 m_nextTicket = 1;
+    TransferQueue m_transfers; // the loads from the network
 };

@@ -50,8 +50,7 @@ void FetchContent::fetchTopPodcasts(const QString& genreId, const std::optional<
 }
 
 namespace {
-// A directory answer of 200 podcasts is about half a megabyte; one far larger is no answer,
-// and decoding it would hold up the GUI thread.
+// A directory answer of 200 podcasts is about half a megabyte; one far larger is no answer.
 constexpr qint64 maximumDirectoryAnswerBytes = 8 * 1024 * 1024;
 } // namespace
 
@@ -66,14 +65,19 @@ void FetchContent::requestDirectory(const QUrl& url, PodcastsCompletion completi
         if (response.body.isEmpty()) {
             return;
         }
-        QString error;
-        const std::optional<QJsonValue> json = Json::parse(response.body, &error);
-        const std::optional<SearchResults> results = json ? SearchResults::fromJson(*json, &error) : std::nullopt;
-        if (!results) {
-            Console::print(QStringLiteral("Failed to decode: ") + error);
-            return;
-        }
-        completion(results->results);
+        // Decoding an answer of many results takes long: it is done off the GUI thread.
+        QThreadPool::globalInstance()->start([completion, body = response.body] {
+            QString error;
+            const std::optional<QJsonValue> json = Json::parse(body, &error);
+            std::optional<SearchResults> results = json ? SearchResults::fromJson(*json, &error) : std::nullopt;
+            MainQueue::async([completion, results = std::move(results), error] {
+                if (!results) {
+                    Console::print(QStringLiteral("Failed to decode: ") + error);
+                    return;
+                }
+                completion(results->results);
+            });
+        });
     }, maximumDirectoryAnswerBytes);
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThreadPool>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -29,8 +30,7 @@ inline TableView* addSearchTable(ViewController& screen)
 }
 
 // The directory served by the local server, answering with `handler`, and the number of its
-// answers that the program has taken in (their completions have run by the time it counts
-// them).
+// answers that the program has received.
 struct LocalDirectory {
     HttpTestServer server;
     int answered = 0;
@@ -53,7 +53,15 @@ struct LocalDirectory {
     LocalDirectory(const LocalDirectory&) = delete;
     LocalDirectory& operator=(const LocalDirectory&) = delete;
 
-    bool waitForAnswers(int count) { return QTest::qWaitFor([&] { return answered >= count; }, 10000); }
+    // Waits until `count` answers are taken in: received, decoded on the thread pool and handed
+    // to their completions on the GUI thread.
+    bool waitForAnswers(int count)
+    {
+        const bool decoded = QTest::qWaitFor([&] { return answered >= count && QThreadPool::globalInstance()->activeThreadCount() == 0; },
+                                             10000);
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        return decoded;
+    }
     // The values of one query key, in the order the requests arrived.
     QStringList sent(const QString& key) const
     {

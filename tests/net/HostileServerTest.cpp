@@ -135,6 +135,20 @@ TEST_F(HostileServerTest, ATwentyThousandPixelSquareImageIsNotDecoded)
               QStringLiteral("Artwork could not be loaded from %1: not an image").arg(server.url(QStringLiteral("/huge.png")).toString()).toStdString());
 }
 
+TEST_F(HostileServerTest, ArtworkThatNeverEndsStopsAtTheArtworkLimit)
+{
+    server.route(QStringLiteral("/endless.png"), HostileAnswers::endlessArtwork());
+    ConsoleCapture console;
+    std::optional<QImage> received;
+    QObject receiver;
+    ImageLoader::shared().load(server.url(QStringLiteral("/endless.png")), &receiver, [&](const QImage& image) { received = image; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 20000));
+    EXPECT_TRUE(received->isNull());
+    EXPECT_EQ(joined(console.lines()), QStringLiteral("Artwork could not be loaded from %1: the answer is larger than 8388608 bytes")
+                                           .arg(server.url(QStringLiteral("/endless.png")).toString())
+                                           .toStdString());
+}
+
 TEST_F(HostileServerTest, ATimelineFeedReadThatNeverEndsGivesItsSlotToTheNextFeed)
 {
     server.route(QStringLiteral("/endless"), HostileAnswers::neverEndingFeed());

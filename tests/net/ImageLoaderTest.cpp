@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -136,6 +138,36 @@ TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 2; }, 10000));
     EXPECT_EQ(sizes, QList<QSize>({QSize(50, 50), QSize(50, 50)}));
     EXPECT_EQ(requestsFor(server, QStringLiteral("/shared.png")), 1);
+}
+
+// Each load holds an answer and its decoded picture: a chart of many rows does not load all its
+// pictures at once.
+TEST(ImageLoader, AtMostFourPicturesFromOneHostLoadAtOnce)
+{
+    constexpr int answerMs = 300;
+    const HttpTestServer::Response picture = pngResponse(10, 10, answerMs);
+    std::mutex mutex;
+    QList<qint64> arrivals; // ms after the first load
+    QElapsedTimer clock;
+    HttpTestServer server;
+    server.setHandler([&](const HttpTestServer::Request&) {
+        std::lock_guard lock(mutex);
+        arrivals.append(clock.elapsed());
+        return std::optional(picture);
+    });
+    QObject rows[8];
+    int loaded = 0;
+    clock.start();
+    for (int i = 0; i < 8; ++i) {
+        ImageLoader::shared().load(server.url(QStringLiteral("/art%1.png").arg(i)), &rows[i], [&](const QImage& image) {
+            loaded += image.isNull() ? 0 : 1;
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 8; }, 10000));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(arrivals.size(), 8);
+    // The fifth request leaves only when one of the first four has its answer.
+    EXPECT_GE(arrivals[4] - arrivals[0], answerMs);
 }
 
 // Artwork is read as a raster picture of the format its signature names, and as nothing else:

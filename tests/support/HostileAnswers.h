@@ -29,6 +29,18 @@ inline HttpTestServer::Response endlessAudio()
     return response;
 }
 
+// Artwork whose bytes never stop coming: a PNG signature, then more and more (and no size told).
+inline HttpTestServer::Response endlessArtwork()
+{
+    HttpTestServer::Response response = endlessAudio();
+    response.contentType = "image/png";
+    response.stream = [](qint64 sent) {
+        const QByteArray more(64 * 1024, '\x7f');
+        return sent == 0 ? QByteArray("\x89PNG\r\n\x1a\n") + more : more;
+    };
+    return response;
+}
+
 // An episode sent one byte a second, for ever: data keeps coming, so no inactivity timeout ends it.
 inline HttpTestServer::Response crawlingAudio()
 {
@@ -96,6 +108,22 @@ inline HttpTestServer::Response fiftyMegabyteDirectoryAnswer()
     HttpTestServer::Response response;
     response.contentType = "application/json";
     response.body = R"({"resultCount":1,"results":[{"trackName":")" + QByteArray(50 * 1024 * 1024, 'x') + R"("}]})";
+    response.acceptRanges = false;
+    return response;
+}
+
+// A directory answer of 100,000 small results (about 7 MB, under the directory's size limit).
+inline HttpTestServer::Response hundredThousandResultsDirectoryAnswer()
+{
+    constexpr int count = 100000;
+    QByteArray body = "{\"resultCount\":" + QByteArray::number(count) + ",\"results\":[";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        body += QByteArray(i == 0 ? "" : ",") + "{\"trackName\":\"Show " + n + "\",\"feedUrl\":\"https://example.com/" + n + ".xml\"}";
+    }
+    HttpTestServer::Response response;
+    response.contentType = "application/json";
+    response.body = body + "]}";
     response.acceptRanges = false;
     return response;
 }
