@@ -32,14 +32,19 @@ bool hasHttpStatus(QNetworkReply* reply)
 
 // The transport error of a reply (no connection, timeout, a body cut off), or empty when a
 // whole HTTP answer arrived, whatever its status: the caller judges the status and body. An
-// error after a success status is a failure too: the body did not arrive whole (Qt stops
-// inflating a compressed body that grows out of all proportion, and says so only this way).
+// error after a success status is a failure too: the body did not arrive whole.
 QString transportError(QNetworkReply* reply)
 {
     const QNetworkReply::NetworkError error = reply->error();
     const bool errorStatus = hasHttpStatus(reply) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
     if (error == QNetworkReply::NoError || (errorStatus && error >= QNetworkReply::ContentAccessDenied)) {
         return {};
+    }
+    // Qt stops inflating a compressed body that is damaged or grows out of all proportion (a
+    // few kilobytes that would inflate to gigabytes), and names no cause.
+    if (error == QNetworkReply::UnknownContentError && reply->hasRawHeader("Content-Encoding")) {
+        return QStringLiteral("the answer compressed as \"%1\" could not be inflated: it is damaged or inflates out of all proportion")
+            .arg(QString::fromLatin1(reply->rawHeader("Content-Encoding")));
     }
     return reply->errorString();
 }
@@ -201,7 +206,7 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
             reply->readAll(); // a redirect's own body is not wanted, and left there would fill the buffer
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, limits, onData, onFinished] {
+    const auto finish = [this, reply, redirectsLeft, limits, onData, onFinished] {
         reply->deleteLater();
         const QUrl target = redirectTarget(reply);
         if (!limits->exceeded.isEmpty()) {
@@ -215,6 +220,19 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
         } else {
             start(target, redirectsLeft - 1, limits, onData, onFinished);
         }
+    };
+    connect(reply, &QNetworkReply::finished, this, finish);
+    // An error normally ends a reply at once. An answer that fails to inflate is reported and
+    // then let run on, until its end, a timeout or an abort (which reports a second error): it
+    // ends here, without the abort; deleting the reply closes its connection.
+    connect(reply, &QNetworkReply::errorOccurred, this, [this, reply, limits, finish] {
+        QMetaObject::invokeMethod(reply, [this, reply, limits, finish] {
+            if (!reply->isFinished() && limits->exceeded.isEmpty()) {
+                limits->exceeded = transportError(reply);
+                disconnect(reply, nullptr, this, nullptr);
+                finish();
+            }
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -102,11 +103,27 @@ TEST_F(HostileServerTest, ARedirectLoopEndsAfterTenRedirects)
     EXPECT_EQ(server.requests().size(), 11);
 }
 
-TEST_F(HostileServerTest, ACompressionBombIsNotInflatedPastTheLimit)
+// Qt stops inflating at a ratio no real answer has. It names no cause, and lets the answer run
+// on: had the program ended it with an abort, Qt would have complained of a second error.
+TEST_F(HostileServerTest, ACompressionBombEndsAtOnceWithItsCauseNamedOnce)
 {
-    server.route(QStringLiteral("/bomb"), HostileAnswers::compressionBomb());
-    // Qt stops inflating at a ratio no real answer has, and tells nothing more.
-    EXPECT_EQ(joined(feedConsole(QStringLiteral("/bomb"), 20000)), joined(feedFailure(QStringLiteral("Decompression failed: "))));
+    const HttpTestServer::Response bomb = HostileAnswers::compressionBomb();
+    server.route(QStringLiteral("/bomb"), bomb);
+    server.route(QStringLiteral("/endless-bomb"), HostileAnswers::thatNeverEnds(bomb));
+    static std::mutex mutex;
+    static QStringList qtWarnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        std::lock_guard lock(mutex);
+        qtWarnings.append(message);
+    });
+    for (const QString& path : {QStringLiteral("/bomb"), QStringLiteral("/endless-bomb")}) {
+        EXPECT_EQ(joined(feedConsole(path, 20000)),
+                  joined(feedFailure(QStringLiteral("the answer compressed as \"gzip\" could not be inflated: "
+                                                    "it is damaged or inflates out of all proportion"))));
+    }
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(joined(qtWarnings), "");
 }
 
 TEST_F(HostileServerTest, AFiftyMegabyteDirectoryAnswerIsRefused)

@@ -102,6 +102,15 @@ inline HttpTestServer::Response compressionBomb()
     return response;
 }
 
+// The answer, whose connection then never ends: after its body, more and more bytes come.
+inline HttpTestServer::Response thatNeverEnds(HttpTestServer::Response response)
+{
+    response.stream = [body = response.body](qint64 sent) {
+        return sent < body.size() ? body.mid(sent, 64 * 1024) : QByteArray(64 * 1024, '\0');
+    };
+    return response;
+}
+
 // A directory answer of 50 MB: one podcast with an enormous name.
 inline HttpTestServer::Response fiftyMegabyteDirectoryAnswer()
 {
