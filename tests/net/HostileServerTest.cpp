@@ -36,6 +36,18 @@ protected:
         return console.lines();
     }
 
+    // Loads the artwork at the path, which gives no picture, and returns the console lines.
+    QStringList artworkConsole(const QString& path)
+    {
+        ConsoleCapture console;
+        std::optional<QImage> received;
+        QObject receiver;
+        ImageLoader::shared().load(server.url(path), &receiver, [&](const QImage& image) { received = image; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 20000)) << path.toStdString();
+        EXPECT_TRUE(received && received->isNull());
+        return console.lines();
+    }
+
     static QStringList feedFailure(const QString& error)
     {
         return {QStringLiteral("failure(the feed could not be read: %1)").arg(error),
@@ -142,28 +154,17 @@ TEST_F(HostileServerTest, AFiftyMegabyteDirectoryAnswerIsRefused)
 TEST_F(HostileServerTest, ATwentyThousandPixelSquareImageIsNotDecoded)
 {
     server.route(QStringLiteral("/huge.png"), HostileAnswers::hugeImage());
-    ConsoleCapture console;
-    std::optional<QImage> received;
-    QObject receiver;
-    ImageLoader::shared().load(server.url(QStringLiteral("/huge.png")), &receiver, [&](const QImage& image) { received = image; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 20000));
-    EXPECT_TRUE(received->isNull());
-    EXPECT_EQ(joined(console.lines()),
+    EXPECT_EQ(joined(artworkConsole(QStringLiteral("/huge.png"))),
               QStringLiteral("Artwork could not be loaded from %1: not an image").arg(server.url(QStringLiteral("/huge.png")).toString()).toStdString());
 }
 
 TEST_F(HostileServerTest, ArtworkThatNeverEndsStopsAtTheArtworkLimit)
 {
     server.route(QStringLiteral("/endless.png"), HostileAnswers::endlessArtwork());
-    ConsoleCapture console;
-    std::optional<QImage> received;
-    QObject receiver;
-    ImageLoader::shared().load(server.url(QStringLiteral("/endless.png")), &receiver, [&](const QImage& image) { received = image; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 20000));
-    EXPECT_TRUE(received->isNull());
-    EXPECT_EQ(joined(console.lines()), QStringLiteral("Artwork could not be loaded from %1: the answer is larger than 8388608 bytes")
-                                           .arg(server.url(QStringLiteral("/endless.png")).toString())
-                                           .toStdString());
+    EXPECT_EQ(joined(artworkConsole(QStringLiteral("/endless.png"))),
+              QStringLiteral("Artwork could not be loaded from %1: the answer is larger than 8388608 bytes")
+                  .arg(server.url(QStringLiteral("/endless.png")).toString())
+                  .toStdString());
 }
 
 TEST_F(HostileServerTest, ATimelineFeedReadThatNeverEndsGivesItsSlotToTheNextFeed)
