@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     QObject receiver;
     QObject rows[chartRows];
     double overallPeak = 0;
+    QList<PodcastPtr> results; // of the directory answer of a case
     const Case cases[] = {
         {"endless_feed", Reader::Feed, HostileAnswers::neverEndingFeed},
         {"one_byte_a_second", Reader::Feed, HostileAnswers::oneByteASecond},
@@ -93,7 +94,11 @@ int main(int argc, char** argv)
             FetchContent::shared().parseFeed(server.url(path), [](const QList<RSSFeed>&) {});
             break;
         case Reader::Directory:
-            FetchContent::shared().searchPodcasts(QStringLiteral("big"), [&ends](const QList<PodcastPtr>&) { ++ends; });
+            // The results are kept, as the lists of the program keep them.
+            FetchContent::shared().searchPodcasts(QStringLiteral("big"), [&ends, &results](const QList<PodcastPtr>& podcasts) {
+                results = podcasts;
+                ++ends;
+            });
             break;
         case Reader::Artwork:
             ImageLoader::shared().load(server.url(path), &receiver, [](const QImage&) {});
@@ -113,6 +118,7 @@ int main(int argc, char** argv)
         const qint64 milliseconds = elapsed.elapsed();
         BenchSupport::waitFor([] { return false; }, 300); // the second line of a feed failure, still measured
         ticker.stop();
+        results.clear();
         std::printf("figure: hostile_%s_seconds %.2f s%s\n", c.name, milliseconds / 1000.0, ended ? "" : " (did not end)");
         std::printf("figure: hostile_%s_gui_stall_max %lld ms\n", c.name, (long long)longestStall);
         const double peak = BenchSupport::ownMemoryMiB("VmHWM");
