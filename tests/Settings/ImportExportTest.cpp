@@ -3,6 +3,7 @@
 #include "Library/LibraryScreen.h"
 #include "Other/SmallControls.h"
 #include "Services/CloudDataManager.h"
+#include "Services/OpmlReader.h"
 #include "platform/system/DocumentPicker.h"
 #include "platform/system/ShareSheet.h"
 #include "support/ConsoleCapture.h"
@@ -118,6 +119,27 @@ TEST_F(ImportExportTest, ExportEscapesWhatWouldBreakTheAttributeAndDropsWhatXmlF
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Tom & Jerry <\"Live\"> 'n' caf\u00e9 \U0001F3B5end"), QString()}));
+}
+
+TEST_F(ImportExportTest, EveryAddressTheProgramCanRequestReadsBackAsTheSameAddress)
+{
+    Screen screen;
+    const QString path = QStringLiteral("http://a.example/x%1y");
+    GlobalStruct::bookmarkedPodcasts = {
+        subscription(std::nullopt, std::nullopt, path.arg(QChar(0xFFFF))),
+        subscription(std::nullopt, std::nullopt, path.arg(QChar(0xFFFE))),
+        subscription(std::nullopt, std::nullopt, path.arg(QChar(0xD800))), // half a surrogate pair
+        subscription(std::nullopt, std::nullopt, QStringLiteral("https://caf\u00e9.example/\u00e9?q=\U0001F3B5&b=%41")),
+        subscription(std::nullopt, std::nullopt, QStringLiteral("https://example.org/feed?a=1&b=2")),
+    };
+    const std::optional<QList<QUrl>> read = opmlFeedURLs(exported(screen));
+    ASSERT_TRUE(read);
+    QStringList addresses;
+    for (const QUrl& url : *read) {
+        addresses.append(url.toString(QUrl::FullyEncoded));
+    }
+    EXPECT_EQ(addresses, texts({"http://a.example/x%EF%BF%BFy", "http://a.example/x%EF%BF%BEy", "http://a.example/x%ED%A0%80y",
+                                "https://xn--caf-dma.example/%C3%A9?q=%F0%9F%8E%B5&b=A", "https://example.org/feed?a=1&b=2"}));
 }
 
 TEST_F(ImportExportTest, FailedExportSaysSoAndSharesNothing)
