@@ -10,8 +10,12 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QXmlStreamReader>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace MainScreen;
 using namespace LibraryScreen;
@@ -209,17 +213,45 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
     EXPECT_EQ(console.count(QStringLiteral("not a web address: file:///etc/hostname")), 1);
 }
 
-TEST_F(ImportExportTest, UnreadableOrMalformedFilesAddNothing)
+TEST_F(ImportExportTest, OnlyRegularFilesUpToTheLimitAreReadAndAnythingElseSaysWhyOnce)
 {
     Screen screen;
     GlobalStruct::bookmarkedPodcasts.clear();
+    const QString fifo = m_temp.filePath(QStringLiteral("list.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Zero bytes, which are no XML, read up to the limit; one byte more is not read.
+    const QString atLimit = m_temp.filePath(QStringLiteral("at-limit.opml"));
+    const QString overLimit = m_temp.filePath(QStringLiteral("over-limit.opml"));
+    for (const auto& [path, size] : {std::pair{atLimit, 16 << 20}, std::pair{overLimit, (16 << 20) + 1}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
     const QString missing = m_temp.filePath(QStringLiteral("missing.opml"));
-    const QString malformed = QStringLiteral(VELLORAPH_FIXTURES_DIR "/opml-not-xml.opml");
-    for (const QString& path : {missing, malformed}) {
+    const struct {
+        QString path;
+        QString line;
+    } cases[] = {
+        {missing, QStringLiteral("could not read %1: No such file or directory").arg(missing)},
+        {QStringLiteral(VELLORAPH_FIXTURES_DIR "/opml-not-xml.opml"), QStringLiteral("The OPML file is no well-formed XML")},
+        {fifo, QStringLiteral("could not read %1: not a regular file").arg(fifo)},
+        {QStringLiteral("/dev/zero"), QStringLiteral("could not read /dev/zero: not a regular file")},
+        {m_temp.path(), QStringLiteral("could not read %1: not a regular file").arg(m_temp.path())},
+        {overLimit, QStringLiteral("could not read %1: larger than 16 MiB").arg(overLimit)},
+        {atLimit, QStringLiteral("The OPML file is no well-formed XML")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         ConsoleCapture console;
-        screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }, 5000)) << path.toStdString();
-        EXPECT_EQ(console.lines()[0], QUrl::fromLocalFile(path).toString());
+        screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(c.path)});
+        // Quitting waits for the thread pool: the reading must never hold it.
+        const bool done = QThreadPool::globalInstance()->waitForDone(5000);
+        if (const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+            ::close(writer); // a reading that waits on the FIFO ends, so that the tests can end
+        }
+        ASSERT_TRUE(done);
+        ASSERT_EQ(console.lines().size(), 2) << console.lines().join(u'|').toStdString();
+        EXPECT_EQ(console.lines()[0], QUrl::fromLocalFile(c.path).toString());
+        EXPECT_TRUE(console.lines()[1].startsWith(c.line)) << console.lines()[1].toStdString();
         EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
     }
 }
