@@ -384,6 +384,7 @@ TEST_F(ShareClipTest, EveryFailedRunEndsWithTheSpinnerHiddenAndTheEarlierClipKep
         {"no host answering", HttpTestServer::refusedUrl(QStringLiteral("/episode.mp3")).toString(), "err"},
         {"an address that is none", QStringLiteral("not an address"), "err"},
         {"a page instead of audio", server.url(QStringLiteral("/page.html")).toString(), nullptr},
+        {"a local file", QUrl::fromLocalFile(temp.filePath(QStringLiteral("episode.mp3"))).toString(), "err"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

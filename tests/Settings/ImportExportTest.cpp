@@ -187,7 +187,9 @@ TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAn
 TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
 {
     Screen screen;
-    GlobalStruct::bookmarkedPodcasts.clear();
+    // The same title by another author is another podcast.
+    const PodcastPtr namesake = subscription(QStringLiteral("Night Signals"), QStringLiteral("Another Host"), std::nullopt);
+    GlobalStruct::bookmarkedPodcasts = {namesake};
     const QString path = m_temp.filePath(QStringLiteral("flat.opml"));
     QFile opml(path);
     ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
@@ -207,9 +209,13 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
                            [](const QString& line) { return line.startsWith(QStringLiteral("not an RSS, Atom or JSON feed")); });
     };
     ASSERT_TRUE(QTest::qWaitFor(failureSaid, 5000));
-    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts).size(), 2);
-    EXPECT_TRUE(titles(GlobalStruct::bookmarkedPodcasts).contains(QStringLiteral("Night Signals")));
-    EXPECT_TRUE(titles(GlobalStruct::bookmarkedPodcasts).contains(QStringLiteral("Quiet Hours")));
+    QStringList authored;
+    for (const PodcastPtr& podcast : std::as_const(GlobalStruct::bookmarkedPodcasts)) {
+        authored.append(podcast->trackName.value_or(QString()) + u'|' + podcast->artistName.value_or(QString()));
+    }
+    authored.sort(); // the feeds arrive in any order
+    EXPECT_EQ(authored, texts({"Night Signals|Ada Radio", "Night Signals|Another Host", "Quiet Hours|"}));
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.first(), namesake);
     EXPECT_EQ(console.count(QStringLiteral("not a web address: file:///etc/hostname")), 1);
 }
 
