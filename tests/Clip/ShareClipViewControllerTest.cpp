@@ -418,8 +418,8 @@ TEST_F(ShareClipTest, ClosingTheScreenStopsThePreviewAndCancelsTheRun)
     record(screen);
     screen->dismissTap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    // The run's folder goes with the last task that holds the run: nothing of it is left to come.
     ASSERT_TRUE(QTest::qWaitFor([&] { return runFolders().isEmpty(); }, runWaitMs));
-    QTest::qWait(300);
     EXPECT_FALSE(console.lines().contains(QStringLiteral("success")));
     EXPECT_FALSE(QFile::exists(ShareClipViewController::clipPath()));
 }
