@@ -9,5 +9,9 @@ scripts/fuzz.sh --build
 (cd build-fuzz && ctest --output-on-failure -j"$(nproc)")
 # Repeated launches of the real program, a short run (200 by hand: scripts/launches.sh 200).
 scripts/launches.sh 10
+# The real program end to end: an OPML file opened at launch adds to the library and its
+# mirror; the listening position survives a restart. Each fails the run when it fails.
+scripts/e2e-opml-import.sh
+scripts/e2e-restore.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"

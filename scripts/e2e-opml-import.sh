@@ -8,7 +8,9 @@
 #   3. `velloraph subscriptions.opml` starts; nothing gives its window the focus;
 #   4. once both feeds are subscribed the program is ended (SIGTERM);
 #   5. "bookmarkedPodcasts.json", locally and in the mirror, must hold the three old
-#      subscriptions followed by the two new ones, and the played marks must be unchanged.
+#      subscriptions and the two new ones, each once (the list is saved sorted by title), and
+#      the played marks must be unchanged.
+# Ends with PASS, or a FAIL line for each check that failed and a non-zero exit.
 # Usage: scripts/e2e-opml-import.sh [path/to/velloraph]
 source "$(dirname "$0")/e2e-common.sh" "$@"
 
@@ -52,8 +54,9 @@ fi
 work=$E2E_WORK
 docs=$E2E_DOCS
 mirror=$VELLORAPH_CLOUD_FOLDER/Velloraph/Documents
+# The titles of a saved list in the order of their names, whatever the order of the list.
 titles() {
-    python3 -c 'import json, sys; print("|".join(p.get("trackName", "") for p in json.load(open(sys.argv[1]))))' "$1" 2>/dev/null || true
+    python3 -c 'import json, sys; print("|".join(sorted(p.get("trackName", "") for p in json.load(open(sys.argv[1])))))' "$1" 2>/dev/null || true
 }
 # The window that has the X input focus: "none" or "pointer-root" when no window has it.
 input_focus() {
@@ -67,8 +70,7 @@ x.XGetInputFocus(ctypes.c_void_p(display), ctypes.byref(window), ctypes.byref(re
 print({0: "none", 1: "pointer-root"}.get(window.value, hex(window.value)))
 PY
 }
-expected="Old One|Old Two|Old Three|New One|New Two"
-expected_swapped="Old One|Old Two|Old Three|New Two|New One" # the feeds may answer in either order
+expected="New One|New Two|Old One|Old Three|Old Two"
 
 "$app" "$work/subscriptions.opml" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -93,8 +95,8 @@ echo "mirror copy:             $mirror_titles"
 echo "markedEpisodes.json:     $marks"
 status=0
 for got in "$local_titles" "$mirror_titles"; do
-    if [[ "$got" != "$expected" && "$got" != "$expected_swapped" ]]; then
-        echo "FAIL: expected the three old subscriptions followed by the two imported ones"
+    if [[ "$got" != "$expected" ]]; then
+        echo "FAIL: expected the three old subscriptions and the two imported ones, each once: $expected"
         status=1
     fi
 done

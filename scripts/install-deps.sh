@@ -19,8 +19,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-dev
-  # private session bus for the MPRIS and single-instance tests; gdbus and curl for the launch script
-  dbus dbus-x11 libglib2.0-bin curl
+  # private session bus for the MPRIS and single-instance tests; gdbus, curl and python3 (a local
+  # web server, generated audio) for the launch and end-to-end scripts
+  dbus dbus-x11 libglib2.0-bin curl python3
   # screenshots of the real window
   xvfb xauth imagemagick
   # the reference player that bench/play_cpu measures the program against

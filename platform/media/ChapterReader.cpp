@@ -56,8 +56,77 @@ bool readFully(const AvFormatFunctions& av, AVIOContext* io, QByteArray& buffer,
     return io->error >= 0;
 }
 
-// MP3 files start with an ID3 tag whose CHAP frames are read here; everything else goes to
-// libavformat, reading from the same connection.
+// A chapter the player cannot go to is no chapter: one that starts before the beginning,
+// or past the end when the length is known.
+QList<AudioChapter> reachable(QList<AudioChapter> chapters, std::optional<double> length)
+{
+    chapters.removeIf([&](const AudioChapter& chapter) { return !(chapter.start >= 0) || (length && chapter.start > *length); });
+    std::stable_sort(chapters.begin(), chapters.end(), byStart);
+    return chapters;
+}
+
+// The length of the audio as the headers libavformat opened tell it, in seconds. Only audio
+// streams count: a chapter track lasts to the end of the last chapter.
+std::optional<double> lengthOf(const AVFormatContext& context)
+{
+    double longest = 0;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream& stream = *context.streams[i];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO && stream.duration > 0) {
+            longest = std::max(longest, double(stream.duration) * av_q2d(stream.time_base));
+        }
+    }
+    return longest > 0 ? std::optional(longest) : std::nullopt;
+}
+
+struct LibavReading {
+    QList<AudioChapter> chapters; // in the order of the file
+    std::optional<double> length;
+};
+
+// What libavformat reads from the connection's position on, in the given format or the one
+// it recognises; nullopt when it cannot open what is there, or the connection failed meanwhile.
+std::optional<LibavReading> readWithLibav(const AvFormatFunctions& av, AVIOContext* io, const AVIOInterruptCB& interrupt,
+                                          const AVInputFormat* format = nullptr)
+{
+    AVFormatContext* context = av.avformat_alloc_context();
+    if (!context) {
+        return std::nullopt;
+    }
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->interrupt_callback = interrupt;
+    // Chapters come from the file itself: a playlist, HLS index or ffconcat list that names
+    // other files (local ones too) opens none of them.
+    AVDictionary* options = nullptr;
+    av.av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = av.avformat_open_input(&context, nullptr, format, &options);
+    av.av_dict_free(&options);
+    if (opened < 0) {
+        return std::nullopt; // the context is freed on failure; the connection stays ours
+    }
+    std::optional<LibavReading> reading;
+    // A connection that closed before the promised length sets the reader's error even when
+    // what was read sufficed to open it.
+    if (io->error >= 0) {
+        reading.emplace();
+        for (unsigned i = 0; i < context->nb_chapters; ++i) {
+            const AVChapter* chapter = context->chapters[i];
+            AudioChapter entry;
+            entry.start = double(chapter->start) * av_q2d(chapter->time_base);
+            if (const AVDictionaryEntry* title = av.av_dict_get(chapter->metadata, "title", nullptr, 0)) {
+                entry.title = QString::fromUtf8(title->value);
+            }
+            reading->chapters.append(entry);
+        }
+        reading->length = lengthOf(*context);
+    }
+    av.avformat_close_input(&context);
+    return reading;
+}
+
+// MP3 files start with an ID3 tag whose CHAP frames are read here, and the audio after it
+// tells the length; everything else goes to libavformat, reading from the same connection.
 ChapterList readFrom(const AvFormatFunctions& av, AVIOContext* io, const AVIOInterruptCB& interrupt)
 {
     QByteArray header;
@@ -69,50 +138,25 @@ ChapterList readFrom(const AvFormatFunctions& av, AVIOContext* io, const AVIOInt
         if (*size > maxTagSize || !readFully(av, io, tag, *size - Id3Chapters::headerSize)) {
             return {};
         }
-        std::optional<QList<AudioChapter>> chapters = Id3Chapters::parse(header + tag);
+        const std::optional<QList<AudioChapter>> chapters = Id3Chapters::parse(header + tag);
         if (!chapters) {
             return {};
         }
-        std::stable_sort(chapters->begin(), chapters->end(), byStart);
-        return {true, *chapters};
+        // The tag is whole: audio after it that tells no length leaves every chapter standing.
+        // It is read as MPEG audio: recognising a format reads ahead and then counts positions
+        // from where it began, which sends the reader's seeks into the tag.
+        const std::optional<LibavReading> audio =
+            chapters->isEmpty() ? std::nullopt : readWithLibav(av, io, interrupt, av.av_find_input_format("mp3"));
+        return {true, reachable(*chapters, audio ? audio->length : std::nullopt)};
     }
     if (av.avio_seek(io, 0, SEEK_SET) != 0) { // within the buffer, so streams without ranges work too
         return {};
     }
-    AVFormatContext* context = av.avformat_alloc_context();
-    if (!context) {
+    const std::optional<LibavReading> file = readWithLibav(av, io, interrupt);
+    if (!file) {
         return {};
     }
-    context->pb = io;
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    context->interrupt_callback = interrupt;
-    // Chapters come from the file itself: a playlist, HLS index or ffconcat list that names
-    // other files (local ones too) opens none of them.
-    AVDictionary* options = nullptr;
-    av.av_dict_set(&options, "protocol_whitelist", "none", 0);
-    const int opened = av.avformat_open_input(&context, nullptr, nullptr, &options);
-    av.av_dict_free(&options);
-    if (opened < 0) {
-        return {}; // the context is freed on failure; the connection stays ours
-    }
-    ChapterList result;
-    // A connection that closed before the promised length sets the reader's error even when
-    // what was read sufficed to open it.
-    result.loaded = io->error >= 0;
-    if (result.loaded) {
-        for (unsigned i = 0; i < context->nb_chapters; ++i) {
-            const AVChapter* chapter = context->chapters[i];
-            AudioChapter entry;
-            entry.start = double(chapter->start) * av_q2d(chapter->time_base);
-            if (const AVDictionaryEntry* title = av.av_dict_get(chapter->metadata, "title", nullptr, 0)) {
-                entry.title = QString::fromUtf8(title->value);
-            }
-            result.chapters.append(entry);
-        }
-        std::stable_sort(result.chapters.begin(), result.chapters.end(), byStart);
-    }
-    av.avformat_close_input(&context);
-    return result;
+    return {true, reachable(file->chapters, file->length)};
 }
 
 } // namespace

@@ -19,7 +19,7 @@ struct ChapterList {
     // False after a transport error, a non-2xx answer, a truncated read or data that is not
     // audio; true (with zero or more chapters) otherwise.
     bool loaded = false;
-    QList<AudioChapter> chapters; // sorted by start
+    QList<AudioChapter> chapters; // sorted by start; none before 0 or past the audio's length
 };
 
 namespace ChapterReader {

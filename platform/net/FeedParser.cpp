@@ -139,6 +139,23 @@ std::optional<QString> textOf(pugi::xml_node element)
     return trimmedText(text);
 }
 
+// A description may hold its HTML unescaped (<description><p>…</p></description>): its text
+// is then that markup, written out as read, references left for the HTML reader.
+std::optional<QString> markupOf(pugi::xml_node element)
+{
+    if (!element.find_child([](pugi::xml_node child) { return child.type() == pugi::node_element; })) {
+        return textOf(element);
+    }
+    struct Writer : pugi::xml_writer {
+        std::string markup;
+        void write(const void* data, size_t size) override { markup.append(static_cast<const char*>(data), size); }
+    } writer;
+    for (const pugi::xml_node child : element.children()) {
+        child.print(writer, "", pugi::format_raw | pugi::format_no_escapes);
+    }
+    return trimmedText(writer.markup);
+}
+
 std::optional<QString> attributeOf(pugi::xml_node element, const char* name)
 {
     const pugi::xml_attribute attribute = element.attribute(name);
@@ -188,7 +205,7 @@ RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names)
         } else if (name == "title") {
             setOnce(result.title, [&] { return textOf(child); });
         } else if (name == "description") {
-            setOnce(result.description, [&] { return textOf(child); });
+            setOnce(result.description, [&] { return markupOf(child); });
         } else if (name == "pubDate") {
             setOnce(result.pubDate, [&] { return textOf(child); });
         } else if (name == "enclosure") {
@@ -224,7 +241,7 @@ RSSFeed readChannel(pugi::xml_node channel, const ElementNames& names)
         } else if (name == "title") {
             setOnce(feed.title, [&] { return textOf(child); });
         } else if (name == "description") {
-            setOnce(feed.description, [&] { return textOf(child); });
+            setOnce(feed.description, [&] { return markupOf(child); });
         } else if (name == "link") {
             setOnce(feed.link, [&] { return textOf(child); });
         } else if (name == "copyright") {

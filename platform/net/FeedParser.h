@@ -26,6 +26,8 @@ struct RSSFeedItem {
     std::optional<QString> enclosureUrl;   // url of the first <enclosure>
     std::optional<QString> iTunesDuration; // the duration text as the feed writes it
     std::optional<qint64> iTunesSeason;    // <itunes:season>, when a whole number
+
+    bool operator==(const RSSFeedItem&) const = default;
 };
 
 // The <channel> of an RSS document. Only direct children of <channel> fill these fields.
@@ -40,6 +42,8 @@ struct RSSFeed {
     std::optional<QString> iTunesCategory; // text attribute of the first <itunes:category>
     std::optional<QString> iTunesExplicit;
     std::optional<QList<RSSFeedItem>> items; // absent when the channel has no <item>
+
+    bool operator==(const RSSFeed&) const = default;
 };
 
 enum class FeedFormat { rss, atom, json };

@@ -35,7 +35,8 @@ qsizetype literalSectionEnd(QByteArrayView text, qsizetype pos)
 // back each text as it stands in the document. Its own decoding drops what it does not
 // know (an HTML entity such as "&nbsp;" without a DTD, the bare "&" of "?a=1&b=2"), while
 // the fast reading keeps those for the feed reader to decode. A character reference,
-// because after the first fault libxml2 drops even "&amp;".
+// because after the first fault libxml2 drops even "&amp;". (In attribute values libxml2
+// keeps it as "&#38;": see attributeText.)
 QByteArray withReferencesKept(QByteArrayView text)
 {
     QByteArray out;
@@ -56,6 +57,23 @@ QByteArray withReferencesKept(QByteArrayView text)
 }
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+// An attribute value as it stands in the document. Without entity substitution libxml2
+// hands back each "&#38;" of an attribute value as written, so every "&" it holds begins
+// one that withReferencesKept wrote for an "&" of the document.
+std::string attributeText(const xmlChar* begin, const xmlChar* end)
+{
+    const std::string_view value(chars(begin), size_t(end - begin));
+    constexpr std::string_view written = "&#38;";
+    std::string text;
+    text.reserve(value.size());
+    size_t copied = 0;
+    for (size_t found = value.find(written); found != std::string_view::npos; found = value.find(written, copied)) {
+        text.append(value.substr(copied, found - copied)).append(1, '&');
+        copied = found + written.size();
+    }
+    return text.append(value.substr(copied));
+}
 
 std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
 {
@@ -81,14 +99,19 @@ public:
         sax.characters = &TreeBuilder::characters;
         sax.ignorableWhitespace = &TreeBuilder::characters;
         sax.cdataBlock = &TreeBuilder::cdata;
+        sax.comment = [](void* context, const xmlChar*) { of(context).finish(); }; // it parts texts, as in the fast reading
         return sax;
     }
 
-    // Places the text read since the last element event.
+    // Places the text read since the last element event or comment. Text of nothing but
+    // white space outside CDATA goes, as the fast reading drops it, so that both readings
+    // give one tree.
     void finish()
     {
         if (!m_text.empty()) {
-            m_current.append_child(m_textType).set_value(m_text.data(), m_text.size());
+            if (m_textType == pugi::node_cdata || m_text.find_first_not_of(" \t\r\n") != std::string::npos) {
+                m_current.append_child(m_textType).set_value(m_text.data(), m_text.size());
+            }
             m_text.clear();
         }
     }
@@ -108,13 +131,13 @@ private:
             const xmlChar* declaredPrefix = namespaces[2 * i];
             const xmlChar* uri = namespaces[2 * i + 1];
             const std::string name = declaredPrefix ? "xmlns:" + std::string(chars(declaredPrefix)) : std::string("xmlns");
-            element.append_attribute(name.c_str()).set_value(uri ? chars(uri) : "");
+            element.append_attribute(name.c_str()).set_value(uri ? attributeText(uri, uri + xmlStrlen(uri)).c_str() : "");
         }
         // Five pointers per attribute: local name, prefix, URI, value start and value end.
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* attribute = attributes + 5 * i;
-            element.append_attribute(qualifiedName(attribute[0], attribute[1]).c_str())
-                .set_value(chars(attribute[3]), size_t(attribute[4] - attribute[3]));
+            const std::string value = attributeText(attribute[3], attribute[4]);
+            element.append_attribute(qualifiedName(attribute[0], attribute[1]).c_str()).set_value(value.data(), value.size());
         }
         builder.m_current = element;
     }

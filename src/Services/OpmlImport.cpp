@@ -12,13 +12,46 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
+
+constexpr qint64 maxOpmlBytes = 16 << 20; // far above any real subscription list
 
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+// The bytes of the file when it is a regular file within the limit; anything else gets one
+// console line. It is opened without waiting, so that a FIFO holds no thread (quitting
+// waits for the thread pool), and checked once open, so that it cannot change in between.
+std::optional<QByteArray> fileBytes(const QString& path)
+{
+    const auto refused = [&](const QString& reason) {
+        Console::print(QStringLiteral("could not read ") + path + QStringLiteral(": ") + reason);
+        return std::nullopt;
+    };
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return refused(qt_error_string(errno));
+    }
+    QFile file;
+    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return refused(QStringLiteral("not a regular file"));
+    }
+    const QByteArray bytes = file.read(maxOpmlBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        return refused(file.errorString());
+    }
+    if (bytes.size() > maxOpmlBytes) {
+        return refused(QStringLiteral("larger than 16 MiB"));
+    }
+    return bytes;
 }
 
 } // namespace
@@ -27,12 +60,8 @@ void OpmlImport::importFile(const QString& path, QObject* receiver, std::functio
 {
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start([guard, path, add = std::move(add)] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Console::print(QStringLiteral("could not read ") + path + QStringLiteral(": ") + file.errorString());
-            return;
-        }
-        const std::optional<QList<QUrl>> feeds = opmlFeedURLs(file.readAll());
+        const std::optional<QByteArray> bytes = fileBytes(path);
+        const std::optional<QList<QUrl>> feeds = bytes ? opmlFeedURLs(*bytes) : std::nullopt;
         if (!feeds) {
             return;
         }

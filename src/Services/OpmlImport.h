@@ -15,7 +15,8 @@ namespace OpmlImport {
 // program open local files or other schemes. Each RSS channel becomes a podcast that reaches
 // `add` on the GUI thread, once the library files have been read (so it joins the
 // subscriptions on disk, never a list not read yet) and while `receiver` exists; channels
-// arrive in the order their feeds finish. An unreadable file, a document that is no XML, a
+// arrive in the order their feeds finish. Only a regular file of at most 16 MiB is read. An
+// unreadable file (a FIFO, a device, a larger file among them), a document that is no XML, a
 // skipped address and a failed feed each print a console line; Atom and JSON feeds add nothing.
 void importFile(const QString& path, QObject* receiver, std::function<void(const PodcastPtr&)> add);
 

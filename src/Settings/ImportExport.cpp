@@ -8,6 +8,7 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
+#include "platform/net/UrlText.h"
 #include "platform/system/DocumentPicker.h"
 #include "platform/system/ShareSheet.h"
 
@@ -47,6 +48,16 @@ QString attributeValue(const std::optional<QString>& text)
     return escaped;
 }
 
+// A feed address the program can request is written in its encoded form, which is plain
+// ASCII: characters XML cannot carry (U+FFFF, half a surrogate pair) are percent-encoded
+// instead of dropped, so the address reads back as the same address. Any other text is
+// written as it stands.
+QString addressValue(const std::optional<QString>& feedUrl)
+{
+    const std::optional<QUrl> url = urlFromString(feedUrl.value_or(QString()));
+    return attributeValue(url ? url->toString(QUrl::FullyEncoded) : feedUrl);
+}
+
 QByteArray opmlDocument(const QList<PodcastPtr>& podcasts)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
@@ -58,7 +69,7 @@ QByteArray opmlDocument(const QList<PodcastPtr>& podcasts)
                                   "<outline text=\"feeds\">\n");
     for (const PodcastPtr& podcast : podcasts) {
         text += QStringLiteral("<outline type=\"rss\" text=\"") + attributeValue(podcast->trackName) +
-                QStringLiteral("\" xmlUrl=\"") + attributeValue(podcast->feedUrl) + QStringLiteral("\" />\n");
+                QStringLiteral("\" xmlUrl=\"") + addressValue(podcast->feedUrl) + QStringLiteral("\" />\n");
     }
     text += QStringLiteral("</outline>\n</body>\n</opml>\n");
     return text.toUtf8();

@@ -384,6 +384,7 @@ TEST_F(ShareClipTest, EveryFailedRunEndsWithTheSpinnerHiddenAndTheEarlierClipKep
         {"no host answering", HttpTestServer::refusedUrl(QStringLiteral("/episode.mp3")).toString(), "err"},
         {"an address that is none", QStringLiteral("not an address"), "err"},
         {"a page instead of audio", server.url(QStringLiteral("/page.html")).toString(), nullptr},
+        {"a local file", QUrl::fromLocalFile(temp.filePath(QStringLiteral("episode.mp3"))).toString(), "err"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,8 +418,8 @@ TEST_F(ShareClipTest, ClosingTheScreenStopsThePreviewAndCancelsTheRun)
     record(screen);
     screen->dismissTap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    // The run's folder goes with the last task that holds the run: nothing of it is left to come.
     ASSERT_TRUE(QTest::qWaitFor([&] { return runFolders().isEmpty(); }, runWaitMs));
-    QTest::qWait(300);
     EXPECT_FALSE(console.lines().contains(QStringLiteral("success")));
     EXPECT_FALSE(QFile::exists(ShareClipViewController::clipPath()));
 }

@@ -4,6 +4,7 @@
 #include "Cells/EpisodeTableViewCell.h"
 #include "Episodes/PodcastPage.h"
 #include "Player/DiscStackView.h"
+#include "platform/net/FeedParser.h"
 #include "platform/ui/Haptics.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -39,6 +40,19 @@ TEST_F(PageOpening, EpisodesAreSortedByDateBothWaysAndEpisodesOfOneDateKeepTheir
     GlobalStruct::currentOrderNormal = false;
     EpisodesViewController* oldestFirst = open(podcast(QStringLiteral("Maths Hour"), feedUrl()));
     EXPECT_EQ(titles(oldestFirst->episodes1), MainScreen::texts({"Alpha", "Gamma", "Delta", "Beta"}));
+}
+
+TEST_F(PageOpening, AnOrderFlippedWhileTheFeedIsConvertedIsTheOrderShown)
+{
+    ConsoleCapture console;
+    EpisodesViewController* page = open(podcast(QStringLiteral("Maths Hour"), QString()), false);
+    const FeedParseResult read = FeedParser::parse(sameDateFeed(server.url(QStringLiteral("/audio")).toString()));
+    // The conversion runs on the pool and its result waits for the event loop: the flip
+    // comes between the read and the display.
+    page->applyFeed({read.rss});
+    page->flipOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tableView->numberOfRows(1) == 4; }, 10000));
+    EXPECT_EQ(titles(page->episodes1), MainScreen::texts({"Alpha", "Gamma", "Delta", "Beta"}));
 }
 
 TEST_F(PageOpening, BeforeAndWithoutAFeedTheHeaderShowsAndTheIndicatorTurns)

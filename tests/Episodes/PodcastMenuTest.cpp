@@ -93,10 +93,12 @@ TEST_F(PodcastMenu, SubscribingFromTheHeaderSavesSendsToTheWatchAndSwitchesTheLi
     EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), QStringList{QStringLiteral("Maths Hour")});
     EXPECT_EQ(recorder.posts, QStringList{QStringLiteral("reloadTablesLibrary")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return companion.frames().size() == 1; }, 5000));
-    const QJsonArray sent =
-        QJsonDocument::fromJson(companion.frames().first()).object().value(QStringLiteral("bookmarks")).toArray();
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent.first().toObject(), shown->toJson());
+    const QByteArray message = QStringLiteral(R"({"bookmarks":[{"trackName":"Maths Hour","artistName":"Ada","trackCount":4,)"
+                                              R"("feedUrl":"%1","primaryGenreName":"Education"}]})")
+                                   .arg(feedUrl())
+                                   .toUtf8();
+    EXPECT_EQ(QJsonDocument::fromJson(companion.frames().first()).object(), QJsonDocument::fromJson(message).object())
+        << companion.frames().first().toStdString();
 
     // Unsubscribing removes every subscription of that title, tells the Library list, and
     // sends nothing to the watch.
@@ -108,8 +110,10 @@ TEST_F(PodcastMenu, SubscribingFromTheHeaderSavesSendsToTheWatchAndSwitchesTheLi
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
     EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), QStringList{QStringLiteral("Physics Now")});
     EXPECT_EQ(recorder.posts, QStringList{QStringLiteral("refreshTable")});
-    QTest::qWait(100);
-    EXPECT_EQ(companion.frames().size(), 1);
+    // A message sent now arrives after anything the unsubscribing sent.
+    WatchSessionManager::shared().send("after unsubscribing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companion.frames().size() >= 2; }, 5000));
+    EXPECT_EQ(companion.frames().mid(1), QList<QByteArray>{"after unsubscribing"});
 }
 
 TEST_F(PodcastMenu, SubscribingFromTheSheetShowsOnTheHeaderAtOnce)

@@ -3,14 +3,19 @@
 #include "Library/LibraryScreen.h"
 #include "Other/SmallControls.h"
 #include "Services/CloudDataManager.h"
+#include "Services/OpmlReader.h"
 #include "platform/system/DocumentPicker.h"
 #include "platform/system/ShareSheet.h"
 #include "support/ConsoleCapture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QXmlStreamReader>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace MainScreen;
 using namespace LibraryScreen;
@@ -120,6 +125,27 @@ TEST_F(ImportExportTest, ExportEscapesWhatWouldBreakTheAttributeAndDropsWhatXmlF
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Tom & Jerry <\"Live\"> 'n' caf\u00e9 \U0001F3B5end"), QString()}));
 }
 
+TEST_F(ImportExportTest, EveryAddressTheProgramCanRequestReadsBackAsTheSameAddress)
+{
+    Screen screen;
+    const QString path = QStringLiteral("http://a.example/x%1y");
+    GlobalStruct::bookmarkedPodcasts = {
+        subscription(std::nullopt, std::nullopt, path.arg(QChar(0xFFFF))),
+        subscription(std::nullopt, std::nullopt, path.arg(QChar(0xFFFE))),
+        subscription(std::nullopt, std::nullopt, path.arg(QChar(0xD800))), // half a surrogate pair
+        subscription(std::nullopt, std::nullopt, QStringLiteral("https://caf\u00e9.example/\u00e9?q=\U0001F3B5&b=%41")),
+        subscription(std::nullopt, std::nullopt, QStringLiteral("https://example.org/feed?a=1&b=2")),
+    };
+    const std::optional<QList<QUrl>> read = opmlFeedURLs(exported(screen));
+    ASSERT_TRUE(read);
+    QStringList addresses;
+    for (const QUrl& url : *read) {
+        addresses.append(url.toString(QUrl::FullyEncoded));
+    }
+    EXPECT_EQ(addresses, texts({"http://a.example/x%EF%BF%BFy", "http://a.example/x%EF%BF%BEy", "http://a.example/x%ED%A0%80y",
+                                "https://xn--caf-dma.example/%C3%A9?q=%F0%9F%8E%B5&b=A", "https://example.org/feed?a=1&b=2"}));
+}
+
 TEST_F(ImportExportTest, FailedExportSaysSoAndSharesNothing)
 {
     Screen screen;
@@ -161,7 +187,9 @@ TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAn
 TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
 {
     Screen screen;
-    GlobalStruct::bookmarkedPodcasts.clear();
+    // The same title by another author is another podcast.
+    const PodcastPtr namesake = subscription(QStringLiteral("Night Signals"), QStringLiteral("Another Host"), std::nullopt);
+    GlobalStruct::bookmarkedPodcasts = {namesake};
     const QString path = m_temp.filePath(QStringLiteral("flat.opml"));
     QFile opml(path);
     ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
@@ -181,23 +209,55 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
                            [](const QString& line) { return line.startsWith(QStringLiteral("not an RSS, Atom or JSON feed")); });
     };
     ASSERT_TRUE(QTest::qWaitFor(failureSaid, 5000));
-    EXPECT_EQ(titles(GlobalStruct::bookmarkedPodcasts).size(), 2);
-    EXPECT_TRUE(titles(GlobalStruct::bookmarkedPodcasts).contains(QStringLiteral("Night Signals")));
-    EXPECT_TRUE(titles(GlobalStruct::bookmarkedPodcasts).contains(QStringLiteral("Quiet Hours")));
+    QStringList authored;
+    for (const PodcastPtr& podcast : std::as_const(GlobalStruct::bookmarkedPodcasts)) {
+        authored.append(podcast->trackName.value_or(QString()) + u'|' + podcast->artistName.value_or(QString()));
+    }
+    authored.sort(); // the feeds arrive in any order
+    EXPECT_EQ(authored, texts({"Night Signals|Ada Radio", "Night Signals|Another Host", "Quiet Hours|"}));
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.first(), namesake);
     EXPECT_EQ(console.count(QStringLiteral("not a web address: file:///etc/hostname")), 1);
 }
 
-TEST_F(ImportExportTest, UnreadableOrMalformedFilesAddNothing)
+TEST_F(ImportExportTest, OnlyRegularFilesUpToTheLimitAreReadAndAnythingElseSaysWhyOnce)
 {
     Screen screen;
     GlobalStruct::bookmarkedPodcasts.clear();
+    const QString fifo = m_temp.filePath(QStringLiteral("list.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Zero bytes, which are no XML, read up to the limit; one byte more is not read.
+    const QString atLimit = m_temp.filePath(QStringLiteral("at-limit.opml"));
+    const QString overLimit = m_temp.filePath(QStringLiteral("over-limit.opml"));
+    for (const auto& [path, size] : {std::pair{atLimit, 16 << 20}, std::pair{overLimit, (16 << 20) + 1}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
     const QString missing = m_temp.filePath(QStringLiteral("missing.opml"));
-    const QString malformed = QStringLiteral(VELLORAPH_FIXTURES_DIR "/opml-not-xml.opml");
-    for (const QString& path : {missing, malformed}) {
+    const struct {
+        QString path;
+        QString line;
+    } cases[] = {
+        {missing, QStringLiteral("could not read %1: No such file or directory").arg(missing)},
+        {QStringLiteral(VELLORAPH_FIXTURES_DIR "/opml-not-xml.opml"), QStringLiteral("The OPML file is no well-formed XML")},
+        {fifo, QStringLiteral("could not read %1: not a regular file").arg(fifo)},
+        {QStringLiteral("/dev/zero"), QStringLiteral("could not read /dev/zero: not a regular file")},
+        {m_temp.path(), QStringLiteral("could not read %1: not a regular file").arg(m_temp.path())},
+        {overLimit, QStringLiteral("could not read %1: larger than 16 MiB").arg(overLimit)},
+        {atLimit, QStringLiteral("The OPML file is no well-formed XML")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         ConsoleCapture console;
-        screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }, 5000)) << path.toStdString();
-        EXPECT_EQ(console.lines()[0], QUrl::fromLocalFile(path).toString());
+        screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(c.path)});
+        // Quitting waits for the thread pool: the reading must never hold it.
+        const bool done = QThreadPool::globalInstance()->waitForDone(5000);
+        if (const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+            ::close(writer); // a reading that waits on the FIFO ends, so that the tests can end
+        }
+        ASSERT_TRUE(done);
+        ASSERT_EQ(console.lines().size(), 2) << console.lines().join(u'|').toStdString();
+        EXPECT_EQ(console.lines()[0], QUrl::fromLocalFile(c.path).toString());
+        EXPECT_TRUE(console.lines()[1].startsWith(c.line)) << console.lines()[1].toStdString();
         EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,40 @@ TEST_F(ChapterReaderTest, ReadsSortedChaptersOfMp3AndMp4FromFilesAndHttp)
                 EXPECT_EQ(list.chapters[i].title, c.expected[i].title) << i;
                 EXPECT_NEAR(list.chapters[i].start, c.expected[i].start, 0.01) << i;
             }
+        }
+    }
+}
+
+TEST_F(ChapterReaderTest, ChaptersBeforeTheStartOrPastTheEndOfTheAudioAreDropped)
+{
+    // Eight seconds of audio. An ID3 tag holds the start of "Before" as 2^32 - 10,000 ms; the
+    // Nero chapter list of the MP4 file holds it as it is.
+    const QList<AudioFixtures::Chapter> written = {
+        {QStringLiteral("Before"), -10.0, 0.0}, {QStringLiteral("Inside"), 2.0, 7.0}, {QStringLiteral("Past the end"), 60.0, 61.0}};
+    const QString mp3 = encode(QStringLiteral("outside.mp3"), "mp3", written);
+    const QString mp4 = encode(QStringLiteral("outside.mp4"), "mp4", written);
+    // The MP4 file also has a chapter track, whose times cannot be negative and which takes
+    // the list's place: its link is renamed, so that the list is read.
+    QFile file(mp4);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    const qsizetype link = bytes.indexOf("chap", bytes.indexOf("tref"));
+    ASSERT_GT(link, 0);
+    file.seek(link);
+    file.write("none");
+    file.close();
+
+    HttpTestServer server;
+    for (const QString& path : {mp3, mp4}) {
+        const QString name = QFileInfo(path).fileName();
+        server.route(u'/' + name, fileResponse(path));
+        for (const QUrl& address : {QUrl::fromLocalFile(path), server.url(u'/' + name)}) {
+            SCOPED_TRACE(address.toString().toStdString());
+            const ChapterList list = readAsync(address);
+            EXPECT_TRUE(list.loaded);
+            ASSERT_EQ(list.chapters.size(), 1);
+            EXPECT_EQ(list.chapters[0].title, QStringLiteral("Inside"));
+            EXPECT_NEAR(list.chapters[0].start, 2.0, 0.01);
         }
     }
 }

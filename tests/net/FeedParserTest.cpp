@@ -151,6 +151,35 @@ TEST(FeedParser, ProcessesNoDtdAndResolvesNoExternalEntity)
     EXPECT_EQ(recovered.rss.items->at(1).title, QStringLiteral("&xxe;"));
 }
 
+TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
+{
+    const QByteArray faulty = fixtureBytes(QStringLiteral("feed-misnested-description-escaped-attributes.xml"));
+    const QByteArray wellFormed = QByteArray(faulty).replace("kept</p></em>", "kept</em></p>");
+    const FeedParseResult recovered = FeedParser::parse(faulty);
+    const FeedParseResult fast = FeedParser::parse(wellFormed);
+    ASSERT_TRUE(fast.error.isEmpty()) << fast.error.toStdString();
+    ASSERT_FALSE(recovered.error.isEmpty()); // the items come from the recovering reading
+    EXPECT_TRUE(recovered.rss == fast.rss);
+
+    const RSSFeed& feed = recovered.rss;
+    EXPECT_EQ(feed.title, QStringLiteral("News & Views"));
+    EXPECT_EQ(feed.description, QStringLiteral("Weekly <b>talk</b> &amp; more"));
+    EXPECT_EQ(feed.iTunesAuthor, QStringLiteral("Ada & Bob"));
+    EXPECT_EQ(feed.iTunesImage, QStringLiteral("https://example.com/show.jpg?size=600&v=2&q=\"x\"&lt=<"));
+    EXPECT_EQ(feed.iTunesCategory, QStringLiteral("News & Politics & \"Talk\" <Daily>"));
+    ASSERT_TRUE(feed.items);
+    ASSERT_EQ(feed.items->size(), 2);
+    const RSSFeedItem& one = feed.items->at(0);
+    EXPECT_EQ(one.description, QStringLiteral("<p><em>Mis-nested &amp; kept</em></p>"));
+    EXPECT_EQ(one.iTunesImage, QStringLiteral("https://example.com/1.jpg?a=1&b=2"));
+    EXPECT_EQ(one.enclosureUrl, QStringLiteral("https://example.com/1.mp3?x=1&y=2&z=\"3\"<"));
+    const RSSFeedItem& two = feed.items->at(1);
+    EXPECT_EQ(two.title, str("Two & more\u00a0after the fault"));
+    EXPECT_EQ(two.description, QStringLiteral("Plain <b>bold</b> and <a href=\"https://example.com/?a=1&amp;b=2\">a link</a>"));
+    EXPECT_EQ(two.iTunesImage, QStringLiteral("https://example.com/2.jpg?a=1&b=\"2\""));
+    EXPECT_EQ(two.enclosureUrl, QStringLiteral("https://example.com/2.mp3?a=1&b=2&c=<3>"));
+}
+
 TEST(FeedParser, SurvivesDeeplyNestedInput)
 {
     // Unclosed, and closed by the wrong tag, so that the recovering parser reads it too.

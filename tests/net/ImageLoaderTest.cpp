@@ -91,12 +91,12 @@ TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
     loader.load(server.url(QStringLiteral("/slow.png")), gone.get(), [&](const QImage&) { goneCalled = true; });
     gone.reset();
 
-    // A third receiver asks for the slow image too; once it has it, the slow answer is in.
+    // A third receiver asks for the slow image too; once it has it, the slow answer is in, and
+    // every request for it has been answered in the same go.
     QObject witness;
     bool witnessed = false;
     loader.load(server.url(QStringLiteral("/slow.png")), &witness, [&](const QImage&) { witnessed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed; }, 5000));
-    QTest::qWait(100); // the other slow answers, had they been delivered, would be in by now
     EXPECT_EQ(shown, QList<QSize>{QSize(20, 20)});
     EXPECT_FALSE(goneCalled);
     EXPECT_FALSE(cancelledCalled);
