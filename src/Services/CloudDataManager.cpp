@@ -93,6 +93,7 @@ bool copyFile(const QString& source, const QString& target, QString* error)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
     }
+    // Each reason is taken before the write is cancelled, which puts its own in its place.
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(copyChunkSize);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
@@ -100,8 +101,9 @@ bool copyFile(const QString& source, const QString& target, QString* error)
             return fail(error, QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
         }
         if (!FileStorage::writeAll(out, chunk)) {
+            fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
             out.cancelWriting();
-            return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
+            return false;
         }
     }
     // A time that cannot be set only costs a copy more next time.

@@ -5,6 +5,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/ConsoleCapture.h"
+#include "support/SmallDisk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -393,4 +394,22 @@ TEST_F(CloudDataManagerTest, ASyncFolderThatVanishedDuringTheRunIsReportedAndThe
     EXPECT_EQ(console.lines().size(), 6);
     EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("Failed to move file to Cloud : ")));
     EXPECT_FALSE(QFileInfo::exists(chosen.path()));
+}
+
+TEST(CloudDataManagerOnAFullDisk, AFullMirrorDiskSaysWhy)
+{
+    SmallDisk disk;
+    qputenv("VELLORAPH_CLOUD_FOLDER", disk.path().toUtf8());
+    CloudDataManager::installAsMirror();
+    CloudDataManager& manager = CloudDataManager::shared();
+    manager.restoreFromCloud();
+    GlobalStruct::markedEpisodes = {QStringLiteral("https://a.example/1.mp3")};
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
+    ConsoleCapture console;
+
+    disk.fill();
+    manager.copyToCloud(); // as after the save
+    disk.makeRoom();
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Failed to move file to Cloud : %1/markedEpisodes.json cannot be written: %2")
+                                               .arg(*manager.cloudDocumentsURL(), disk.fullReason())});
 }
