@@ -143,6 +143,14 @@ bool removeEntry(const QString& path, QString* error)
     return file.remove() || fail(error, QStringLiteral("%1 cannot be removed: %2").arg(path, file.errorString()));
 }
 
+// A library file that cannot be read locally never replaces a mirror copy that can: the next
+// read of the library takes it from that copy.
+bool mirrorCopyWins(const QString& entry, const QString& local, const QString& mirror)
+{
+    const std::optional<LibraryFile> file = LibraryFiles::fileNamed(entry);
+    return file && !LibraryFiles::reads(*file, local) && LibraryFiles::reads(*file, mirror);
+}
+
 // GlobalStruct and the notifications belong to the GUI thread.
 void onMainThread(std::function<void()> work)
 {
@@ -183,7 +191,11 @@ void CloudDataManager::startOver()
 
 void CloudDataManager::installAsMirror()
 {
-    LibraryFiles::setMirror([] { shared().copyToCloud(); });
+    LibraryFiles::setMirror([] { shared().copyToCloud(); },
+                            [](const QString& name) -> std::optional<QString> {
+                                const std::optional<QString> cloud = shared().cloudDocumentsURL();
+                                return cloud ? std::optional(*cloud + u'/' + name) : std::nullopt;
+                            });
 }
 
 bool CloudDataManager::isExcluded(const QString& relativePath)
@@ -239,7 +251,9 @@ void CloudDataManager::copyToCloud()
             continue;
         }
         QString error;
-        if (copyEntry(source, target, &error, true)) {
+        if (mirrorCopyWins(entry, source, target)) {
+            Console::print(QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(source));
+        } else if (copyEntry(source, target, &error, true)) {
             Console::print(QStringLiteral("Copied to iCloud"));
         } else {
             Console::print(QStringLiteral("Failed to move file to Cloud : ") + error);

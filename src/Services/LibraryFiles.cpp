@@ -20,6 +20,16 @@ std::function<void()>& mirrorHook()
     return hook;
 }
 
+std::function<std::optional<QString>(const QString&)>& mirrorCopyHook()
+{
+    static std::function<std::optional<QString>(const QString&)> hook;
+    return hook;
+}
+
+constexpr LibraryFile allFiles[] = {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes,
+                                    LibraryFile::MarkedEpisodes,     LibraryFile::ExtraDetails,
+                                    LibraryFile::CurrentEpisode,     LibraryFile::CurrentEpisodeTime};
+
 // Files found present but undecodable, kept aside before they are next replaced.
 QSet<LibraryFile>& unreadableFiles()
 {
@@ -135,36 +145,51 @@ bool write(LibraryFile file, QString* error)
     return false;
 }
 
-// Moves a decoded value into its member; false when decoding failed.
-template <typename Decoded, typename Member>
-bool store(std::optional<Decoded> decoded, Member& member)
+enum class Decoded { Stored, Checked };
+
+// Moves a decoded value into its member when it is to be stored; false when decoding failed.
+template <typename Value, typename Member>
+bool store(std::optional<Value> decoded, Member& member, Decoded use)
 {
     if (!decoded) {
         return false;
     }
-    member = std::move(*decoded);
+    if (use == Decoded::Stored) {
+        member = std::move(*decoded);
+    }
     return true;
 }
 
-// Decodes the value (parsed from `text`) into the file's member; false (with *error) leaves
-// the member as it was.
-bool assign(LibraryFile file, const QJsonValue& value, const QByteArray& text, QString* error)
+// Decodes the file's text, into its member when `use` says so; false (with *error) leaves the
+// member as it was.
+bool decode(LibraryFile file, const QByteArray& text, Decoded use, QString* error)
 {
+    const std::optional<QJsonValue> parsed = Json::parse(text, error);
+    if (!parsed) {
+        return false;
+    }
+    const QJsonValue& value = *parsed;
     switch (file) {
     case LibraryFile::BookmarkedPodcasts:
-        return store(Podcast::listFromJson(value, error), GlobalStruct::bookmarkedPodcasts);
+        return store(Podcast::listFromJson(value, error), GlobalStruct::bookmarkedPodcasts, use);
     case LibraryFile::QueuedEpisodes:
-        return store(Episode::listFromJson(value, error), GlobalStruct::queuedEpisodes);
+        return store(Episode::listFromJson(value, error), GlobalStruct::queuedEpisodes, use);
     case LibraryFile::MarkedEpisodes:
-        return store(stringListFromJson(value, error), GlobalStruct::markedEpisodes);
+        return store(stringListFromJson(value, error), GlobalStruct::markedEpisodes, use);
     case LibraryFile::ExtraDetails:
-        return store(stringListFromJson(value, error), GlobalStruct::extraDetails);
+        return store(stringListFromJson(value, error), GlobalStruct::extraDetails, use);
     case LibraryFile::CurrentEpisode:
-        return store(Episode::listFromJson(value, error), GlobalStruct::currentEpisode);
+        return store(Episode::listFromJson(value, error), GlobalStruct::currentEpisode, use);
     case LibraryFile::CurrentEpisodeTime:
-        return store(timeFromJson(value, text, error), GlobalStruct::currentEpisodeTime);
+        return store(timeFromJson(value, text, error), GlobalStruct::currentEpisodeTime, use);
     }
     return false;
+}
+
+std::optional<QByteArray> readAbsolute(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
 }
 
 // Moves an undecodable file aside before it is replaced. False when it could not be kept,
@@ -195,6 +220,47 @@ bool keepUnreadableCopy(LibraryFile file)
     return true;
 }
 
+// One try at writing the file, with the save sequence's console lines.
+bool writeAndTell(LibraryFile file)
+{
+    QString error;
+    const bool kept = keepUnreadableCopy(file);
+    if (!kept || !write(file, &error)) {
+        // A full disk or a read-only folder: the old file stays, and the reason is told once.
+        if (kept) {
+            Console::print(QStringLiteral("%1 was not saved: %2").arg(LibraryFiles::fileName(file), error));
+        }
+        Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
+                                                               : QStringLiteral("error saving"));
+        return false;
+    }
+    return true;
+}
+
+void runMirror()
+{
+    if (mirrorHook()) {
+        mirrorHook()();
+    }
+}
+
+// A damaged local file gives way to a mirror copy that reads: the member is taken from the
+// copy and saved in the file's place (the damaged file kept aside first), without running the
+// mirror, whose files may not all have come back yet. False when there is no such copy.
+bool readMirrorCopy(LibraryFile file)
+{
+    const QString name = LibraryFiles::fileName(file);
+    const std::optional<QString> copy = mirrorCopyHook() ? mirrorCopyHook()(name) : std::nullopt;
+    const std::optional<QByteArray> text = copy ? readAbsolute(*copy) : std::nullopt;
+    QString error;
+    if (!text || !decode(file, *text, Decoded::Stored, &error)) {
+        return false;
+    }
+    Console::print(QStringLiteral("read %1 from its iCloud copy").arg(name));
+    writeAndTell(file);
+    return true;
+}
+
 } // namespace
 
 QString LibraryFiles::fileName(LibraryFile file)
@@ -222,19 +288,11 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
         Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
         return false;
     }
-    QString error;
-    const bool kept = keepUnreadableCopy(file);
-    if (!kept || !write(file, &error)) {
-        // A full disk or a read-only folder: the old file stays, and the reason is told once.
-        if (kept) {
-            Console::print(QStringLiteral("%1 was not saved: %2").arg(fileName(file), error));
-        }
-        Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
-                                                               : QStringLiteral("error saving"));
+    if (!writeAndTell(file)) {
         return false;
     }
-    if (mirror == Mirror::Run && mirrorHook()) {
-        mirrorHook()();
+    if (mirror == Mirror::Run) {
+        runMirror();
     }
     return true;
 }
@@ -245,22 +303,42 @@ bool LibraryFiles::read(LibraryFile file)
     readFiles().insert(file);
     QString error;
     const std::optional<QByteArray> text = FileStorage::readBytes(name, &error);
-    const std::optional<QJsonValue> value = text ? Json::parse(*text, &error) : std::nullopt;
-    if (value && assign(file, *value, *text, &error)) {
+    if (text && decode(file, *text, Decoded::Stored, &error)) {
         unreadableFiles().remove(file);
         return true;
     }
     if (FileStorage::existingPath(name)) {
         unreadableFiles().insert(file);
         Console::print(QStringLiteral("%1 is unreadable: %2").arg(name, error));
+        if (readMirrorCopy(file)) {
+            return true;
+        }
     }
     Console::print(failedReadText(file));
     return false;
 }
 
-void LibraryFiles::setMirror(std::function<void()> mirror)
+bool LibraryFiles::reads(LibraryFile file, const QString& path)
+{
+    const std::optional<QByteArray> text = readAbsolute(path);
+    QString error;
+    return text && decode(file, *text, Decoded::Checked, &error);
+}
+
+std::optional<LibraryFile> LibraryFiles::fileNamed(const QString& name)
+{
+    for (LibraryFile file : allFiles) {
+        if (fileName(file) == name) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+void LibraryFiles::setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy)
 {
     mirrorHook() = std::move(mirror);
+    mirrorCopyHook() = std::move(mirrorCopy);
 }
 
 void LibraryFiles::startOver()

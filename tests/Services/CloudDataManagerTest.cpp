@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,31 @@ void expectLibraryOf(const QString& label)
     EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, label + QStringLiteral(" Episode"));
     EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("https://%1.example/0.mp3").arg(label)});
     EXPECT_EQ(GlobalStruct::extraDetails, QStringList{label + QStringLiteral(" Show")});
+}
+
+// The subscriptions' titles in the bookmarks file of the folder.
+QStringList savedTitles(const QString& folder)
+{
+    QStringList titles;
+    for (const QJsonValue& podcast : QJsonDocument::fromJson(contents(folder + QStringLiteral("/bookmarkedPodcasts.json"))).array()) {
+        titles.append(podcast[QStringLiteral("trackName")].toString());
+    }
+    return titles;
+}
+
+QStringList titlesInMemory()
+{
+    QStringList titles;
+    for (const PodcastPtr& podcast : GlobalStruct::bookmarkedPodcasts) {
+        titles.append(podcast->trackName.value_or(QString()));
+    }
+    return titles;
+}
+
+void subscribe(const QString& title)
+{
+    GlobalStruct::bookmarkedPodcasts.append(
+        std::make_shared<Podcast>(title, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
 }
 
 QDateTime modified(const QString& path)
@@ -394,6 +421,37 @@ TEST_F(CloudDataManagerTest, ASyncFolderThatVanishedDuringTheRunIsReportedAndThe
     EXPECT_EQ(console.lines().size(), 6);
     EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("Failed to move file to Cloud : ")));
     EXPECT_FALSE(QFileInfo::exists(chosen.path()));
+}
+
+TEST_F(CloudDataManagerTest, ADamagedLocalListGivesWayToAMirrorCopyThatReads)
+{
+    writeLibrary(cloud, QStringLiteral("Cloud"));
+    writeLibrary(local, QStringLiteral("Local"));
+    const QByteArray damaged = R"([{"trackName":"Local Show"},{"track)"; // cut short
+    put(local + QStringLiteral("/bookmarkedPodcasts.json"), damaged);
+    const QByteArray mirrorCopy = contents(cloud + QStringLiteral("/bookmarkedPodcasts.json"));
+
+    // A mirror run before the library is read (a download, a pause) leaves the copy that reads.
+    manager().copyToCloud();
+    EXPECT_EQ(contents(cloud + QStringLiteral("/bookmarkedPodcasts.json")), mirrorCopy);
+    EXPECT_TRUE(console.lines().contains(
+        QStringLiteral("Failed to move file to Cloud : %1/bookmarkedPodcasts.json cannot be read, and the copy in iCloud can").arg(local)));
+
+    console.clear();
+    manager().restoreFromCloud();
+    EXPECT_EQ(titlesInMemory(), QStringList{QStringLiteral("Cloud Show")});
+    EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, QStringLiteral("Local Episode")) << "readable files stay local";
+    EXPECT_EQ(console.lines().mid(0, 3).join(u'\n').toStdString(),
+              "bookmarkedPodcasts.json is unreadable: unterminated string\n"
+              "read bookmarkedPodcasts.json from its iCloud copy\n"
+              "kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable");
+    EXPECT_EQ(contents(local + QStringLiteral("/bookmarkedPodcasts.json")), mirrorCopy);
+    EXPECT_EQ(contents(local + QStringLiteral("/bookmarkedPodcasts.json.unreadable")), damaged);
+
+    // The next save adds to what the copy held.
+    subscribe(QStringLiteral("Added"));
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(savedTitles(cloud), (QStringList{QStringLiteral("Cloud Show"), QStringLiteral("Added")}));
 }
 
 TEST(CloudDataManagerOnAFullDisk, AFullMirrorDiskSaysWhy)
