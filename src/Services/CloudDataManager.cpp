@@ -282,8 +282,12 @@ void CloudDataManager::restoreFromCloud()
         copyBackMissing(*cloud, cloudEntries);
     }
     // Only after the copies back: a change saved earlier would mirror the local folder over
-    // cloud files that have not come back yet.
-    onMainThread([this] { finishFirstRead(); });
+    // cloud files that have not come back yet. Lists a failed save left behind are tried
+    // again at each restore.
+    onMainThread([this] {
+        finishFirstRead();
+        LibraryFiles::saveUnsaved();
+    });
 }
 
 void CloudDataManager::copyBackMissing(const QString& cloud, const QStringList& cloudEntries)

@@ -44,10 +44,23 @@ QSet<LibraryFile>& readFiles()
     return files;
 }
 
-// A list is saved only once read; the position is one number that each tick replaces.
+// Lists whose last save failed: the member holds changes that its file lacks.
+QSet<LibraryFile>& unsavedFiles()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
+// Every file but the position, which is one number that each tick replaces.
+bool isList(LibraryFile file)
+{
+    return file != LibraryFile::CurrentEpisodeTime;
+}
+
+// A list is saved only once read.
 bool mayBeSaved(LibraryFile file)
 {
-    return file == LibraryFile::CurrentEpisodeTime || readFiles().contains(file);
+    return !isList(file) || readFiles().contains(file);
 }
 
 QString failedReadText(LibraryFile file)
@@ -220,21 +233,45 @@ bool keepUnreadableCopy(LibraryFile file)
     return true;
 }
 
-// One try at writing the file, with the save sequence's console lines.
-bool writeAndTell(LibraryFile file)
+enum class Attempt { First, Retry };
+
+// One try at writing the file, with the save sequence's console lines; a retry's failure was
+// told when the save first failed. A list that could not be written is remembered, so that it
+// is tried again and not read over until it is saved.
+bool writeAndTell(LibraryFile file, Attempt attempt = Attempt::First)
 {
+    const QString name = LibraryFiles::fileName(file);
     QString error;
     const bool kept = keepUnreadableCopy(file);
     if (!kept || !write(file, &error)) {
         // A full disk or a read-only folder: the old file stays, and the reason is told once.
-        if (kept) {
-            Console::print(QStringLiteral("%1 was not saved: %2").arg(LibraryFiles::fileName(file), error));
+        if (kept && attempt == Attempt::First) {
+            Console::print(QStringLiteral("%1 was not saved: %2").arg(name, error));
         }
-        Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
-                                                               : QStringLiteral("error saving"));
+        if (attempt == Attempt::First) {
+            Console::print(isList(file) ? QStringLiteral("error saving") : QStringLiteral("error saving time"));
+        }
+        if (isList(file)) {
+            unsavedFiles().insert(file);
+        }
         return false;
     }
+    if (unsavedFiles().remove(file)) {
+        Console::print(QStringLiteral("%1 is saved now, with the changes that could not be saved before").arg(name));
+    }
     return true;
+}
+
+// Tries again every list whose save failed, but `except`; true when one of them was saved.
+bool writeUnsaved(std::optional<LibraryFile> except = std::nullopt)
+{
+    bool saved = false;
+    for (LibraryFile file : allFiles) {
+        if (file != except && unsavedFiles().contains(file)) {
+            saved = writeAndTell(file, Attempt::Retry) || saved;
+        }
+    }
+    return saved;
 }
 
 void runMirror()
@@ -288,19 +325,24 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
         Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
         return false;
     }
-    if (!writeAndTell(file)) {
-        return false;
-    }
-    if (mirror == Mirror::Run) {
+    const bool saved = writeAndTell(file);
+    // Lists a failed save left behind are tried again with each list's save, not with the
+    // position's of every second.
+    const bool savedEarlier = isList(file) && writeUnsaved(file);
+    if ((saved || savedEarlier) && mirror == Mirror::Run) {
         runMirror();
     }
-    return true;
+    return saved;
 }
 
 bool LibraryFiles::read(LibraryFile file)
 {
     const QString name = fileName(file);
     readFiles().insert(file);
+    if (unsavedFiles().contains(file)) {
+        Console::print(QStringLiteral("%1 is not read again: it holds changes not saved yet").arg(name));
+        return false;
+    }
     QString error;
     const std::optional<QByteArray> text = FileStorage::readBytes(name, &error);
     if (text && decode(file, *text, Decoded::Stored, &error)) {
@@ -335,6 +377,13 @@ std::optional<LibraryFile> LibraryFiles::fileNamed(const QString& name)
     return std::nullopt;
 }
 
+void LibraryFiles::saveUnsaved()
+{
+    if (writeUnsaved()) {
+        runMirror();
+    }
+}
+
 void LibraryFiles::setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy)
 {
     mirrorHook() = std::move(mirror);
@@ -345,4 +394,5 @@ void LibraryFiles::startOver()
 {
     readFiles().clear();
     unreadableFiles().clear();
+    unsavedFiles().clear();
 }

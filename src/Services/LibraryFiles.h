@@ -28,6 +28,11 @@
 // yet". Otherwise a list filled before the read (an import, a played mark) would replace the
 // subscriptions or marks on disk. The position file is exempt: it is one number that every
 // tick of an episode started in this run replaces.
+//
+// A list whose save failed (a full disk) holds changes its file lacks: until it is saved, a
+// read leaves the member as it is ("<name> is not read again: it holds changes not saved
+// yet"), and the save is tried again with the save of any list and by saveUnsaved(), quietly,
+// until it succeeds ("<name> is saved now, with the changes that could not be saved before").
 #include <QString>
 #include <functional>
 #include <optional>
@@ -71,8 +76,12 @@ bool reads(LibraryFile file, const QString& path);
 // The library file of that name (relative to the documents folder), if it is one.
 std::optional<LibraryFile> fileNamed(const QString& name);
 
-// Forgets which files this run has read or found unreadable, as the next start of the
-// program would. For tests, which play many starts in one process.
+// Tries again to save the lists whose last save failed (see above), running the mirror once
+// when one was saved. For each activation of the window.
+void saveUnsaved();
+
+// Forgets which files this run has read, found unreadable or could not save, as the next
+// start of the program would. For tests, which play many starts in one process.
 void startOver();
 
 } // namespace LibraryFiles

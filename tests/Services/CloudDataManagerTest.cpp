@@ -454,6 +454,51 @@ TEST_F(CloudDataManagerTest, ADamagedLocalListGivesWayToAMirrorCopyThatReads)
     EXPECT_EQ(savedTitles(cloud), (QStringList{QStringLiteral("Cloud Show"), QStringLiteral("Added")}));
 }
 
+// A list whose save failed on a full disk keeps its changes: reads of the library leave it as
+// it is, and its save is tried again at each activation and with each save of a list.
+TEST(CloudDataManagerOnAFullDisk, AListThatCouldNotBeSavedIsKeptUntilASaveSucceeds)
+{
+    SmallDisk disk;
+    qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+    CloudDataManager& manager = CloudDataManager::shared();
+    writeLibrary(manager.localDocumentsURL(), QStringLiteral("Local"));
+    manager.restoreFromCloud();
+    ConsoleCapture console;
+
+    disk.fill();
+    subscribe(QStringLiteral("Added on a full disk"));
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    const QStringList failedSave = {QStringLiteral("bookmarkedPodcasts.json was not saved: ") + disk.fullReason(),
+                                    QStringLiteral("error saving")};
+    EXPECT_EQ(console.lines(), failedSave);
+    console.clear();
+    manager.restoreFromCloud(); // the window is activated again
+    EXPECT_EQ(titlesInMemory(), (QStringList{QStringLiteral("Local Show"), QStringLiteral("Added on a full disk")}));
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("bookmarkedPodcasts.json is not read again: it holds changes not saved yet")});
+
+    const QString savedNow = QStringLiteral("bookmarkedPodcasts.json is saved now, with the changes that could not be saved before");
+    disk.makeRoom();
+    console.clear();
+    manager.restoreFromCloud();
+    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("bookmarkedPodcasts.json is not read again: it holds changes not saved yet"), savedNow}));
+    EXPECT_EQ(savedTitles(manager.localDocumentsURL()), (QStringList{QStringLiteral("Local Show"), QStringLiteral("Added on a full disk")}));
+
+    disk.fill();
+    subscribe(QStringLiteral("Added later"));
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    disk.makeRoom();
+    console.clear();
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes)); // another list's save
+    EXPECT_EQ(console.lines(), QStringList{savedNow});
+    EXPECT_EQ(savedTitles(manager.localDocumentsURL()),
+              (QStringList{QStringLiteral("Local Show"), QStringLiteral("Added on a full disk"), QStringLiteral("Added later")}));
+
+    // Saved, the list is read as usual again.
+    console.clear();
+    manager.restoreFromCloud();
+    EXPECT_EQ(console.lines(), QStringList());
+}
+
 TEST(CloudDataManagerOnAFullDisk, AFullMirrorDiskSaysWhy)
 {
     SmallDisk disk;
