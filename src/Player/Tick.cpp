@@ -111,10 +111,12 @@ void ViewController::tick(bool restored)
     // Once the player has moved on to an item queued after the one loaded here, its position
     // and end belong to another episode than the current one.
     const bool ownItem = m_loadedItem && player->currentItem() == m_loadedItem;
+    // An episode loaded before the library was cleared plays on, but nothing of it is saved.
+    const bool savedItem = ownItem && m_loadedItem != m_clearedItem;
     // A restored episode's position is kept only while it plays, so that the restored value is
     // not replaced by a start position before the player has reached it.
     const bool keepPosition =
-        ownItem && (!restored || (player->state() == AudioPlayerState::Playing && std::isfinite(position)));
+        savedItem && (!restored || (player->state() == AudioPlayerState::Playing && std::isfinite(position)));
     if (keepPosition) {
         GlobalStruct::currentEpisodeTime = position;
     }
@@ -128,7 +130,9 @@ void ViewController::tick(bool restored)
         if (GlobalStruct::isPlaying) {
             playTap();
         }
-        markPlayed(GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
+        if (savedItem) {
+            markPlayed(GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
+        }
     }
 
     if (player->state() == AudioPlayerState::Playing && GlobalStruct::skipSilence &&

@@ -384,6 +384,11 @@ void LibraryFiles::saveUnsaved()
     }
 }
 
+void LibraryFiles::forgetUnsaved()
+{
+    unsavedFiles().clear();
+}
+
 void LibraryFiles::setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy)
 {
     mirrorHook() = std::move(mirror);

@@ -80,6 +80,10 @@ std::optional<LibraryFile> fileNamed(const QString& name);
 // when one was saved. For each activation of the window.
 void saveUnsaved();
 
+// Forgets the lists whose save failed, so that nothing held before is saved again: for
+// clearing the library, which leaves none of it.
+void forgetUnsaved();
+
 // Forgets which files this run has read, found unreadable or could not save, as the next
 // start of the program would. For tests, which play many starts in one process.
 void startOver();
