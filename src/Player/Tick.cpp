@@ -111,11 +111,13 @@ void ViewController::tick(bool restored)
     // Once the player has moved on to an item queued after the one loaded here, its position
     // and end belong to another episode than the current one.
     const bool ownItem = m_loadedItem && player->currentItem() == m_loadedItem;
+    // An episode loaded before the library was cleared plays on, but nothing of it is saved.
+    const bool savedItem = ownItem && m_loadedItem != m_clearedItem;
     // There is no position while the length is unknown (the start of every episode, a stream
     // that failed to load): nothing is offered for saving then. A restored episode's position
     // is kept only while it plays, so that the restored value is not replaced by a start
     // position before the player has reached it.
-    const bool keepPosition = ownItem && std::isfinite(position) &&
+    const bool keepPosition = savedItem && std::isfinite(position) &&
         (!restored || player->state() == AudioPlayerState::Playing);
     if (keepPosition) {
         GlobalStruct::currentEpisodeTime = position;
@@ -130,7 +132,9 @@ void ViewController::tick(bool restored)
         if (GlobalStruct::isPlaying) {
             playTap();
         }
-        markPlayed(GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
+        if (savedItem) {
+            markPlayed(GlobalStruct::currentEpisode.isEmpty() ? QString() : GlobalStruct::currentEpisode.first()->streamUrl);
+        }
     }
 
     if (player->state() == AudioPlayerState::Playing && GlobalStruct::skipSilence &&

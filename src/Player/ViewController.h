@@ -341,6 +341,7 @@ private:
     void tick(bool restored);
     void markPlayed(const QString& streamUrl);
     AudioItemPtr m_loadedItem; // the item the last start or restore loaded into the player
+    AudioItemPtr m_clearedItem; // the item loaded when the library was cleared: its position and end are not saved
     QStringList m_marksAwaitingRead; // played marks waiting for the library's first read
 
     // The two looks of the player screen (Transport.cpp).

@@ -93,6 +93,7 @@ bool copyFile(const QString& source, const QString& target, QString* error)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
     }
+    // Each reason is taken before the write is cancelled, which puts its own in its place.
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(copyChunkSize);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
@@ -100,8 +101,9 @@ bool copyFile(const QString& source, const QString& target, QString* error)
             return fail(error, QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
         }
         if (!FileStorage::writeAll(out, chunk)) {
+            fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
             out.cancelWriting();
-            return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
+            return false;
         }
     }
     // A time that cannot be set only costs a copy more next time.
@@ -139,6 +141,14 @@ bool removeEntry(const QString& path, QString* error)
     }
     QFile file(path);
     return file.remove() || fail(error, QStringLiteral("%1 cannot be removed: %2").arg(path, file.errorString()));
+}
+
+// A library file that cannot be read locally never replaces a mirror copy that can: the next
+// read of the library takes it from that copy.
+bool mirrorCopyWins(const QString& entry, const QString& local, const QString& mirror)
+{
+    const std::optional<LibraryFile> file = LibraryFiles::fileNamed(entry);
+    return file && !LibraryFiles::reads(*file, local) && LibraryFiles::reads(*file, mirror);
 }
 
 // GlobalStruct and the notifications belong to the GUI thread.
@@ -181,7 +191,11 @@ void CloudDataManager::startOver()
 
 void CloudDataManager::installAsMirror()
 {
-    LibraryFiles::setMirror([] { shared().copyToCloud(); });
+    LibraryFiles::setMirror([] { shared().copyToCloud(); },
+                            [](const QString& name) -> std::optional<QString> {
+                                const std::optional<QString> cloud = shared().cloudDocumentsURL();
+                                return cloud ? std::optional(*cloud + u'/' + name) : std::nullopt;
+                            });
 }
 
 bool CloudDataManager::isExcluded(const QString& relativePath)
@@ -237,7 +251,9 @@ void CloudDataManager::copyToCloud()
             continue;
         }
         QString error;
-        if (copyEntry(source, target, &error, true)) {
+        if (mirrorCopyWins(entry, source, target)) {
+            Console::print(QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(source));
+        } else if (copyEntry(source, target, &error, true)) {
             Console::print(QStringLiteral("Copied to iCloud"));
         } else {
             Console::print(QStringLiteral("Failed to move file to Cloud : ") + error);
@@ -266,8 +282,12 @@ void CloudDataManager::restoreFromCloud()
         copyBackMissing(*cloud, cloudEntries);
     }
     // Only after the copies back: a change saved earlier would mirror the local folder over
-    // cloud files that have not come back yet.
-    onMainThread([this] { finishFirstRead(); });
+    // cloud files that have not come back yet. Lists a failed save left behind are tried
+    // again at each restore.
+    onMainThread([this] {
+        finishFirstRead();
+        LibraryFiles::saveUnsaved();
+    });
 }
 
 void CloudDataManager::copyBackMissing(const QString& cloud, const QStringList& cloudEntries)

@@ -5,7 +5,9 @@
 // or modification time (copyToCloud); when the window first shows, when it becomes active
 // and when the list panel's section changes, the library files are read into GlobalStruct and
 // the mirror's files that are missing locally are copied back (restoreFromCloud). Local files
-// always win.
+// always win, but for a library file that cannot be read: it never replaces a mirror copy
+// that can, and the library's read takes the list from that copy (LibraryFiles). Each
+// restore also tries again the saves of lists that a failed save left behind.
 //
 // Both run synchronously on the calling thread, one at a time (download threads call
 // copyToCloud while the GUI thread may be mirroring too). GlobalStruct is only changed on the

@@ -20,6 +20,16 @@ std::function<void()>& mirrorHook()
     return hook;
 }
 
+std::function<std::optional<QString>(const QString&)>& mirrorCopyHook()
+{
+    static std::function<std::optional<QString>(const QString&)> hook;
+    return hook;
+}
+
+constexpr LibraryFile allFiles[] = {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes,
+                                    LibraryFile::MarkedEpisodes,     LibraryFile::ExtraDetails,
+                                    LibraryFile::CurrentEpisode,     LibraryFile::CurrentEpisodeTime};
+
 // Files found present but undecodable, kept aside before they are next replaced.
 QSet<LibraryFile>& unreadableFiles()
 {
@@ -34,10 +44,23 @@ QSet<LibraryFile>& readFiles()
     return files;
 }
 
-// A list is saved only once read; the position is one number that each tick replaces.
+// Lists whose last save failed: the member holds changes that its file lacks.
+QSet<LibraryFile>& unsavedFiles()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
+// Every file but the position, which is one number that each tick replaces.
+bool isList(LibraryFile file)
+{
+    return file != LibraryFile::CurrentEpisodeTime;
+}
+
+// A list is saved only once read.
 bool mayBeSaved(LibraryFile file)
 {
-    return file == LibraryFile::CurrentEpisodeTime || readFiles().contains(file);
+    return !isList(file) || readFiles().contains(file);
 }
 
 QString failedReadText(LibraryFile file)
@@ -135,36 +158,51 @@ bool write(LibraryFile file, QString* error)
     return false;
 }
 
-// Moves a decoded value into its member; false when decoding failed.
-template <typename Decoded, typename Member>
-bool store(std::optional<Decoded> decoded, Member& member)
+enum class Decoded { Stored, Checked };
+
+// Moves a decoded value into its member when it is to be stored; false when decoding failed.
+template <typename Value, typename Member>
+bool store(std::optional<Value> decoded, Member& member, Decoded use)
 {
     if (!decoded) {
         return false;
     }
-    member = std::move(*decoded);
+    if (use == Decoded::Stored) {
+        member = std::move(*decoded);
+    }
     return true;
 }
 
-// Decodes the value (parsed from `text`) into the file's member; false (with *error) leaves
-// the member as it was.
-bool assign(LibraryFile file, const QJsonValue& value, const QByteArray& text, QString* error)
+// Decodes the file's text, into its member when `use` says so; false (with *error) leaves the
+// member as it was.
+bool decode(LibraryFile file, const QByteArray& text, Decoded use, QString* error)
 {
+    const std::optional<QJsonValue> parsed = Json::parse(text, error);
+    if (!parsed) {
+        return false;
+    }
+    const QJsonValue& value = *parsed;
     switch (file) {
     case LibraryFile::BookmarkedPodcasts:
-        return store(Podcast::listFromJson(value, error), GlobalStruct::bookmarkedPodcasts);
+        return store(Podcast::listFromJson(value, error), GlobalStruct::bookmarkedPodcasts, use);
     case LibraryFile::QueuedEpisodes:
-        return store(Episode::listFromJson(value, error), GlobalStruct::queuedEpisodes);
+        return store(Episode::listFromJson(value, error), GlobalStruct::queuedEpisodes, use);
     case LibraryFile::MarkedEpisodes:
-        return store(stringListFromJson(value, error), GlobalStruct::markedEpisodes);
+        return store(stringListFromJson(value, error), GlobalStruct::markedEpisodes, use);
     case LibraryFile::ExtraDetails:
-        return store(stringListFromJson(value, error), GlobalStruct::extraDetails);
+        return store(stringListFromJson(value, error), GlobalStruct::extraDetails, use);
     case LibraryFile::CurrentEpisode:
-        return store(Episode::listFromJson(value, error), GlobalStruct::currentEpisode);
+        return store(Episode::listFromJson(value, error), GlobalStruct::currentEpisode, use);
     case LibraryFile::CurrentEpisodeTime:
-        return store(timeFromJson(value, text, error), GlobalStruct::currentEpisodeTime);
+        return store(timeFromJson(value, text, error), GlobalStruct::currentEpisodeTime, use);
     }
     return false;
+}
+
+std::optional<QByteArray> readAbsolute(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
 }
 
 // Moves an undecodable file aside before it is replaced. False when it could not be kept,
@@ -195,6 +233,71 @@ bool keepUnreadableCopy(LibraryFile file)
     return true;
 }
 
+enum class Attempt { First, Retry };
+
+// One try at writing the file, with the save sequence's console lines; a retry's failure was
+// told when the save first failed. A list that could not be written is remembered, so that it
+// is tried again and not read over until it is saved.
+bool writeAndTell(LibraryFile file, Attempt attempt = Attempt::First)
+{
+    const QString name = LibraryFiles::fileName(file);
+    QString error;
+    const bool kept = keepUnreadableCopy(file);
+    if (!kept || !write(file, &error)) {
+        // A full disk or a read-only folder: the old file stays, and the reason is told once.
+        if (kept && attempt == Attempt::First) {
+            Console::print(QStringLiteral("%1 was not saved: %2").arg(name, error));
+        }
+        if (attempt == Attempt::First) {
+            Console::print(isList(file) ? QStringLiteral("error saving") : QStringLiteral("error saving time"));
+        }
+        if (isList(file)) {
+            unsavedFiles().insert(file);
+        }
+        return false;
+    }
+    if (unsavedFiles().remove(file)) {
+        Console::print(QStringLiteral("%1 is saved now, with the changes that could not be saved before").arg(name));
+    }
+    return true;
+}
+
+// Tries again every list whose save failed, but `except`; true when one of them was saved.
+bool writeUnsaved(std::optional<LibraryFile> except = std::nullopt)
+{
+    bool saved = false;
+    for (LibraryFile file : allFiles) {
+        if (file != except && unsavedFiles().contains(file)) {
+            saved = writeAndTell(file, Attempt::Retry) || saved;
+        }
+    }
+    return saved;
+}
+
+void runMirror()
+{
+    if (mirrorHook()) {
+        mirrorHook()();
+    }
+}
+
+// A damaged local file gives way to a mirror copy that reads: the member is taken from the
+// copy and saved in the file's place (the damaged file kept aside first), without running the
+// mirror, whose files may not all have come back yet. False when there is no such copy.
+bool readMirrorCopy(LibraryFile file)
+{
+    const QString name = LibraryFiles::fileName(file);
+    const std::optional<QString> copy = mirrorCopyHook() ? mirrorCopyHook()(name) : std::nullopt;
+    const std::optional<QByteArray> text = copy ? readAbsolute(*copy) : std::nullopt;
+    QString error;
+    if (!text || !decode(file, *text, Decoded::Stored, &error)) {
+        return false;
+    }
+    Console::print(QStringLiteral("read %1 from its iCloud copy").arg(name));
+    writeAndTell(file);
+    return true;
+}
+
 } // namespace
 
 QString LibraryFiles::fileName(LibraryFile file)
@@ -222,49 +325,79 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
         Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
         return false;
     }
-    QString error;
-    const bool kept = keepUnreadableCopy(file);
-    if (!kept || !write(file, &error)) {
-        // A full disk or a read-only folder: the old file stays, and the reason is told once.
-        if (kept) {
-            Console::print(QStringLiteral("%1 was not saved: %2").arg(fileName(file), error));
-        }
-        Console::print(file == LibraryFile::CurrentEpisodeTime ? QStringLiteral("error saving time")
-                                                               : QStringLiteral("error saving"));
-        return false;
+    const bool saved = writeAndTell(file);
+    // Lists a failed save left behind are tried again with each list's save, not with the
+    // position's of every second.
+    const bool savedEarlier = isList(file) && writeUnsaved(file);
+    if ((saved || savedEarlier) && mirror == Mirror::Run) {
+        runMirror();
     }
-    if (mirror == Mirror::Run && mirrorHook()) {
-        mirrorHook()();
-    }
-    return true;
+    return saved;
 }
 
 bool LibraryFiles::read(LibraryFile file)
 {
     const QString name = fileName(file);
     readFiles().insert(file);
+    if (unsavedFiles().contains(file)) {
+        Console::print(QStringLiteral("%1 is not read again: it holds changes not saved yet").arg(name));
+        return false;
+    }
     QString error;
     const std::optional<QByteArray> text = FileStorage::readBytes(name, &error);
-    const std::optional<QJsonValue> value = text ? Json::parse(*text, &error) : std::nullopt;
-    if (value && assign(file, *value, *text, &error)) {
+    if (text && decode(file, *text, Decoded::Stored, &error)) {
         unreadableFiles().remove(file);
         return true;
     }
     if (FileStorage::existingPath(name)) {
         unreadableFiles().insert(file);
         Console::print(QStringLiteral("%1 is unreadable: %2").arg(name, error));
+        if (readMirrorCopy(file)) {
+            return true;
+        }
     }
     Console::print(failedReadText(file));
     return false;
 }
 
-void LibraryFiles::setMirror(std::function<void()> mirror)
+bool LibraryFiles::reads(LibraryFile file, const QString& path)
+{
+    const std::optional<QByteArray> text = readAbsolute(path);
+    QString error;
+    return text && decode(file, *text, Decoded::Checked, &error);
+}
+
+std::optional<LibraryFile> LibraryFiles::fileNamed(const QString& name)
+{
+    for (LibraryFile file : allFiles) {
+        if (fileName(file) == name) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+void LibraryFiles::saveUnsaved()
+{
+    if (writeUnsaved()) {
+        runMirror();
+    }
+}
+
+void LibraryFiles::forgetUnsaved()
+{
+    unsavedFiles().clear();
+}
+
+void LibraryFiles::setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy)
 {
     mirrorHook() = std::move(mirror);
+    mirrorCopyHook() = std::move(mirrorCopy);
 }
 
 void LibraryFiles::startOver()
 {
     readFiles().clear();
     unreadableFiles().clear();
+    unsavedFiles().clear();
 }

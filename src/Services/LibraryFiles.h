@@ -18,13 +18,24 @@
 // A file that is present but cannot be decoded is never lost: before the first save that
 // would replace it, it is kept as "<name>.unreadable".
 //
+// A file that is present but cannot be decoded gives way to the cloud mirror's copy when that
+// one reads: the member is taken from the copy ("read <name> from its iCloud copy") and saved
+// in the local file's place at once, the damaged file kept aside as above. So a list saved
+// later always holds what the copy held, never a list started afresh over it.
+//
 // A list is never written before it has been read in this run: saving a list file whose read
 // has not been tried yet writes nothing and prints "<name> is not saved: it has not been read
 // yet". Otherwise a list filled before the read (an import, a played mark) would replace the
 // subscriptions or marks on disk. The position file is exempt: it is one number that every
 // tick of an episode started in this run replaces.
+//
+// A list whose save failed (a full disk) holds changes its file lacks: until it is saved, a
+// read leaves the member as it is ("<name> is not read again: it holds changes not saved
+// yet"), and the save is tried again with the save of any list and by saveUnsaved(), quietly,
+// until it succeeds ("<name> is saved now, with the changes that could not be saved before").
 #include <QString>
 #include <functional>
+#include <optional>
 
 enum class LibraryFile {
     BookmarkedPodcasts, // GlobalStruct::bookmarkedPodcasts: array of podcast objects
@@ -55,11 +66,26 @@ bool save(LibraryFile file, Mirror mirror = Mirror::Run);
 // Reads the file into its member (see above). True when the member was replaced.
 bool read(LibraryFile file);
 
-// What runs after a successful save: the cloud mirror's copy. Nothing until one is set.
-void setMirror(std::function<void()> mirror);
+// What runs after a successful save: the cloud mirror's copy; and where the mirror keeps its
+// copy of a file given by name (an absolute path; none when it has none). Nothing until set.
+void setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy = {});
 
-// Forgets which files this run has read or found unreadable, as the next start of the
-// program would. For tests, which play many starts in one process.
+// Whether the file at the absolute path decodes as the library file's contents.
+bool reads(LibraryFile file, const QString& path);
+
+// The library file of that name (relative to the documents folder), if it is one.
+std::optional<LibraryFile> fileNamed(const QString& name);
+
+// Tries again to save the lists whose last save failed (see above), running the mirror once
+// when one was saved. For each activation of the window.
+void saveUnsaved();
+
+// Forgets the lists whose save failed, so that nothing held before is saved again: for
+// clearing the library, which leaves none of it.
+void forgetUnsaved();
+
+// Forgets which files this run has read, found unreadable or could not save, as the next
+// start of the program would. For tests, which play many starts in one process.
 void startOver();
 
 } // namespace LibraryFiles

@@ -4,6 +4,7 @@
 
 #include "Model/GlobalStruct.h"
 #include "Services/CloudDataManager.h"
+#include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
@@ -28,6 +29,11 @@ void ViewController::clearDataAndDownloads()
 {
     GlobalStruct::bookmarkedPodcasts.clear();
     GlobalStruct::queuedEpisodes.clear();
+    // Nothing held from before may be saved again: the played marks (the next mark would save
+    // them all back), the loaded episode's position and end mark, the saves still to be retried.
+    GlobalStruct::markedEpisodes.clear();
+    m_clearedItem = m_loadedItem;
+    LibraryFiles::forgetUnsaved();
     reloadListPanel();
     const QString downloads = QStringLiteral("downloaded");
     const bool cleared = FileStorage::clearFolder(AppPaths::documentsDir()) &&

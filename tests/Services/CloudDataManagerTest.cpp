@@ -5,12 +5,15 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/ConsoleCapture.h"
+#include "support/SmallDisk.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +77,31 @@ void expectLibraryOf(const QString& label)
     EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, label + QStringLiteral(" Episode"));
     EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("https://%1.example/0.mp3").arg(label)});
     EXPECT_EQ(GlobalStruct::extraDetails, QStringList{label + QStringLiteral(" Show")});
+}
+
+// The subscriptions' titles in the bookmarks file of the folder.
+QStringList savedTitles(const QString& folder)
+{
+    QStringList titles;
+    for (const QJsonValue& podcast : QJsonDocument::fromJson(contents(folder + QStringLiteral("/bookmarkedPodcasts.json"))).array()) {
+        titles.append(podcast[QStringLiteral("trackName")].toString());
+    }
+    return titles;
+}
+
+QStringList titlesInMemory()
+{
+    QStringList titles;
+    for (const PodcastPtr& podcast : GlobalStruct::bookmarkedPodcasts) {
+        titles.append(podcast->trackName.value_or(QString()));
+    }
+    return titles;
+}
+
+void subscribe(const QString& title)
+{
+    GlobalStruct::bookmarkedPodcasts.append(
+        std::make_shared<Podcast>(title, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
 }
 
 QDateTime modified(const QString& path)
@@ -393,4 +421,98 @@ TEST_F(CloudDataManagerTest, ASyncFolderThatVanishedDuringTheRunIsReportedAndThe
     EXPECT_EQ(console.lines().size(), 6);
     EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("Failed to move file to Cloud : ")));
     EXPECT_FALSE(QFileInfo::exists(chosen.path()));
+}
+
+TEST_F(CloudDataManagerTest, ADamagedLocalListGivesWayToAMirrorCopyThatReads)
+{
+    writeLibrary(cloud, QStringLiteral("Cloud"));
+    writeLibrary(local, QStringLiteral("Local"));
+    const QByteArray damaged = R"([{"trackName":"Local Show"},{"track)"; // cut short
+    put(local + QStringLiteral("/bookmarkedPodcasts.json"), damaged);
+    const QByteArray mirrorCopy = contents(cloud + QStringLiteral("/bookmarkedPodcasts.json"));
+
+    // A mirror run before the library is read (a download, a pause) leaves the copy that reads.
+    manager().copyToCloud();
+    EXPECT_EQ(contents(cloud + QStringLiteral("/bookmarkedPodcasts.json")), mirrorCopy);
+    EXPECT_TRUE(console.lines().contains(
+        QStringLiteral("Failed to move file to Cloud : %1/bookmarkedPodcasts.json cannot be read, and the copy in iCloud can").arg(local)));
+
+    console.clear();
+    manager().restoreFromCloud();
+    EXPECT_EQ(titlesInMemory(), QStringList{QStringLiteral("Cloud Show")});
+    EXPECT_EQ(GlobalStruct::queuedEpisodes.at(0)->title, QStringLiteral("Local Episode")) << "readable files stay local";
+    EXPECT_EQ(console.lines().mid(0, 3).join(u'\n').toStdString(),
+              "bookmarkedPodcasts.json is unreadable: unterminated string\n"
+              "read bookmarkedPodcasts.json from its iCloud copy\n"
+              "kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable");
+    EXPECT_EQ(contents(local + QStringLiteral("/bookmarkedPodcasts.json")), mirrorCopy);
+    EXPECT_EQ(contents(local + QStringLiteral("/bookmarkedPodcasts.json.unreadable")), damaged);
+
+    // The next save adds to what the copy held.
+    subscribe(QStringLiteral("Added"));
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(savedTitles(cloud), (QStringList{QStringLiteral("Cloud Show"), QStringLiteral("Added")}));
+}
+
+// A list whose save failed on a full disk keeps its changes: reads of the library leave it as
+// it is, and its save is tried again at each activation and with each save of a list.
+TEST(CloudDataManagerOnAFullDisk, AListThatCouldNotBeSavedIsKeptUntilASaveSucceeds)
+{
+    SmallDisk disk;
+    qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+    CloudDataManager& manager = CloudDataManager::shared();
+    writeLibrary(manager.localDocumentsURL(), QStringLiteral("Local"));
+    manager.restoreFromCloud();
+    ConsoleCapture console;
+
+    disk.fill();
+    subscribe(QStringLiteral("Added on a full disk"));
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    const QStringList failedSave = {QStringLiteral("bookmarkedPodcasts.json was not saved: ") + disk.fullReason(),
+                                    QStringLiteral("error saving")};
+    EXPECT_EQ(console.lines(), failedSave);
+    console.clear();
+    manager.restoreFromCloud(); // the window is activated again
+    EXPECT_EQ(titlesInMemory(), (QStringList{QStringLiteral("Local Show"), QStringLiteral("Added on a full disk")}));
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("bookmarkedPodcasts.json is not read again: it holds changes not saved yet")});
+
+    const QString savedNow = QStringLiteral("bookmarkedPodcasts.json is saved now, with the changes that could not be saved before");
+    disk.makeRoom();
+    console.clear();
+    manager.restoreFromCloud();
+    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("bookmarkedPodcasts.json is not read again: it holds changes not saved yet"), savedNow}));
+    EXPECT_EQ(savedTitles(manager.localDocumentsURL()), (QStringList{QStringLiteral("Local Show"), QStringLiteral("Added on a full disk")}));
+
+    disk.fill();
+    subscribe(QStringLiteral("Added later"));
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    disk.makeRoom();
+    console.clear();
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes)); // another list's save
+    EXPECT_EQ(console.lines(), QStringList{savedNow});
+    EXPECT_EQ(savedTitles(manager.localDocumentsURL()),
+              (QStringList{QStringLiteral("Local Show"), QStringLiteral("Added on a full disk"), QStringLiteral("Added later")}));
+
+    // Saved, the list is read as usual again.
+    console.clear();
+    manager.restoreFromCloud();
+    EXPECT_EQ(console.lines(), QStringList());
+}
+
+TEST(CloudDataManagerOnAFullDisk, AFullMirrorDiskSaysWhy)
+{
+    SmallDisk disk;
+    qputenv("VELLORAPH_CLOUD_FOLDER", disk.path().toUtf8());
+    CloudDataManager::installAsMirror();
+    CloudDataManager& manager = CloudDataManager::shared();
+    manager.restoreFromCloud();
+    GlobalStruct::markedEpisodes = {QStringLiteral("https://a.example/1.mp3")};
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
+    ConsoleCapture console;
+
+    disk.fill();
+    manager.copyToCloud(); // as after the save
+    disk.makeRoom();
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Failed to move file to Cloud : %1/markedEpisodes.json cannot be written: %2")
+                                               .arg(*manager.cloudDocumentsURL(), disk.fullReason())});
 }

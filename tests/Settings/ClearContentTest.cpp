@@ -107,7 +107,7 @@ TEST_F(ClearContentTest, DataAndDownloadsEmptyTheDocumentsTheListsAndTheMirror)
     EXPECT_EQ(screen->tableView->numberOfRows(1), 0) << "the table was reloaded";
     EXPECT_EQ(screen->tableView->numberOfRows(2), 0);
     EXPECT_EQ(GlobalStruct::timelineEpisodes.size(), 1) << "the timeline stays until it is rebuilt";
-    EXPECT_EQ(GlobalStruct::markedEpisodes.size(), 1);
+    EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
     EXPECT_EQ(tree(documents), QStringList());
     EXPECT_EQ(tree(mirror), QStringList()) << "the next activation brings nothing back";
     EXPECT_EQ(console.count(QStringLiteral("error removing cache")), 0);
@@ -115,6 +115,34 @@ TEST_F(ClearContentTest, DataAndDownloadsEmptyTheDocumentsTheListsAndTheMirror)
 
     CloudDataManager::shared().restoreFromCloud();
     EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
+}
+
+TEST_F(ClearContentTest, NothingHeldFromBeforeTheClearIsSavedAfterIt)
+{
+    Screen screen;
+    CloudDataManager::shared().restoreFromCloud();
+    GlobalStruct::markedEpisodes = {QStringLiteral("http://h/played-before.mp3")};
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
+    // A folder where the current episode's file goes: its save fails and waits to be tried again.
+    const QString documents = AppPaths::documentsDir();
+    ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/currentEp.json")));
+    // An episode plays to its end; the tick marks it, and again every second while it stands there.
+    const QString stream = QStringLiteral("http://127.0.0.1:9/ended.mp3");
+    screen.fake->length = 1800.6;
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Ended"), stream)};
+    screen->playNew();
+    screen.fake->media.time = 1800;
+    screen->playbackTick();
+    ASSERT_EQ(GlobalStruct::markedEpisodes, (QStringList{QStringLiteral("http://h/played-before.mp3"), stream}));
+
+    chooseInClearSheet(screen, "Clear Data and Downloads");
+    screen->playbackTick();
+    screen->playbackTick();
+    // What the next start would read: no marks, no position, no episode.
+    EXPECT_EQ(tree(documents), QStringList());
+    EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
+    ASSERT_TRUE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+    EXPECT_EQ(tree(documents), texts({"queuedEpisodes.json"})) << "the failed save is not tried again";
 }
 
 TEST_F(ClearContentTest, DataThatCannotBeListedSaysSoAndTheListsAreEmptiedAllTheSame)
