@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the measurement programs share: an application in a temporary home, waiting on the
-// event loop, scrolling a table to its end, the process's memory, a generated WAV episode, and the sample list row
-// (artwork, title, two-line subtitle) that the table benchmarks draw.
+// event loop, scrolling a table to its end, the process's memory, a generated WAV episode, and
+// the sample list row (artwork, title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -58,16 +60,20 @@ private:
     }
 };
 
-// Runs the event loop until the condition holds; false when the time ran out first.
+// Runs the event loop until the condition holds; false when the time ran out first. The
+// thread sleeps while no event comes, so that a measurement's CPU time is the program's own
+// and a busy machine's cores stay with the work measured; a timer wakes it every few
+// milliseconds for conditions that no event announces (a time, a value read from a player).
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
+        if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
