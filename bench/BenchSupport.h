@@ -1,7 +1,8 @@
 #pragma once
 // Pieces the measurement programs share: an application in a temporary home, waiting on the
-// event loop, scrolling a table to its end, the process's memory, a generated WAV episode, and
-// the sample list row (artwork, title, two-line subtitle) that the table benchmarks draw.
+// event loop, a folder served over HTTP by a process of its own, scrolling a table to its end,
+// the process's memory, a generated WAV episode, and the sample list row (artwork, title,
+// two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QtEndian>
 #include <QGridLayout>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -77,6 +80,35 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+// python3's HTTP server on a free port of 127.0.0.1, serving a folder from a process of its
+// own, so that the bytes it sends count neither in this process's memory nor in its CPU time.
+// The port is 0 when the server did not start.
+struct FolderServer {
+    explicit FolderServer(const QString& folder)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                  QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                  QStringLiteral("--directory"), folder});
+        const QRegularExpression serving(QStringLiteral("port (\\d+)"));
+        QByteArray output;
+        waitFor([&] {
+            output += process.readAll();
+            port = serving.match(QString::fromUtf8(output)).captured(1).toInt();
+            return port != 0 || process.state() == QProcess::NotRunning;
+        }, 10000);
+    }
+    ~FolderServer()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QString address(const QString& fileName) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(fileName); }
+
+    QProcess process;
+    int port = 0;
+};
 
 // Scrolls the table from the top to its end, 120 points a frame: each frame handles the
 // events that have arrived, moves the content, lays the table out and paints it. The times of
