@@ -1,7 +1,8 @@
 #pragma once
 // Pieces the measurement programs share: an application in a temporary home, waiting on the
-// event loop, scrolling a table to its end, the process's memory, a generated WAV episode, and the sample list row
-// (artwork, title, two-line subtitle) that the table benchmarks draw.
+// event loop, a folder served over HTTP by a process of its own, scrolling a table to its end,
+// the process's memory, a generated WAV episode, and the sample list row (artwork, title,
+// two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -10,13 +11,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 #include <QGridLayout>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -58,19 +63,52 @@ private:
     }
 };
 
-// Runs the event loop until the condition holds; false when the time ran out first.
+// Runs the event loop until the condition holds; false when the time ran out first. The
+// thread sleeps while no event comes, so that a measurement's CPU time is the program's own
+// and a busy machine's cores stay with the work measured; a timer wakes it every few
+// milliseconds for conditions that no event announces (a time, a value read from a player).
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
+        if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
+
+// python3's HTTP server on a free port of 127.0.0.1, serving a folder from a process of its
+// own, so that the bytes it sends count neither in this process's memory nor in its CPU time.
+// The port is 0 when the server did not start.
+struct FolderServer {
+    explicit FolderServer(const QString& folder)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                  QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                  QStringLiteral("--directory"), folder});
+        const QRegularExpression serving(QStringLiteral("port (\\d+)"));
+        QByteArray output;
+        waitFor([&] {
+            output += process.readAll();
+            port = serving.match(QString::fromUtf8(output)).captured(1).toInt();
+            return port != 0 || process.state() == QProcess::NotRunning;
+        }, 10000);
+    }
+    ~FolderServer()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QString address(const QString& fileName) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(fileName); }
+
+    QProcess process;
+    int port = 0;
+};
 
 // Scrolls the table from the top to its end, 120 points a frame: each frame handles the
 // events that have arrived, moves the content, lays the table out and paints it. The times of

@@ -20,8 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 
@@ -53,31 +51,6 @@ QString episodeFile()
     return path;
 }
 
-// python3's HTTP server on a free port of 127.0.0.1, serving the episode's folder.
-struct Server {
-    explicit Server(const QString& folder)
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                                                  QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                                  QStringLiteral("--directory"), folder});
-        const QRegularExpression serving(QStringLiteral("port (\\d+)"));
-        QByteArray output;
-        BenchSupport::waitFor([&] {
-            output += process.readAll();
-            port = serving.match(QString::fromUtf8(output)).captured(1).toInt();
-            return port != 0 || process.state() == QProcess::NotRunning;
-        }, 10000);
-    }
-    ~Server()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    int port = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,12 +61,12 @@ int main(int argc, char** argv)
     if (episode.isEmpty()) {
         return 1;
     }
-    Server server(QFileInfo(episode).absolutePath());
+    BenchSupport::FolderServer server(QFileInfo(episode).absolutePath());
     if (server.port == 0) {
         std::fprintf(stderr, "the HTTP server did not start\n");
         return 1;
     }
-    const QString address = QStringLiteral("http://127.0.0.1:%1/%2").arg(server.port).arg(QFileInfo(episode).fileName());
+    const QString address = server.address(QFileInfo(episode).fileName());
     GlobalStruct::currentEpisode = {std::make_shared<Episode>(QStringLiteral("Bench Episode"), 0.0, QString(), QString(),
                                                               std::nullopt, address, episodeSeconds)};
     GlobalStruct::currentEpisodeTime = clipStart;

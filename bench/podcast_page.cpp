@@ -1,13 +1,19 @@
-// The podcast page of a podcast with 5,000 episodes, served by the local HTTP server on the
-// offscreen platform at 1280 x 800:
-// - open: from choosing the podcast (the page is made and shown) to its episode rows on
-//   screen, the median of several openings; the longest stretch the GUI thread did not get to
-//   its event loop meanwhile is printed too (the feed is read, parsed, converted and sorted
-//   off the GUI thread);
+// The podcast page of a long-running podcast on the offscreen platform at 1280 x 800:
+// - open: with 5,000 episodes served by the local HTTP server, from choosing the podcast (the
+//   page is made and shown) to its episode rows on screen, the median of several openings; the
+//   longest stretch the GUI thread did not get to its event loop meanwhile is printed too (the
+//   feed is read, parsed, converted and sorted off the GUI thread);
 // - scroll: each frame moves the list by 120 points, lays it out and paints it, from the top
-//   to the end of the list; the median time of a frame.
+//   to the end of the list; the median time of a frame;
+// - memory: with 5,000 and with 20,000 episodes, a fresh process of this program
+//   (--open-once FEED WARM-UP-FEED ARTWORK) presents the page as the library does, its feed
+//   served by a server process of its own; the figure is the resident memory the page takes at
+//   its peak: the process's peak resident size less its resident size before the page was made
+//   (after the page of a short feed, and with the heap's free memory given back). The goal is at
+//   most three times the feed's size.
 #include "Episodes/EpisodesViewController.h"
 #include "Model/GlobalStruct.h"
+#include "platform/media/MediaLibraries.h"
 #include "platform/ui/NavigationController.h"
 #include "support/HttpTestServer.h"
 
@@ -15,17 +21,24 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int itemCount = 5000;
 constexpr int openings = 7;
+constexpr int memoryItemCounts[] = {5000, 20000};
+constexpr double memoryGoalRatio = 3.0; // times the feed's size
 
 // Show notes of a few hundred to a couple of thousand characters, as real feeds carry.
 QString showNotes(int n)
@@ -43,7 +56,7 @@ QString showNotes(int n)
     return notes;
 }
 
-QByteArray bigFeed(const QString& base)
+QByteArray bigFeed(const QString& base, int items)
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
                                  "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>"
@@ -52,7 +65,7 @@ QByteArray bigFeed(const QString& base)
                       .arg(base);
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int n = 0; n < itemCount; ++n) {
+    for (int n = 0; n < items; ++n) {
         // Dates in no order, many sharing a day, so the sort has work to do.
         const int day = 1 + (n * 7919) % 28;
         const int month = (n * 31) % 12;
@@ -103,27 +116,150 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+PodcastPtr showWithFeed(const QString& feedAddress, const QString& artworkAddress, int items)
+{
+    return std::make_shared<Podcast>(QStringLiteral("The Long Running Show"), QStringLiteral("The Hosts"), artworkAddress, items,
+                                     feedAddress, QStringLiteral("News"), std::nullopt);
+}
+
+// The page chosen, made and shown in its navigation controller, in a window of its own at 1280 x 800.
+struct OpenedPage {
+    std::unique_ptr<NavigationController> navigation;
+    EpisodesViewController* page = nullptr;
+};
+
+OpenedPage openPage(const PodcastPtr& podcast)
+{
+    GlobalStruct::currentFeedUrl = *podcast->feedUrl;
+    GlobalStruct::currentPodcast = {podcast};
+    OpenedPage opened;
+    opened.page = new EpisodesViewController;
+    opened.page->isFromMain = true;
+    opened.navigation = std::make_unique<NavigationController>(opened.page);
+    opened.navigation->view()->resize(1280, 800);
+    opened.navigation->view()->show();
+    return opened;
+}
+
+bool rowsShown(EpisodesViewController& page)
+{
+    if (!BenchSupport::waitFor([&] { return episodeRowsShown(page); }, 60000)) {
+        std::fprintf(stderr, "the rows never showed\n");
+        return false;
+    }
+    page.view()->window()->repaint();
+    return true;
+}
+
+// The page as the library opens it: presented by the main screen in a sheet of its own.
+bool presentPage(ViewControllerBase& mainScreen, const PodcastPtr& podcast)
+{
+    GlobalStruct::currentFeedUrl = *podcast->feedUrl;
+    GlobalStruct::currentPodcast = {podcast};
+    auto* page = new EpisodesViewController;
+    page->isFromMain = true;
+    mainScreen.present(new NavigationController(page), false);
+    return rowsShown(*page);
+}
+
+// In a process of its own, over a window standing for the main screen: presents and closes the
+// page of a short feed first, so that what the first page of a run sets up (fonts, the style,
+// the network stack, threads) is there. Then presents the page of the feed and prints the
+// resident sizes before it was made and at the peak since, in MiB.
+int openOnce(const QString& feedAddress, const QString& warmUpAddress, const QString& artworkAddress)
+{
+    ViewControllerBase mainScreen;
+    mainScreen.view()->resize(1280, 800);
+    mainScreen.view()->show();
+    if (!presentPage(mainScreen, showWithFeed(warmUpAddress, artworkAddress, 0))) {
+        return 1;
+    }
+    mainScreen.dismiss(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0); // what the short page left free in the heap is not counted as resident
+    QFile peak(QStringLiteral("/proc/self/clear_refs"));
+    if (!peak.open(QIODevice::WriteOnly) || peak.write("5") != 1) { // the peak resident size starts again from here
+        std::fprintf(stderr, "cannot reset the peak resident size\n");
+        return 1;
+    }
+    peak.close();
+    const double before = BenchSupport::ownMemoryMiB("VmRSS");
+    if (!presentPage(mainScreen, showWithFeed(feedAddress, artworkAddress, 0))) {
+        return 1;
+    }
+    std::printf("resident %.1f peak %.1f\n", before, BenchSupport::ownMemoryMiB("VmHWM"));
+    return 0;
+}
+
+struct PageMemory {
+    double feedMiB;
+    double residentMiB; // of the process, before the page
+    double pageMiB;     // what the page added at the peak
+};
+
+// Writes the feed of `items` episodes into the server's folder; its file name, or empty.
+QString writeFeed(const BenchSupport::FolderServer& server, const QString& folder, int items, qint64* bytes = nullptr)
+{
+    const QString name = QStringLiteral("feed-%1.xml").arg(items);
+    QFile feed(folder + u'/' + name);
+    const QByteArray body = bigFeed(QStringLiteral("http://127.0.0.1:%1").arg(server.port), items);
+    if (!feed.open(QIODevice::WriteOnly) || feed.write(body) != body.size()) {
+        return {};
+    }
+    if (bytes) {
+        *bytes = body.size();
+    }
+    return name;
+}
+
+// The page's memory with a feed of `items` episodes, measured by a fresh process of this program.
+std::optional<PageMemory> measurePageMemory(const BenchSupport::FolderServer& server, const QString& folder, int items)
+{
+    qint64 bytes = 0;
+    const QString feedName = writeFeed(server, folder, items, &bytes);
+    const QString warmUpName = writeFeed(server, folder, 10);
+    if (feedName.isEmpty() || warmUpName.isEmpty()) {
+        return std::nullopt;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-once"), server.address(feedName),
+                                                          server.address(warmUpName), server.address(QStringLiteral("art.png"))});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 4) {
+        return std::nullopt;
+    }
+    const double resident = words[1].toDouble();
+    return PageMemory{double(bytes) / (1024.0 * 1024.0), resident, words[3].toDouble() - resident};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    MediaLibraries::useOneHeap(); // the heap as the program has it
     BenchSupport::Application app(argc, argv);
     GlobalStruct::currentOrderNormal = true;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments[1] == QStringLiteral("--open-once")) {
+        return openOnce(arguments[2], arguments[3], arguments[4]);
+    }
 
     HttpTestServer server;
     const QString base = server.url(QString()).toString();
     HttpTestServer::Response feed;
     feed.contentType = "application/rss+xml";
-    feed.body = bigFeed(base.endsWith(u'/') ? base.chopped(1) : base);
+    feed.body = bigFeed(base.endsWith(u'/') ? base.chopped(1) : base, itemCount);
     server.route(QStringLiteral("/feed.xml"), feed);
     HttpTestServer::Response art;
     art.contentType = "image/png";
     art.body = artworkPng();
     server.route(QStringLiteral("/art.png"), art);
-    const PodcastPtr podcast = std::make_shared<Podcast>(QStringLiteral("The Long Running Show"), QStringLiteral("The Hosts"),
-                                                         server.url(QStringLiteral("/art.png")).toString(), itemCount,
-                                                         server.url(QStringLiteral("/feed.xml")).toString(),
-                                                         QStringLiteral("News"), std::nullopt);
+    const PodcastPtr podcast = showWithFeed(server.url(QStringLiteral("/feed.xml")).toString(),
+                                            server.url(QStringLiteral("/art.png")).toString(), itemCount);
     std::printf("feed: %d items, %.1f MiB\n", itemCount, double(feed.body.size()) / (1024.0 * 1024.0));
 
     // The GUI thread's longest absence from its event loop, sampled by a 1 ms timer.
@@ -138,31 +274,23 @@ int main(int argc, char** argv)
 
     std::vector<double> opens;
     std::vector<double> stalls;
-    std::unique_ptr<NavigationController> navigation;
-    EpisodesViewController* page = nullptr;
+    OpenedPage opened;
     for (int run = 0; run < openings; ++run) {
-        navigation.reset();
+        opened = {};
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
         sinceTick.start();
         longestStall = 0;
         watch.start(1);
-        GlobalStruct::currentFeedUrl = *podcast->feedUrl;
-        GlobalStruct::currentPodcast = {podcast};
-        page = new EpisodesViewController;
-        page->isFromMain = true;
-        navigation = std::make_unique<NavigationController>(page);
-        navigation->view()->resize(1280, 800);
-        navigation->view()->show();
+        opened = openPage(podcast);
+        EpisodesViewController* page = opened.page;
         const double shown = double(clock.nsecsElapsed()) / 1e6;
         BenchSupport::waitFor([&] { return !page->episodes.isEmpty(); }, 30000);
         const double parsed = double(clock.nsecsElapsed()) / 1e6;
-        if (!BenchSupport::waitFor([&] { return episodeRowsShown(*page); }, 30000)) {
-            std::printf("the rows never showed\n");
+        if (!rowsShown(*page)) {
             return 1;
         }
-        navigation->view()->repaint();
         opens.push_back(double(clock.nsecsElapsed()) / 1e6);
         std::printf("open %d: page shown %.1f ms, feed read and parsed %.1f ms, rows on screen %.1f ms\n", run + 1, shown,
                     parsed, opens.back());
@@ -176,7 +304,7 @@ int main(int argc, char** argv)
     std::printf("\nlongest GUI-thread stall while opening: median %.1f ms, worst %.1f ms\n", median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
 
-    TableView& table = *page->tableView;
+    TableView& table = *opened.page->tableView;
     QCoreApplication::processEvents();
     const std::vector<double> frames = BenchSupport::scrollFramesToEnd(table);
     const IndexPath last{1, itemCount - 1};
@@ -186,7 +314,33 @@ int main(int argc, char** argv)
     std::printf("frames: %zu, last row on screen: %s, cells made: %d\n", frames.size(), reachedEnd ? "yes" : "no",
                 table.cellCount());
     std::printf("p95 frame: %.3f ms, worst: %.3f ms\n", sorted[size_t(double(sorted.size()) * 0.95)], sorted.back());
+
+    QTemporaryDir folder;
+    QFile artFile(folder.filePath(QStringLiteral("art.png")));
+    BenchSupport::FolderServer files(folder.path());
+    if (files.port == 0 || !artFile.open(QIODevice::WriteOnly) || artFile.write(art.body) != art.body.size()) {
+        std::fprintf(stderr, "the feed server did not start\n");
+        return 1;
+    }
+    artFile.close();
+    std::vector<std::pair<int, PageMemory>> memory;
+    for (const int items : memoryItemCounts) {
+        const std::optional<PageMemory> measured = measurePageMemory(files, folder.path(), items);
+        if (!measured) {
+            std::fprintf(stderr, "the page of %d episodes could not be measured\n", items);
+            return 1;
+        }
+        std::printf("memory, %d episodes: feed %.1f MiB, process %.1f MiB before the page, page %.1f MiB at its peak "
+                    "(%.2f x the feed, goal %.0f x: %.1f MiB)\n",
+                    items, measured->feedMiB, measured->residentMiB, measured->pageMiB, measured->pageMiB / measured->feedMiB,
+                    memoryGoalRatio, memoryGoalRatio * measured->feedMiB);
+        memory.emplace_back(items, *measured);
+    }
+
     std::printf("figure: podcast_page_open_ms %.1f ms\n", median(opens));
     std::printf("figure: podcast_page_scroll_frame_ms %.3f ms\n", median(frames));
+    for (const auto& [items, measured] : memory) {
+        std::printf("figure: podcast_page_peak_rss_mib_%d %.1f MiB\n", items, measured.pageMiB);
+    }
     return reachedEnd ? 0 : 1;
 }

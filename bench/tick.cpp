@@ -26,13 +26,10 @@
 
 namespace {
 
+// Handles events for that long, sleeping between them.
 void processFor(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    BenchSupport::waitFor([] { return false; }, ms);
 }
 
 } // namespace

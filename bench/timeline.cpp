@@ -2,14 +2,17 @@
 // HTML show notes, RFC 822 dates, enclosures and iTunes tags, about 1.6 KB an item) come from
 // a local HTTP server. Measures, over several runs, the time from posting "createTimeline" to
 // the last merge, and the GUI thread's longest stall meanwhile: the longest gap between two
-// firings of a 1 ms timer (median of the runs; each run also prints how much CPU time the GUI
-// thread itself spent within its longest gap, which tells its own work from a busy machine).
+// firings of a 1 ms timer. The first run's stall is a figure of its own (what the program sets
+// up on first use happens in it), the other figures are medians of the runs. Each run also
+// splits its longest gap into the GUI thread's own CPU time, its time waiting for a core (a
+// busy machine) and the rest, where it was blocked (a lock, a system call): its own wait.
 // All feeds share one host, so the reads run two at a time.
 // Runs in temporary home and XDG folders; nothing of the user's is read or written.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "BenchSupport.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaLibraries.h"
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/HttpTestServer.h"
 
@@ -17,7 +20,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -57,37 +62,55 @@ QByteArray showFeed(int show, int items)
     return xml + "</channel>\n</rss>\n";
 }
 
-struct Run {
-    double ms;
-    double stallMs; // the longest gap between two beats
-    double busyMs;  // the most CPU time the GUI thread spent within one gap
+// Where a stretch of the GUI thread's time went: running, waiting for a core (the machine's
+// load), and the rest, blocked (on a lock, a system call, ...), which is the program's own wait.
+struct Gap {
+    double ms = 0;
+    double cpuMs = 0;
+    double queuedMs = 0;
+    double blockedMs() const { return std::max(0.0, ms - cpuMs - queuedMs); }
 };
 
-double threadCpuMs()
+struct Run {
+    double ms;
+    Gap stall; // the longest gap between two beats
+};
+
+// The GUI thread's CPU time and time spent waiting for a core so far, in ms, from the
+// scheduler's account of the thread. It allocates nothing: the heap's lock is one of the
+// things the thread may be waiting for.
+std::pair<double, double> threadSchedulingMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    static const int file = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[128] = {};
+    if (file < 0 || ::pread(file, text, sizeof text - 1, 0) <= 0) {
+        return {0, 0};
+    }
+    char* rest = nullptr;
+    const double cpuNs = std::strtod(text, &rest);
+    return {cpuNs / 1e6, std::strtod(rest, nullptr) / 1e6};
 }
 
 Run timeRun(int& merges)
 {
     merges = 0;
     QElapsedTimer clock;
-    double stall = 0;
-    double busy = 0;
+    Gap stall;
     qint64 lastBeat = 0;
-    double lastCpu = threadCpuMs();
+    auto [lastCpu, lastQueued] = threadSchedulingMs();
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        const double cpu = threadCpuMs();
-        stall = std::max(stall, double(now - lastBeat) / 1e6);
-        busy = std::max(busy, cpu - lastCpu);
+        const auto [cpu, queued] = threadSchedulingMs();
+        const Gap gap{double(now - lastBeat) / 1e6, cpu - lastCpu, queued - lastQueued};
+        if (gap.ms > stall.ms) {
+            stall = gap;
+        }
         lastBeat = now;
         lastCpu = cpu;
+        lastQueued = queued;
     });
     beat.start();
     clock.start();
@@ -105,13 +128,14 @@ Run timeRun(int& merges)
         std::fprintf(stderr, "only %d of %d feeds merged\n", merges, subscriptions);
         std::exit(1);
     }
-    return {lastMerge, stall, busy};
+    return {lastMerge, stall};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    MediaLibraries::useOneHeap(); // the heap as the program has it
     const BenchSupport::Application app(argc, argv);
 
     HttpTestServer server;
@@ -144,11 +168,13 @@ int main(int argc, char** argv)
     std::vector<double> stalls;
     for (int run = 0; run < runs; ++run) {
         const Run result = timeRun(merges);
-        std::printf("run %d: last merge after %.0f ms, longest GUI stall %.1f ms, most GUI CPU in one stall %.1f ms\n", run + 1,
-                    result.ms, result.stallMs, result.busyMs);
+        std::printf("run %d: last merge after %.0f ms, longest GUI stall %.1f ms (running %.1f, waiting for a core %.1f, "
+                    "blocked %.1f)\n",
+                    run + 1, result.ms, result.stall.ms, result.stall.cpuMs, result.stall.queuedMs, result.stall.blockedMs());
         times.push_back(result.ms);
-        stalls.push_back(result.stallMs);
+        stalls.push_back(result.stall.ms);
     }
+    const double firstStall = stalls.front();
     std::printf("timeline: %lld entries, newest \"%s\"\n", static_cast<long long>(GlobalStruct::timelineEpisodes.size()),
                 qPrintable(GlobalStruct::timelineEpisodes.value(0) ? GlobalStruct::timelineEpisodes[0]->title : QString()));
     std::sort(times.begin(), times.end());
@@ -156,5 +182,6 @@ int main(int argc, char** argv)
     std::printf("median of %d runs; the worst stall of any run: %.1f ms\n", runs, stalls.back());
     std::printf("figure: timeline_200_feeds_ms %.0f ms\n", times[runs / 2]);
     std::printf("figure: timeline_gui_stall_ms %.1f ms\n", stalls[runs / 2]);
+    std::printf("figure: timeline_first_gui_stall_ms %.1f ms\n", firstStall);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/FirstFrame.h"
 
 #include <QLibrary>
@@ -151,6 +152,11 @@ void loadInBackground()
         return;
     }
     state.loading = true;
+    // No thread can start while the loader maps libmpv's libraries (a new thread's storage is
+    // set up under the loader's lock), which takes it a quarter of a second. The thread of the
+    // feed reads and downloads starts now, not with the first feed read: at start-up that is
+    // the library's refresh, which would hold up the window until the load is done.
+    HttpClient::transfers();
     QThreadPool::globalInstance()->start([] {
         if (MediaLibraries::mpv() && oneHeap) {
             reserveProbeBlock();

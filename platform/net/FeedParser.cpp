@@ -14,6 +14,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,10 +74,7 @@ private:
 
 bool isAsciiSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
-// The text without surrounding white space; absent when nothing is left. ASCII white space
-// is cut from the bytes before they are converted (no second copy of long descriptions);
-// other white space (a no-break space from "&nbsp;") is trimmed after conversion.
-std::optional<QString> trimmedText(std::string_view utf8)
+std::string_view withoutAsciiSpace(std::string_view utf8)
 {
     while (!utf8.empty() && isAsciiSpace(utf8.front())) {
         utf8.remove_prefix(1);
@@ -84,17 +82,39 @@ std::optional<QString> trimmedText(std::string_view utf8)
     while (!utf8.empty() && isAsciiSpace(utf8.back())) {
         utf8.remove_suffix(1);
     }
+    return utf8;
+}
+
+bool endsOutsideAscii(std::string_view utf8)
+{
+    return !utf8.empty() && (uchar(utf8.front()) >= 0x80 || uchar(utf8.back()) >= 0x80);
+}
+
+// The text without surrounding white space; absent when nothing is left. ASCII white space
+// is cut from the bytes before they are converted (no second copy of long descriptions);
+// other white space (a no-break space from "&nbsp;") is trimmed after conversion.
+std::optional<QString> trimmedText(std::string_view utf8)
+{
+    utf8 = withoutAsciiSpace(utf8);
     if (utf8.empty()) {
         return std::nullopt;
     }
     QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (uchar(utf8.front()) >= 0x80 || uchar(utf8.back()) >= 0x80) {
+    if (endsOutsideAscii(utf8)) {
         text = text.trimmed();
         if (text.isEmpty()) {
             return std::nullopt;
         }
     }
     return text;
+}
+
+// Whether trimmedText would leave nothing; only a text that starts or ends outside ASCII is
+// converted to find out.
+bool isBlank(std::string_view utf8)
+{
+    utf8 = withoutAsciiSpace(utf8);
+    return utf8.empty() || (endsOutsideAscii(utf8) && !trimmedText(utf8));
 }
 
 // A text as written in the document (not CDATA): references decoded, then trimmed.
@@ -117,43 +137,82 @@ void appendNodeText(pugi::xml_node node, std::string& out)
     }
 }
 
-// The element's own text (its text and CDATA children), references decoded, trimmed.
-std::optional<QString> textOf(pugi::xml_node element)
-{
-    pugi::xml_node child = element.first_child();
-    while (child && child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) {
-        child = child.next_sibling();
-    }
-    if (!child) {
-        return std::nullopt;
-    }
-    if (!child.next_sibling()) {
-        return child.type() == pugi::node_cdata ? trimmedText(child.value()) : decodedText(child.value());
-    }
-    std::string text;
-    for (; child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            appendNodeText(child, text);
+// An element's text in UTF-8, not yet trimmed: where the document has it as one piece, the
+// piece itself in the tree's buffer, else put together here.
+class RawText {
+public:
+    // The element's own text (its text and CDATA children), references decoded.
+    explicit RawText(pugi::xml_node element)
+    {
+        pugi::xml_node child = element.first_child();
+        while (child && !isText(child)) {
+            child = child.next_sibling();
+        }
+        if (!child) {
+            return;
+        }
+        m_present = true;
+        const std::string_view value(child.value());
+        if (!child.next_sibling() && (child.type() == pugi::node_cdata || value.find('&') == std::string_view::npos)) {
+            m_text = value;
+            return;
+        }
+        for (; child; child = child.next_sibling()) {
+            if (isText(child)) {
+                appendNodeText(child, m_assembled);
+            }
         }
     }
-    return trimmedText(text);
+
+    // A description may hold its HTML unescaped (<description><p>…</p></description>): its text
+    // is then that markup, written out as read, references left for the HTML reader.
+    static RawText markupOf(pugi::xml_node element)
+    {
+        if (!element.find_child([](pugi::xml_node child) { return child.type() == pugi::node_element; })) {
+            return RawText(element);
+        }
+        struct Writer : pugi::xml_writer {
+            explicit Writer(std::string& markup) : markup(markup) {}
+            void write(const void* data, size_t size) override { markup.append(static_cast<const char*>(data), size); }
+            std::string& markup;
+        };
+        RawText markup;
+        markup.m_present = true;
+        Writer writer(markup.m_assembled);
+        for (const pugi::xml_node child : element.children()) {
+            child.print(writer, "", pugi::format_raw | pugi::format_no_escapes);
+        }
+        return markup;
+    }
+
+    bool isPresent() const { return m_present; }
+    // Whether the text is a piece of the tree's buffer.
+    bool isPiece() const { return m_assembled.empty(); }
+    std::string_view text() const { return isPiece() ? m_text : std::string_view(m_assembled); }
+
+private:
+    RawText() = default;
+    static bool isText(pugi::xml_node node) { return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata; }
+
+    bool m_present = false;
+    std::string_view m_text;
+    std::string m_assembled;
+};
+
+std::optional<QString> trimmedText(const RawText& raw)
+{
+    return raw.isPresent() ? trimmedText(raw.text()) : std::nullopt;
 }
 
-// A description may hold its HTML unescaped (<description><p>…</p></description>): its text
-// is then that markup, written out as read, references left for the HTML reader.
+// The element's own text, references decoded, trimmed.
+std::optional<QString> textOf(pugi::xml_node element)
+{
+    return trimmedText(RawText(element));
+}
+
 std::optional<QString> markupOf(pugi::xml_node element)
 {
-    if (!element.find_child([](pugi::xml_node child) { return child.type() == pugi::node_element; })) {
-        return textOf(element);
-    }
-    struct Writer : pugi::xml_writer {
-        std::string markup;
-        void write(const void* data, size_t size) override { markup.append(static_cast<const char*>(data), size); }
-    } writer;
-    for (const pugi::xml_node child : element.children()) {
-        child.print(writer, "", pugi::format_raw | pugi::format_no_escapes);
-    }
-    return trimmedText(writer.markup);
+    return trimmedText(RawText::markupOf(element));
 }
 
 std::optional<QString> attributeOf(pugi::xml_node element, const char* name)
@@ -184,7 +243,8 @@ void setOnce(std::optional<T>& field, Read read)
     }
 }
 
-RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names)
+// An item's fields but its description, which is left as it lies in the tree (see readDocument).
+RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names, std::optional<RawText>& description)
 {
     RSSFeedItem result;
     for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
@@ -205,7 +265,12 @@ RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names)
         } else if (name == "title") {
             setOnce(result.title, [&] { return textOf(child); });
         } else if (name == "description") {
-            setOnce(result.description, [&] { return markupOf(child); });
+            if (!description) {
+                description = RawText::markupOf(child);
+                if (isBlank(description->text())) {
+                    description.reset();
+                }
+            }
         } else if (name == "pubDate") {
             setOnce(result.pubDate, [&] { return textOf(child); });
         } else if (name == "enclosure") {
@@ -215,11 +280,14 @@ RSSFeedItem readItem(pugi::xml_node item, const ElementNames& names)
     return result;
 }
 
-RSSFeed readChannel(pugi::xml_node channel, const ElementNames& names)
+// The channel's fields and items, with the items' descriptions as they lie in the tree, one per item.
+RSSFeed readChannel(pugi::xml_node channel, const ElementNames& names, std::vector<std::optional<RawText>>& descriptions)
 {
     RSSFeed feed;
     QList<RSSFeedItem> items;
-    items.reserve(std::distance(channel.children("item").begin(), channel.children("item").end()));
+    const auto itemCount = std::distance(channel.children("item").begin(), channel.children("item").end());
+    items.reserve(itemCount);
+    descriptions.reserve(size_t(itemCount));
     for (pugi::xml_node child = channel.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
             continue;
@@ -227,7 +295,7 @@ RSSFeed readChannel(pugi::xml_node channel, const ElementNames& names)
         const std::string_view name(child.name());
         const std::string_view iTunes = names.iTunesLocalName(name);
         if (name == "item") {
-            items.append(readItem(child, names));
+            items.append(readItem(child, names, descriptions.emplace_back()));
         } else if (!iTunes.empty()) {
             if (iTunes == "author") {
                 setOnce(feed.iTunesAuthor, [&] { return textOf(child); });
@@ -314,10 +382,35 @@ void closeUnfinishedCdata(QByteArray& document)
     }
 }
 
+// The items' descriptions made strings, from the last item back. With the buffer the tree was
+// read from (once the tree's nodes are gone), the buffer is given back from its end as the texts
+// in it are done, in steps of releaseBytes.
+void setDescriptions(QList<RSSFeedItem>& items, const std::vector<std::optional<RawText>>& descriptions, QByteArray* buffer)
+{
+    constexpr qsizetype releaseBytes = 1 << 20;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const std::optional<RawText>& description = descriptions[size_t(i)];
+        if (!description) {
+            continue;
+        }
+        const std::string_view text = description->text();
+        items[i].description = trimmedText(text);
+        if (buffer && description->isPiece() && buffer->constEnd() - text.data() >= releaseBytes) {
+            buffer->resize(text.data() - buffer->constData());
+            buffer->squeeze(); // shrinks the block where it lies, freeing its end
+        }
+    }
+}
+
 // The feed of a parsed document. xmlError is empty for a document read to its end, else the
 // fault where reading stopped: what was read before it is used when its start is a feed,
 // and the fault is kept in the result for the console.
-FeedParseResult readDocument(const pugi::xml_document& xml, const QString& xmlError)
+// `buffer` is the document the tree was read from in place, or null when the tree holds its own
+// texts. The items' descriptions, most of a feed's text, become strings (UTF-16, twice their
+// UTF-8) last: with a buffer, after the tree's nodes are gone and while the buffer is given back,
+// so that a podcast of thousands of episodes never holds its document, its tree and all its
+// strings at once.
+FeedParseResult readDocument(pugi::xml_document& xml, const QString& xmlError, QByteArray* buffer)
 {
     const pugi::xml_node root = xml.document_element();
     const std::string_view rootName = root ? localName(root.name()) : std::string_view();
@@ -337,8 +430,15 @@ FeedParseResult readDocument(const pugi::xml_document& xml, const QString& xmlEr
         return failure(xmlError.isEmpty() ? QStringLiteral("RSS document without a channel") : xmlError);
     }
     FeedParseResult result = success(FeedFormat::rss);
-    result.rss = readChannel(channel, ElementNames(iTunesPrefix(root, channel)));
+    std::vector<std::optional<RawText>> descriptions;
+    result.rss = readChannel(channel, ElementNames(iTunesPrefix(root, channel)), descriptions);
     result.error = xmlError;
+    if (buffer) {
+        xml.reset();
+    }
+    if (result.rss.items) {
+        setDescriptions(*result.rss.items, descriptions, buffer);
+    }
     return result;
 }
 
@@ -422,14 +522,17 @@ FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
 
     FeedParseResult fast;
     {
-        // pugixml reads a copy (its in-place reading overwrites delimiters): the bytes stay
-        // as they came for the recovering parser, should this reading stop at a fault.
+        // pugixml reads a copy in place (it overwrites delimiters): the bytes stay as they came
+        // for the recovering parser, should this reading stop at a fault.
+        QByteArray copy(document.constData(), document.size());
         pugi::xml_document xml;
-        const pugi::xml_parse_result parsed = xml.load_buffer(document.constData(), size_t(document.size()), parseOptions, pugi::encoding_utf8);
+        const pugi::xml_parse_result parsed = xml.load_buffer_inplace(copy.data(), size_t(copy.size()), parseOptions, pugi::encoding_utf8);
         if (parsed) {
-            return readDocument(xml, {});
+            document = QByteArray(); // a whole reading needs no second copy
+            return readDocument(xml, {}, &copy);
         }
-        fast = readDocument(xml, QStringLiteral("XML error: %1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset));
+        fast = readDocument(xml, QStringLiteral("XML error: %1 at byte %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset),
+                            &copy);
     }
     // A fault in the middle (a mis-nested tag in one description) would cut off every item
     // after it: the recovering parser reads on past it, and the reading with more items wins.
@@ -437,6 +540,6 @@ FeedParseResult FeedParser::parse(QByteArray bytes, QByteArrayView contentType)
     if (!XmlRecovery::read(document, recoveredXml)) {
         return fast;
     }
-    FeedParseResult recovered = readDocument(recoveredXml, fast.error);
+    FeedParseResult recovered = readDocument(recoveredXml, fast.error, nullptr);
     return itemsRead(recovered) > itemsRead(fast) ? recovered : fast;
 }

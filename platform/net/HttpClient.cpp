@@ -254,7 +254,14 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
     auto limits = std::make_shared<Limits>(Limits{.maxBytes = maxBytes, .deadline = QDeadlineTimer(m_timeLimitMs), .timeLimitMs = m_timeLimitMs});
     // The body is taken as it arrives, so that the buffer bound of start() holds.
     auto body = std::make_shared<QByteArray>();
-    const ReplyHandler onData = [body](QNetworkReply* reply) { body->append(reply->readAll()); };
+    const ReplyHandler onData = [body, maxBytes](QNetworkReply* reply) {
+        if (body->isEmpty()) {
+            // Room for the whole body at once: grown step by step, a large feed would leave the
+            // copies of its earlier steps behind in the heap.
+            body->reserve(std::clamp<qint64>(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0, maxBytes));
+        }
+        body->append(reply->readAll());
+    };
     start(url, maximumRedirects, limits, onData, [body, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
         response.error = error;

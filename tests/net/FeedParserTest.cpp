@@ -39,6 +39,49 @@ TEST(FeedParser, DecodesKnownHtmlEntitiesAndKeepsUnknownOnesAndBareAmpersands)
     EXPECT_EQ(item.enclosureUrl, QStringLiteral("https://example.com/a.mp3?x=1&y=2&z=3"));
 }
 
+TEST(FeedParser, ReadsAnItemsDescriptionInEveryFormItTakes)
+{
+    const struct {
+        const char* description; // the item's elements
+        const char* read;        // nullptr: none
+    } cases[] = {
+        {"<description><![CDATA[ \n <p>Notes</p>\t]]></description>", "<p>Notes</p>"},
+        {"<description>Q &amp; A &lt;live&gt;</description>", "Q & A <live>"},
+        {"<description>Part one, <![CDATA[<b>part two</b>]]> and &#233;nd</description>", "Part one, <b>part two</b> and \u00e9nd"},
+        {"<description><![CDATA[line\r\nnext]]></description>", "line\nnext"},
+        {"<description> <p>Unescaped &amp; <b>kept</b></p> </description>", "<p>Unescaped &amp; <b>kept</b></p>"},
+        {"<description>\u00a0 </description><description>The second</description>", "The second"},
+        {"<description>   </description>", nullptr},
+        {"<description/><title>T</title>", nullptr},
+    };
+    for (const auto& c : cases) {
+        const FeedParseResult result = FeedParser::parse(QByteArray("<rss><channel><item>") + c.description + "</item></channel></rss>");
+        ASSERT_TRUE(result.rss.items) << c.description;
+        const std::optional<QString> read = result.rss.items->at(0).description;
+        EXPECT_EQ(read, c.read ? std::optional(str(c.read)) : std::nullopt) << c.description;
+    }
+}
+
+TEST(FeedParser, KeepsEveryDescriptionOfALongFeedWhole)
+{
+    // Megabytes of show notes, a few of them written as escaped text rather than CDATA.
+    QByteArray feed = "<rss><channel><title>Long</title>";
+    const auto notes = [](int item) {
+        return "<p>Notes of episode " + QByteArray::number(item) + "</p>" + QByteArray("<p>More words.</p>").repeated(200 + item % 7);
+    };
+    for (int item = 0; item < 1200; ++item) {
+        feed += "<item><title>" + QByteArray::number(item) + "</title><description>";
+        feed += item % 100 == 0 ? notes(item).replace("<", "&lt;") : "<![CDATA[" + notes(item) + "]]>";
+        feed += "</description></item>";
+    }
+    const FeedParseResult result = FeedParser::parse(feed + "</channel></rss>");
+    ASSERT_TRUE(result.rss.items) << result.error.toStdString();
+    ASSERT_EQ(result.rss.items->size(), 1200);
+    for (int item = 0; item < 1200; ++item) {
+        ASSERT_EQ(result.rss.items->at(item).description, QString::fromUtf8(notes(item))) << item;
+    }
+}
+
 TEST(FeedParser, ReadsDeclaredEncodingsAsUtf8)
 {
     const struct {
