@@ -21,6 +21,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/FakeAudioPlayer.h"
 #include "support/HttpTestServer.h"
+#include "support/Pointer.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +75,10 @@ protected:
     {
         fake = new FakeAudioPlayer;
         auto* screen = new ShareClipViewController(fake);
-        host.present(new NavigationController(screen), false);
+        auto* navigation = new NavigationController(screen);
+        host.present(navigation, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->containerView->parentWidget() == screen->view(); }, 5000));
+        EXPECT_TRUE(Pointer::waitUntilPresented(navigation->sheetWindow()));
         return screen;
     }
 
@@ -88,7 +91,10 @@ protected:
     {
         screen->didSelectRow(*screen->tableView, {0, index});
         auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
-        return sheet ? qobject_cast<PickerView*>(sheet->contentView()) : nullptr;
+        if (!sheet || !Pointer::waitUntilPresented(sheet->popup())) {
+            return nullptr;
+        }
+        return qobject_cast<PickerView*>(sheet->contentView());
     }
 
     void serveEpisode()
