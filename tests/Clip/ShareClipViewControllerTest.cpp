@@ -163,6 +163,25 @@ TEST(ShareClipFormatTest, TimesAndTenths)
     }
 }
 
+TEST_F(ShareClipTest, ALongTitleInThePictureEndsBeforeTheTimes)
+{
+    const QString title = QStringLiteral("An Extremely Long Episode Title That Goes On And On For Ages");
+    ASSERT_EQ(title.size(), 60);
+    GlobalStruct::currentEpisode = {std::make_shared<Episode>(title, 0.0, QString(), QStringLiteral("Host"), std::nullopt,
+                                                              GlobalStruct::currentEpisode.first()->streamUrl, 2400.0)};
+    ShareClipViewController* screen = open();
+    Label* shown = nullptr;
+    for (Label* label : screen->containerView->findChildren<Label*>()) {
+        shown = label->text() == title ? label : shown;
+    }
+    ASSERT_TRUE(shown);
+    const double timesLeft = screen->timeText->x() + (screen->timeText->width() - screen->timeText->sizeThatFits(460).width()) / 2;
+    EXPECT_LT(shown->frame().right(), timesLeft);
+    const QStringList lines = shown->visibleLines(shown->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+}
+
 TEST_F(ShareClipTest, OpensWithItsRowsThePictureAndThePreviewPausedAtThePlayersPosition)
 {
     ShareClipViewController* screen = open();
