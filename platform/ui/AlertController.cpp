@@ -111,7 +111,7 @@ QFont fittingEntryFont(const AlertAction& action, double width)
 }
 
 // A thin indicator over the right edge of a scrolling list that moves with it.
-ScrollIndicator* addScrollIndicator(QWidget* popup, QScrollArea* scroller)
+void addScrollIndicator(QWidget* popup, QScrollArea* scroller)
 {
     auto* indicator = new ScrollIndicator(popup);
     QScrollBar* bar = scroller->verticalScrollBar();
@@ -121,7 +121,6 @@ ScrollIndicator* addScrollIndicator(QWidget* popup, QScrollArea* scroller)
     });
     QObject::connect(bar, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
     QObject::connect(indicator, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
-    return indicator;
 }
 
 } // namespace
@@ -194,12 +193,12 @@ void AlertController::select(int index)
 bool AlertController::showPresented(ViewControllerBase* presenter)
 {
     QWidget* window = presenter->view()->window();
-    // The sheet stays inside the application's window (and the screen), whichever sheet presents it.
-    const QWidget* application = Presentation::applicationWindow(window);
+    // The sheet stays inside the application window's content (and the screen), whichever
+    // sheet presents it.
     const QScreen* screen = m_sourceView ? m_sourceView->screen() : window->screen();
     QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), window->size());
-    if (application->isVisible()) {
-        area &= QRect(application->mapToGlobal(QPoint(0, 0)), application->size());
+    if (Presentation::applicationWindow(window)->isVisible()) {
+        area &= Presentation::contentArea(window);
     }
     m_popup = buildPopup(window, area.width() - 2 * kMargin);
     const QSize size = m_popup->size();
@@ -272,11 +271,15 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow, double widthAvailabl
     if (m_contentView) {
         card->addRow(m_contentView, m_contentHeight);
     }
-    QWidget* cancelRow = nullptr;
+    View* cancelRow = nullptr;
     for (int i : order) {
         QWidget* row = buildEntryRow(i, width);
         if (m_actions[i].style == AlertAction::Style::Cancel && !cancelRow) {
-            cancelRow = row; // stays in sight below the entries when they scroll
+            // Stays in sight below the entries when they scroll, on the card's colour.
+            cancelRow = new View;
+            cancelRow->setBackgroundColor(Colors::tertiarySystemBackground());
+            row->setParent(cancelRow);
+            Views::setFrame(row, QRectF(0, 0, width, kRowHeight));
         } else {
             card->addRow(row, kRowHeight);
         }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,17 +85,24 @@ private:
     QElapsedTimer m_since;
 };
 
-// A view under the sheet whose soft shadow the dimming paints; the sheet covers the view itself.
-View* makeShadowCaster(View* parent)
-{
-    auto* caster = new View(parent);
-    caster->setBackgroundColor(Colors::black());
-    caster->setCornerRadius(SheetWindow::cornerRadius);
-    caster->setShadow({QColor(Qt::black), 0.0, QPointF(0, 8), 30});
-    caster->setAttribute(Qt::WA_TransparentForMouseEvents);
-    caster->hide();
-    return caster;
-}
+// A view under the sheet that casts its soft shadow (its parent, the dimming, paints the shadow
+// of its rounded background) but paints nothing itself: the sheet's cut corners show the
+// dimmed window.
+class ShadowCaster : public View {
+public:
+    explicit ShadowCaster(View* parent)
+        : View(parent)
+    {
+        setBackgroundColor(Colors::black());
+        setCornerRadius(SheetWindow::cornerRadius);
+        setShadow({QColor(Qt::black), 0.0, QPointF(0, 8), 30});
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 // The sheet's edge, drawn over its content: a hairline along the rounded outline, which also
 // smooths the outline's cut pixels.
@@ -150,11 +158,19 @@ QWidget* applicationWindow(const QWidget* view)
     return window;
 }
 
+QRect contentArea(const QWidget* view)
+{
+    const QWidget* window = applicationWindow(view);
+    const auto* main = qobject_cast<const QMainWindow*>(window);
+    const QWidget* content = main && main->centralWidget() ? main->centralWidget() : window;
+    return {content->mapToGlobal(QPoint(0, 0)), content->size()};
+}
+
 } // namespace Presentation
 
 DimmingView::DimmingView(QWidget* window)
     : View(window)
-    , m_shadowCaster(makeShadowCaster(this))
+    , m_shadowCaster(new ShadowCaster(this))
 {
     setGeometry(window->rect());
     window->installEventFilter(this);

@@ -31,6 +31,9 @@ bool isHoldingInput(const QWidget* window);
 
 // The application window a view belongs to: a sheet counts as the window it was presented over.
 QWidget* applicationWindow(const QWidget* view);
+// Where a popup presented from a view may lie, in screen coordinates: the application window's
+// content, below its menu bar and toolbar (the whole window while it is not shown).
+QRect contentArea(const QWidget* view);
 
 } // namespace Presentation
 
