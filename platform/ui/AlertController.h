@@ -3,8 +3,12 @@
 // and alignment of its own), an optional message (paragraphs split by blank lines,
 // left-aligned on request) and entries with a title, symbol, style and
 // handler. Presented, it opens as a popup anchored to a source view (or centred in the
-// presenter's window). Choosing an entry closes it, then runs the entry's handler; closing
-// it from outside runs the cancel entry's handler.
+// presenter's window). It is at least 300 points wide and as wide as its longest entry needs
+// within the application's window, past which that entry's font shrinks until it fits; it
+// never reaches past the window, and entries that do not fit scroll under the cancel entry.
+// It takes no input until its presentation has finished (see Presentation). Choosing an
+// entry closes it, then runs the entry's handler; closing it from outside runs the cancel
+// entry's handler.
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewControllerBase.h"
 
@@ -77,7 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* buildPopup(QWidget* parentWindow);
+    QWidget* buildPopup(QWidget* parentWindow, double widthAvailable);
+    QWidget* buildEntryRow(int index, double width);
     static void fitPopupHeight(QWidget* popup, int height);
 
     std::optional<QString> m_title;

@@ -31,6 +31,11 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted);
 
+    // A close control (the "xmark" or "Dismiss" of a screen): Escape in a sheet whose screen
+    // shows one in its bar presses it, unless the screen has an Escape command of its own.
+    bool isCloseControl() const { return m_closeControl; }
+    void setCloseControl(bool closes) { m_closeControl = closes; }
+
     // A number the screens attach (the row of a cell's button).
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
@@ -62,6 +67,7 @@ private:
     Qt::Alignment m_contentAlignment = Qt::AlignCenter;
     bool m_highlighted = false;
     bool m_tracking = false;
+    bool m_closeControl = false;
     int m_tag = 0;
     std::vector<std::function<void()>> m_actions;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/ContextMenu.h"
 
 #include "platform/ui/Colors.h"
+#include "platform/ui/Presentation.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -28,6 +29,7 @@ QMenu* ContextMenuInteraction::buildMenu(const Menu& model, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { Presentation::holdInput(menu); });
     if (!model.title.isEmpty()) {
         menu->addSection(model.title);
     }

@@ -30,6 +30,14 @@ QFont::Weight qtWeight(FontWeight weight)
     return QFont::Normal;
 }
 
+// The font the program ships for the characters that fonts on a fresh machine lack (the
+// explicit marker). Registered before the first font is made, it is among the fonts that text
+// falls back on for a character the system font has no glyph for.
+void registerSymbolsFont()
+{
+    [[maybe_unused]] static const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/VelloraphSymbols.ttf"));
+}
+
 } // namespace
 
 namespace Fonts {
@@ -37,6 +45,7 @@ namespace Fonts {
 QFont system(double pointSize, FontWeight weight)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    registerSymbolsFont();
     // Points of the screens are logical pixels, so the font is sized in pixels.
     font.setPixelSize(std::max(1, int(std::lround(pointSize))));
     font.setWeight(qtWeight(weight));

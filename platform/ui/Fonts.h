@@ -10,7 +10,8 @@ namespace Fonts {
 
 // The font of a text style (the platform's default sizes; headline is semibold).
 QFont preferred(TextStyle style);
-// The system font at a point size and weight.
+// The system font at a point size and weight; characters it lacks are drawn from the
+// program's symbols font where that has them.
 QFont system(double pointSize, FontWeight weight = FontWeight::Regular);
 // The point size of a font made here.
 double pointSize(const QFont& font);

@@ -4,17 +4,28 @@
 #include "platform/ui/Fonts.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <cmath>
+
+namespace {
+
+// The editor's own margin on each side of its text.
+constexpr double kEditorMargin = 2.0;
+
+} // namespace
 
 TextField::TextField(QWidget* parent)
     : View(parent)
     , m_editor(new QLineEdit(this))
+    , m_font(Fonts::preferred(TextStyle::Body))
 {
     m_editor->setFrame(false);
-    m_editor->setFont(Fonts::preferred(TextStyle::Body));
+    m_editor->setFont(m_font);
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_editor->installEventFilter(this);
     connect(m_editor, &QLineEdit::textEdited, this, &TextField::editingChanged);
+    connect(m_editor, &QLineEdit::textChanged, this, &TextField::fitFont);
     connect(m_editor, &QLineEdit::returnPressed, this, &TextField::returnPressed);
     setFocusProxy(m_editor);
     appearanceChanged();
@@ -39,11 +50,27 @@ QString TextField::placeholder() const
 void TextField::setPlaceholder(const QString& placeholder)
 {
     m_editor->setPlaceholderText(placeholder);
+    fitFont();
 }
 
 void TextField::setFont(const QFont& font)
 {
-    m_editor->setFont(font);
+    m_font = font;
+    fitFont();
+}
+
+void TextField::fitFont()
+{
+    QFont font = m_font;
+    const QString placeholder = m_editor->placeholderText();
+    const double room = m_editor->width() - 2 * kEditorMargin - 1;
+    const double needed = QFontMetricsF(font).horizontalAdvance(placeholder);
+    if (m_editor->text().isEmpty() && needed > room && room > 0) {
+        font.setPixelSize(std::max(1, int(std::floor(Fonts::pointSize(font) * room / needed))));
+    }
+    if (m_editor->font() != font) {
+        m_editor->setFont(font);
+    }
 }
 
 void TextField::setTextColor(const Color& color)
@@ -101,6 +128,7 @@ void TextField::layoutSubviews()
         area = placeholderRect(b);
     }
     m_editor->setGeometry(area.translated(m_textOffset, 0).toRect());
+    fitFont();
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event)

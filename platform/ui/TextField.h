@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text field. The text, the placeholder and the editing area sit in rectangles
 // that subclasses may change (textRect, placeholderRect, editingRect, each from the
-// bounds). Editing events: began, changed, ended, and return pressed.
+// bounds); a placeholder too long for its rectangle is drawn in a font made smaller until it
+// fits. Editing events: began, changed, ended, and return pressed.
 #include "platform/ui/View.h"
 
 #include <QFont>
@@ -17,6 +18,7 @@ public:
     void setText(const QString& text);
     QString placeholder() const;
     void setPlaceholder(const QString& placeholder);
+    QFont font() const { return m_font; }
     void setFont(const QFont& font);
     void setTextColor(const Color& color);
     void setPlaceholderColor(const Color& color);
@@ -48,7 +50,10 @@ protected:
     void appearanceChanged() override;
 
 private:
+    void fitFont();
+
     QLineEdit* m_editor;
+    QFont m_font;
     bool m_editing = false;
     std::optional<Color> m_textColor;
     std::optional<Color> m_placeholderColor;

@@ -2,12 +2,12 @@
 
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Presentation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -27,16 +27,6 @@ std::optional<bool>& landscapeOverride()
 {
     static std::optional<bool> value;
     return value;
-}
-
-// A form sheet's size on a tablet, kept inside the presenter's window.
-QSize sheetSize(const QWidget* presenterWindow)
-{
-    QSize size(540, 620);
-    if (presenterWindow && presenterWindow->isVisible()) {
-        size = size.boundedTo(presenterWindow->size() - QSize(40, 40)).expandedTo(QSize(320, 320));
-    }
-    return size;
 }
 
 void runLater(QObject* context, std::function<void()> completion)
@@ -150,25 +140,33 @@ bool ViewControllerBase::showPresented(ViewControllerBase*)
 
 void ViewControllerBase::openSheet(ViewControllerBase* controller)
 {
-    QWidget* presenterWindow = view()->window();
-    auto* sheet = new QWidget(presenterWindow, Qt::Dialog);
-    sheet->setWindowModality(Qt::WindowModal);
+    auto* sheet = new SheetWindow(view()->window(), controller->view());
     sheet->setWindowTitle(controller->title());
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(controller->view());
-    const QSize size = sheetSize(presenterWindow);
-    sheet->resize(size);
-    if (presenterWindow->isVisible()) {
-        QRect area(QPoint(), size);
-        area.moveCenter(presenterWindow->geometry().center());
-        sheet->move(area.topLeft());
-    }
     QPointer<ViewControllerBase> guard(controller);
-    new KeyCommandDispatcher(sheet, [guard] { return guard ? guard->keyCommands() : QList<KeyCommand>{}; });
+    auto* keys = new KeyCommandDispatcher(sheet, [guard] { return guard ? guard->keyCommands() : QList<KeyCommand>{}; });
+    keys->addCommand(dismissKeyCommand([guard] {
+        if (Button* close = guard ? guard->closeControl() : nullptr) {
+            close->sendActions();
+        }
+    }));
     sheet->installEventFilter(controller);
     controller->m_sheet = sheet;
     sheet->show();
+}
+
+Button* ViewControllerBase::closeControl() const
+{
+    const auto* navigation = qobject_cast<const NavigationController*>(this);
+    const ViewControllerBase* top = navigation ? navigation->topViewController() : this;
+    if (!top) {
+        return nullptr;
+    }
+    for (QWidget* item : {top->navigationItem()->leftBarButtonItem(), top->navigationItem()->rightBarButtonItem()}) {
+        if (auto* button = qobject_cast<Button*>(item); button && button->isCloseControl() && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 void ViewControllerBase::dismiss(bool, std::function<void()> completion)
@@ -219,12 +217,9 @@ bool ViewControllerBase::isSplitScreen(const QWidget* view)
     if (!view) {
         return false;
     }
-    const QWidget* window = view->window();
     // A presented sheet lies over its presenter's window, and that window is the one a
     // screen in the sheet measures, as a form sheet measures the window it covers.
-    while (window->windowType() == Qt::Dialog && window->parentWidget()) {
-        window = window->parentWidget()->window();
-    }
+    const QWidget* window = Presentation::applicationWindow(view);
     if (!window->isVisible() || !window->screen()) {
         return false; // not in an application window
     }

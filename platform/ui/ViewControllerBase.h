@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class Button;
 class NavigationController;
 
 // Title and bar items a screen shows in its navigation controller's bar. The items are
@@ -114,6 +115,8 @@ private:
 
     void dismissPresented(std::function<void()> completion);
     void openSheet(ViewControllerBase* controller);
+    // The close control in the bar of the screen in front, if it shows one.
+    Button* closeControl() const;
 
     QPointer<View> m_view;
     NavigationItem* m_navigationItem;

@@ -264,15 +264,6 @@ void ShareClipViewController::setupClipView()
     containerView->setParent(view());
     containerView->show();
 
-    auto* title = new Label(containerView);
-    title->setText(episode ? episode->title : QString());
-    title->setNumberOfLines(2);
-    title->setTextColor(Colors::label().withAlphaComponent(0.5));
-    title->setFont(Fonts::system(16, FontWeight::Bold));
-    title->setTextAlignment(Qt::AlignLeft);
-    title->setFrame(QRectF(20, 20, 300, title->heightForWidthF(300)));
-    title->show();
-
     timeText->setParent(containerView);
     timeText->setFrame(QRectF(20, 20, 460, 42));
     timeText->setText(formatTime(GlobalStruct::currentEpisodeTime) + u'\n' +
@@ -282,6 +273,18 @@ void ShareClipViewController::setupClipView()
     timeText->setFont(Fonts::system(16, FontWeight::Bold));
     timeText->setTextAlignment(Qt::AlignHCenter);
     timeText->show();
+
+    // The title takes its two lines left of the times centred beside it (the times keep their
+    // width: every time reads "hh:mm:ss"), so a long title ends in an ellipsis before them.
+    const double titleWidth = std::min(300.0, (timeText->width() - timeText->sizeThatFits(timeText->width()).width()) / 2 - 12);
+    auto* title = new Label(containerView);
+    title->setText(episode ? episode->title : QString());
+    title->setNumberOfLines(2);
+    title->setTextColor(Colors::label().withAlphaComponent(0.5));
+    title->setFont(Fonts::system(16, FontWeight::Bold));
+    title->setTextAlignment(Qt::AlignLeft);
+    title->setFrame(QRectF(20, 20, titleWidth, title->heightForWidthF(titleWidth)));
+    title->show();
 
     auto* credit = new Label(containerView);
     credit->setFrame(QRectF(0, 460, 500, 35));

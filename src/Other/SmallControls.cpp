@@ -48,6 +48,7 @@ Button* makeCloseButton(std::function<void()> action)
     button->setFrame(QRectF(0, 0, 30, 30));
     button->addAction(std::move(action));
     button->setAccessibleName(Localization::tr("Close"));
+    button->setCloseControl(true);
     return button;
 }
 

@@ -9,7 +9,10 @@
 #include "support/MainScreen.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QLocale>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +31,23 @@ EpisodePtr describedEpisode(const QString& description, std::optional<double> du
 }
 
 } // namespace
+
+TEST(DiscCell, TheExplicitMarkerIsDrawnAsAGlyphOfAFontThatHasIt)
+{
+    DiscCell cell;
+    cell.configure(*ratedPodcast(QStringLiteral("Night Talk"), QStringLiteral("Explicit")), false);
+    QTextLayout layout(cell.titleLabel->text(), cell.titleLabel->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool markerDrawn = false;
+    for (const QGlyphRun& run : layout.glyphRuns(0, 1)) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            markerDrawn = markerDrawn || (glyph != 0 && run.rawFont().supportsCharacter(0x1F174));
+        }
+    }
+    EXPECT_TRUE(markerDrawn) << "not the empty box of a missing glyph";
+}
 
 TEST(DiscCell, OnlyExplicitAndYesMarkTheTitle)
 {

@@ -21,6 +21,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/FakeAudioPlayer.h"
 #include "support/HttpTestServer.h"
+#include "support/Pointer.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +75,10 @@ protected:
     {
         fake = new FakeAudioPlayer;
         auto* screen = new ShareClipViewController(fake);
-        host.present(new NavigationController(screen), false);
+        auto* navigation = new NavigationController(screen);
+        host.present(navigation, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->containerView->parentWidget() == screen->view(); }, 5000));
+        EXPECT_TRUE(Pointer::waitUntilPresented(navigation->sheetWindow()));
         return screen;
     }
 
@@ -88,7 +91,10 @@ protected:
     {
         screen->didSelectRow(*screen->tableView, {0, index});
         auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
-        return sheet ? qobject_cast<PickerView*>(sheet->contentView()) : nullptr;
+        if (!sheet || !Pointer::waitUntilPresented(sheet->popup())) {
+            return nullptr;
+        }
+        return qobject_cast<PickerView*>(sheet->contentView());
     }
 
     void serveEpisode()
@@ -155,6 +161,25 @@ TEST(ShareClipFormatTest, TimesAndTenths)
     for (const auto& [duration, count] : rows) {
         EXPECT_EQ(ShareClipViewController::startRowCount(duration), count) << duration.value_or(-1);
     }
+}
+
+TEST_F(ShareClipTest, ALongTitleInThePictureEndsBeforeTheTimes)
+{
+    const QString title = QStringLiteral("An Extremely Long Episode Title That Goes On And On For Ages");
+    ASSERT_EQ(title.size(), 60);
+    GlobalStruct::currentEpisode = {std::make_shared<Episode>(title, 0.0, QString(), QStringLiteral("Host"), std::nullopt,
+                                                              GlobalStruct::currentEpisode.first()->streamUrl, 2400.0)};
+    ShareClipViewController* screen = open();
+    Label* shown = nullptr;
+    for (Label* label : screen->containerView->findChildren<Label*>()) {
+        shown = label->text() == title ? label : shown;
+    }
+    ASSERT_TRUE(shown);
+    const double timesLeft = screen->timeText->x() + (screen->timeText->width() - screen->timeText->sizeThatFits(460).width()) / 2;
+    EXPECT_LT(shown->frame().right(), timesLeft);
+    const QStringList lines = shown->visibleLines(shown->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
 }
 
 TEST_F(ShareClipTest, OpensWithItsRowsThePictureAndThePreviewPausedAtThePlayersPosition)

@@ -3,6 +3,7 @@
 // presents its modal screens: each as the root of a new navigation controller.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewControllerBase.h"
+#include "support/Pointer.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -15,10 +16,12 @@ struct ScreenHost {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.view()));
     }
 
+    // Presents the screen and waits until its sheet takes clicks and keys.
     NavigationController* presentInNavigationController(ViewControllerBase* screen)
     {
         auto* navigation = new NavigationController(screen);
         root.present(navigation, true);
+        EXPECT_TRUE(Pointer::waitUntilPresented(navigation->sheetWindow()));
         return navigation;
     }
 

@@ -6,7 +6,10 @@
 #include "Services/CloudDataManager.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Presentation.h"
 #include "support/ConsoleCapture.h"
+#include "support/Pointer.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -45,6 +48,24 @@ void chooseInClearSheet(const Screen& screen, const char* title)
     auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
     ASSERT_TRUE(sheet);
     sheet->select(sheet->indexOf(QString::fromLatin1(title)));
+}
+
+// The popup of the sheet the screen presents now, once it takes clicks.
+QWidget* shownSheet(const Screen& screen)
+{
+    auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
+    if (!sheet || !sheet->popup() || !QTest::qWaitForWindowExposed(sheet->popup()) ||
+        !QTest::qWaitFor([&] { return !Presentation::isHoldingInput(sheet->popup()); }, 5000)) {
+        return nullptr;
+    }
+    return sheet->popup();
+}
+
+Button* entryOf(const Screen& screen, const char* title)
+{
+    auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
+    const int index = sheet ? sheet->indexOf(QString::fromLatin1(title)) : -1;
+    return sheet && sheet->popup() ? sheet->popup()->findChild<Button*>(QStringLiteral("alertEntry%1").arg(index)) : nullptr;
 }
 
 class ClearContentTest : public ::testing::Test {
@@ -188,4 +209,39 @@ TEST_F(ClearContentTest, DismissChangesNothing)
     chooseInClearSheet(screen, "Dismiss");
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
     EXPECT_EQ(tree(AppPaths::cacheDir()), texts({"artwork/", "artwork/cover.png"}));
+}
+
+TEST_F(ClearContentTest, ADoubleClickOnClearContentClearsNothingAndADeliberateClickStillClears)
+{
+    Screen screen;
+    seedLibrary({podcast(QStringLiteral("Sub"))}, {episode(QStringLiteral("Queued"), QStringLiteral("http://h/q.mp3"))});
+    screen->reloadTablesLibrary();
+    put(AppPaths::documentsDir() + QStringLiteral("/downloaded/Night%20Shift.mp3"));
+    const QStringList library = tree(AppPaths::documentsDir());
+    ASSERT_EQ(library, texts({"bookmarkedPodcasts.json", "downloaded/", "downloaded/Night%20Shift.mp3", "queuedEpisodes.json"}));
+    screen->view()->resize(1280, 800);
+    screen->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+
+    screen->moreTap();
+    ASSERT_TRUE(shownSheet(screen));
+    Button* clearContent = entryOf(screen, "  Clear Content");
+    ASSERT_TRUE(clearContent);
+    const QPoint point = Pointer::centreOf(clearContent);
+    Pointer::clickAt(point);
+    Button* clearAll = entryOf(screen, "Clear Data and Downloads");
+    ASSERT_TRUE(clearAll) << "the first click opened the clear-content sheet";
+    ASSERT_TRUE(QRect(clearAll->mapToGlobal(QPoint(0, 0)), clearAll->size()).contains(point))
+        << "the sheet's destructive entry lies under the pointer";
+    QTest::qWait(100); // the user's second click comes 100 ms after the first
+    Pointer::clickAt(point, 100);
+
+    EXPECT_EQ(tree(AppPaths::documentsDir()), library);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+    ASSERT_EQ(entryOf(screen, "Clear Data and Downloads"), clearAll) << "the sheet is still open";
+
+    ASSERT_TRUE(shownSheet(screen));
+    Pointer::clickAt(Pointer::centreOf(clearAll));
+    EXPECT_EQ(tree(AppPaths::documentsDir()), QStringList());
+    EXPECT_TRUE(GlobalStruct::bookmarkedPodcasts.isEmpty());
 }

@@ -51,7 +51,8 @@ protected:
         auto* button = qobject_cast<Button*>(screen->tableView->cellForRow({0, row})->accessoryView());
         EXPECT_EQ(button->tag(), row);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        return qobject_cast<AddVoiceShortcutViewController*>(screen->presentedViewController());
+        auto* dialog = qobject_cast<AddVoiceShortcutViewController*>(screen->presentedViewController());
+        return dialog && Pointer::waitUntilPresented(dialog->sheetWindow()) ? dialog : nullptr;
     }
 };
 

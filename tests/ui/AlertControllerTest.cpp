@@ -1,5 +1,6 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Presentation.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -12,9 +13,9 @@
 namespace {
 
 struct Presenter {
-    Presenter()
+    explicit Presenter(QSize window = {900, 700})
     {
-        screen.view()->resize(900, 700);
+        screen.view()->resize(window);
         anchor = new Button(screen.view());
         anchor->setFrame(QRectF(400, 300, 90, 90));
         screen.view()->show();
@@ -35,6 +36,16 @@ AlertController* speedSheet(QStringList* ran)
     }
     sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [ran] { ran->append(QStringLiteral("cancel")); }});
     return sheet;
+}
+
+bool waitUntilPresented(QWidget* popup)
+{
+    return QTest::qWaitFor([popup] { return !Presentation::isHoldingInput(popup); }, 5000);
+}
+
+QRect globalFrame(const QWidget* widget)
+{
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
 }
 
 } // namespace
@@ -72,14 +83,65 @@ TEST(AlertControllerTest, PopupHangsFromTheSourceViewAndAClickChoosesAnEntry)
     auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->title(), QStringLiteral("  1x"));
+    ASSERT_TRUE(waitUntilPresented(popup));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("1x")});
     EXPECT_EQ(presenter.screen.presentedViewController(), nullptr);
 }
 
-TEST(AlertControllerTest, ASheetTallerThanTheScreenTakesTheRoomierSideAndScrollsToItsLastEntry)
+TEST(AlertControllerTest, TakesNoClickOrKeyUntilItsPresentationHasFinished)
 {
     Presenter presenter;
+    QStringList ran;
+    AlertController* sheet = speedSheet(&ran);
+    sheet->setSourceView(presenter.anchor, presenter.anchor->bounds());
+    presenter.screen.present(sheet, true);
+    QWidget* popup = sheet->popup();
+    auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
+    ASSERT_TRUE(Presentation::isHoldingInput(popup));
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_EQ(ran, QStringList());
+    EXPECT_EQ(presenter.screen.presentedViewController(), sheet);
+
+    // Pressed while it was held back, released after: that is no choice either.
+    QTest::mousePress(entry, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(waitUntilPresented(popup));
+    QTest::mouseRelease(entry, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(ran, QStringList());
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("1x")});
+}
+
+TEST(AlertControllerTest, ASheetIsAsWideAsItsLongestEntryWithinTheWindowAndItsFontShrinksPastThat)
+{
+    struct Case {
+        QString longest;
+        int width;
+        int fontSize;
+    };
+    const QString artist = QStringLiteral(" More by ") + QString(QStringLiteral("The Longest Named Collective ")).repeated(3);
+    for (const Case& c : {Case{QStringLiteral("  2x"), 300, 17}, Case{QStringLiteral("  Disable Automatic Downloads"), 322, 17},
+                          Case{QStringLiteral("  Remove from Subscriptions"), 301, 17}, Case{artist, 684, 12}}) {
+        Presenter presenter({700, 500});
+        auto* sheet = new AlertController(std::nullopt, QStringLiteral("A message that wraps."), AlertController::Style::ActionSheet);
+        sheet->addAction({QStringLiteral("  1x"), AlertAction::Style::Default, [] {}, Image::systemSymbol(QStringLiteral("checkmark")), Qt::AlignLeft});
+        sheet->addAction({c.longest, AlertAction::Style::Default, [] {}, Image::systemSymbol(QStringLiteral("xmark")), Qt::AlignLeft});
+        sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
+        sheet->setSourceView(presenter.anchor, presenter.anchor->bounds());
+        presenter.screen.present(sheet, true);
+        QWidget* popup = sheet->popup();
+        EXPECT_EQ(popup->width(), c.width) << c.longest.toStdString();
+        EXPECT_TRUE(globalFrame(presenter.screen.view()).contains(popup->geometry())) << c.longest.toStdString();
+        auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
+        EXPECT_EQ(entry->titleFont().pixelSize(), c.fontSize) << c.longest.toStdString();
+        EXPECT_LE(entry->sizeHint().width(), entry->width()) << c.longest.toStdString() << ": the whole title is drawn";
+    }
+}
+
+TEST(AlertControllerTest, ASheetTallerThanItsWindowTakesTheRoomierSideAndScrollsAboveItsCancelEntry)
+{
+    Presenter presenter({600, 400});
     QStringList ran;
     auto* sheet = new AlertController(std::nullopt, std::nullopt, AlertController::Style::ActionSheet);
     for (int i = 0; i < 30; ++i) {
@@ -90,12 +152,15 @@ TEST(AlertControllerTest, ASheetTallerThanTheScreenTakesTheRoomierSideAndScrolls
     presenter.screen.present(sheet, true);
     QWidget* popup = sheet->popup();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    const QRect screen = presenter.anchor->screen()->availableGeometry();
-    const QRect anchor(presenter.anchor->mapToGlobal(QPoint(0, 0)), QSize(90, 90));
-    const bool above = anchor.top() - screen.top() > screen.bottom() - anchor.bottom();
-    EXPECT_TRUE(screen.contains(popup->geometry()));
-    EXPECT_TRUE(above ? popup->geometry().bottom() < anchor.top() : popup->geometry().top() > anchor.bottom());
+    const QRect window = globalFrame(presenter.screen.view());
+    const QRect anchor = globalFrame(presenter.anchor);
+    EXPECT_TRUE(window.contains(popup->geometry()));
+    EXPECT_TRUE(popup->geometry().bottom() < anchor.top()) << "more room above the anchor than below";
 
+    auto* dismiss = popup->findChild<Button*>(QStringLiteral("alertEntry30"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_TRUE(popup->rect().contains(QRect(dismiss->mapTo(popup, QPoint(0, 0)), dismiss->size())))
+        << "the cancel entry is in sight before any scrolling";
     auto* scroller = popup->findChild<QScrollArea*>();
     ASSERT_NE(scroller, nullptr);
     for (int turn = 0; turn < 10; ++turn) { // a turn scrolls a page at most
@@ -104,9 +169,9 @@ TEST(AlertControllerTest, ASheetTallerThanTheScreenTakesTheRoomierSideAndScrolls
         QApplication::sendEvent(scroller->viewport(), &wheel);
     }
     EXPECT_EQ(scroller->verticalScrollBar()->value(), scroller->verticalScrollBar()->maximum());
-    auto* dismiss = popup->findChild<Button*>(QStringLiteral("alertEntry30"));
-    ASSERT_NE(dismiss, nullptr);
-    EXPECT_TRUE(popup->rect().contains(QRect(dismiss->mapTo(popup, QPoint(0, 0)), dismiss->size())));
+    auto* last = popup->findChild<Button*>(QStringLiteral("alertEntry29"));
+    EXPECT_TRUE(scroller->viewport()->rect().contains(QRect(last->mapTo(scroller->viewport(), QPoint(0, 0)), last->size())));
+    ASSERT_TRUE(waitUntilPresented(popup));
     QTest::mouseClick(dismiss, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("cancel")});
 }

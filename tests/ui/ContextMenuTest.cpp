@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenu.h"
+#include "platform/ui/Presentation.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -69,4 +70,23 @@ TEST(ContextMenuTest, PressAndHoldOpensItAndNoMenuMeansNothing)
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(shown.wait(2000));
     EXPECT_EQ(interaction.shownMenu()->actions().size(), 4);
+}
+
+TEST(ContextMenuTest, AnEntryTakesNoClickUntilTheMenuIsPresented)
+{
+    View window;
+    window.setFrame(QRectF(0, 0, 300, 200));
+    QStringList chosen;
+    ContextMenuInteraction interaction(&window, [&](const QPointF&) { return std::optional<Menu>(intervals(&chosen)); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenu* menu = interaction.openAt(QPointF(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint entry = menu->actionGeometry(menu->actions()[1]).center();
+    ASSERT_TRUE(Presentation::isHoldingInput(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+    EXPECT_EQ(chosen, QStringList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Presentation::isHoldingInput(menu); }, 5000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("30")});
 }

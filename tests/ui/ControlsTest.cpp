@@ -254,6 +254,28 @@ TEST(TextFieldTest, ReportsEditingEvents)
     EXPECT_FALSE(field.isFirstResponder());
 }
 
+TEST(TextFieldTest, APlaceholderTooLongForTheFieldShrinksUntilItFitsWhileTheTextKeepsItsFont)
+{
+    struct Case {
+        QString placeholder;
+        int fontSize;
+    };
+    const QString typed = QStringLiteral("A text longer than the field, typed in");
+    for (const Case& c : {Case{QStringLiteral("Search"), 16}, Case{QStringLiteral("Search for podcasts or paste a URL"), 15}}) {
+        TextField field;
+        field.setFrame(QRectF(0, 0, 274, 46));
+        field.setFont(Fonts::system(16));
+        field.setPlaceholder(c.placeholder);
+        QLineEdit* editor = field.editor();
+        EXPECT_EQ(editor->font().pixelSize(), c.fontSize) << c.placeholder.toStdString();
+        EXPECT_EQ(QFontMetrics(editor->font()).elidedText(c.placeholder, Qt::ElideRight, editor->width() - 4), c.placeholder);
+        field.setText(typed);
+        EXPECT_EQ(editor->font().pixelSize(), 16) << "the text is never shrunk";
+        field.setText(QString());
+        EXPECT_EQ(editor->font().pixelSize(), c.fontSize);
+    }
+}
+
 TEST(ImageViewTest, ContentModesPlaceTheImage)
 {
     ImageView view;

@@ -1,6 +1,9 @@
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Presentation.h"
 #include "platform/ui/ViewControllerBase.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -181,6 +184,87 @@ TEST(PresentationTest, SheetOverThePresenterAndDismissalOfTheWholeStack)
     EXPECT_EQ(main.root.presentedViewController(), nullptr);
 }
 
+TEST(PresentationTest, ASheetDimsItsWindowAndTakesNoInputUntilItIsPresented)
+{
+    MainWindow main;
+    QWidget* window = main.root.view()->window();
+    const QColor undimmed = window->grab().toImage().pixelColor(5, 5);
+    auto* screen = new Probe;
+    auto* navigation = new NavigationController(screen);
+    auto* button = new Button(screen->view());
+    button->setFrame(QRectF(20, 20, 100, 40));
+    int pressed = 0;
+    button->addAction([&] { ++pressed; });
+    main.root.present(navigation, true);
+    QWidget* sheet = navigation->sheetWindow();
+    ASSERT_TRUE(Presentation::isHoldingInput(sheet));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(main.root.presentedViewController(), navigation);
+
+    auto* dimming = window->findChild<DimmingView*>();
+    ASSERT_NE(dimming, nullptr);
+    EXPECT_EQ(dimming->geometry(), window->rect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Presentation::isHoldingInput(sheet) && dimming->level() == 0.4; }, 5000));
+    const QColor dimmed = window->grab().toImage().pixelColor(5, 5);
+    EXPECT_NEAR(dimmed.red(), undimmed.red() * 0.6, 1.5);
+    EXPECT_NEAR(dimmed.blue(), undimmed.blue() * 0.6, 1.5);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+
+    QPointer<DimmingView> fading(dimming);
+    main.root.dismiss(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fading; }, 5000)) << "the dimming fades out and goes";
+}
+
+TEST(PresentationTest, ASheetStaysInsideItsWindowCentredAndFollowsIt)
+{
+    struct Case {
+        QSize window;
+        QSize sheet;
+    };
+    for (const Case& c : {Case{{900, 700}, {540, 620}}, Case{{500, 400}, {460, 360}}, Case{{300, 250}, {300, 250}}}) {
+        MainWindow main;
+        main.root.view()->resize(c.window);
+        auto* navigation = new NavigationController(new Probe);
+        main.root.present(navigation, false);
+        QWidget* sheet = navigation->sheetWindow();
+        EXPECT_EQ(sheet->size(), c.sheet) << c.window.width();
+        EXPECT_EQ(sheet->geometry().center(), main.root.view()->geometry().center()) << c.window.width();
+        main.root.view()->resize(400, 300);
+        EXPECT_EQ(sheet->size(), QSize(360, 300)) << "the window shrank under the sheet";
+        main.root.view()->move(main.root.view()->pos() + QPoint(30, 20));
+        EXPECT_EQ(sheet->geometry().center(), main.root.view()->geometry().center()) << "the window moved";
+    }
+}
+
+TEST(PresentationTest, EscapePressesTheCloseControlOfAScreenWithoutAnEscapeCommand)
+{
+    struct Case {
+        const char* screen;
+        ViewControllerBase* root;
+        QStringList ran;
+    };
+    QStringList ran;
+    for (const Case& c : {Case{"without a command", new ViewControllerBase, {QStringLiteral("close")}},
+                          Case{"with its own command", new Probe, {}}}) {
+        ran.clear();
+        MainWindow main;
+        auto* close = new Button;
+        close->setFrame(QRectF(0, 0, 30, 30));
+        close->setCloseControl(true);
+        close->addAction([&] { ran.append(QStringLiteral("close")); });
+        c.root->navigationItem()->setLeftBarButtonItem(close);
+        QPointer<ViewControllerBase> navigation = new NavigationController(c.root);
+        main.root.present(navigation, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Presentation::isHoldingInput(navigation->sheetWindow()); }, 5000));
+        QTest::keyClick(navigation->sheetWindow(), Qt::Key_Escape);
+        EXPECT_EQ(ran, c.ran) << c.screen;
+        EXPECT_EQ(main.root.presentedViewController() == nullptr, c.ran.isEmpty()) << c.screen;
+    }
+}
+
 TEST(PresentationTest, EscapeRunsTheScreensDismissCommand)
 {
     MainWindow main;
@@ -188,7 +272,7 @@ TEST(PresentationTest, EscapeRunsTheScreensDismissCommand)
     QPointer<ViewControllerBase> navigation = new NavigationController(screen);
     main.root.present(navigation, true);
     QWidget* sheet = navigation->sheetWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Presentation::isHoldingInput(sheet); }, 5000));
     QTest::keyClick(screen->view(), Qt::Key_Escape);
     EXPECT_EQ(main.root.presentedViewController(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !navigation; }, 2000));

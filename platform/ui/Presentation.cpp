@@ -1,0 +1,326 @@
+#include "platform/ui/Presentation.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Colors.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleHints>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kLevelProperty = 0x444d; // an animated property of its own
+constexpr double kShadowOpacity = 0.35;
+
+// Eats the input events of one window until its presentation has finished, then goes.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+        , m_length(std::max(int(std::lround(Presentation::duration * 1000)),
+                            QGuiApplication::styleHints()->mouseDoubleClickInterval()))
+    {
+        setObjectName(name());
+        m_since.start();
+        qApp->installEventFilter(this);
+        QTimer::singleShot(m_length, this, [this] { deleteLater(); });
+    }
+
+    ~InputHold() override
+    {
+        if (qApp) {
+            qApp->removeEventFilter(this);
+        }
+    }
+
+    bool isHolding() const { return m_since.elapsed() < m_length; }
+
+    // The hold of a window, if any (found by name: the class has no meta-object of its own).
+    static InputHold* of(const QWidget* window)
+    {
+        return static_cast<InputHold*>(window->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isInput(event->type()) || !watched->isWidgetType() || !isHolding()) {
+            return false;
+        }
+        return static_cast<QWidget*>(watched)->window() == m_window;
+    }
+
+private:
+    static QString name() { return QStringLiteral("presentationInputHold"); }
+
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* m_window;
+    int m_length;
+    QElapsedTimer m_since;
+};
+
+// A view under the sheet that casts its soft shadow (its parent, the dimming, paints the shadow
+// of its rounded background) but paints nothing itself: the sheet's cut corners show the
+// dimmed window.
+class ShadowCaster : public View {
+public:
+    explicit ShadowCaster(View* parent)
+        : View(parent)
+    {
+        setBackgroundColor(Colors::black());
+        setCornerRadius(SheetWindow::cornerRadius);
+        setShadow({QColor(Qt::black), 0.0, QPointF(0, 8), 30});
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The sheet's edge, drawn over its content: a hairline along the rounded outline, which also
+// smooths the outline's cut pixels.
+class SheetEdge : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Colors::separator().resolved(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        const double r = SheetWindow::cornerRadius;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    }
+};
+
+// A form sheet's size on a tablet, kept inside the presenter's window.
+QSize sheetSize(const QWidget* presenterWindow)
+{
+    QSize size(540, 620);
+    if (presenterWindow && presenterWindow->isVisible()) {
+        const QSize window = presenterWindow->size();
+        size = size.boundedTo(window - QSize(40, 40)).expandedTo(QSize(320, 320)).boundedTo(window);
+    }
+    return size;
+}
+
+} // namespace
+
+namespace Presentation {
+
+void holdInput(QWidget* window)
+{
+    delete InputHold::of(window);
+    new InputHold(window);
+}
+
+bool isHoldingInput(const QWidget* window)
+{
+    const InputHold* hold = window ? InputHold::of(window) : nullptr;
+    return hold && hold->isHolding();
+}
+
+QWidget* applicationWindow(const QWidget* view)
+{
+    QWidget* window = view->window();
+    while (window->windowType() == Qt::Dialog && window->parentWidget()) {
+        window = window->parentWidget()->window();
+    }
+    return window;
+}
+
+QRect contentArea(const QWidget* view)
+{
+    const QWidget* window = applicationWindow(view);
+    const auto* main = qobject_cast<const QMainWindow*>(window);
+    const QWidget* content = main && main->centralWidget() ? main->centralWidget() : window;
+    return {content->mapToGlobal(QPoint(0, 0)), content->size()};
+}
+
+} // namespace Presentation
+
+DimmingView::DimmingView(QWidget* window)
+    : View(window)
+    , m_shadowCaster(new ShadowCaster(this))
+{
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    raise();
+    show();
+    fadeTo(Presentation::dimmingAlpha, {});
+}
+
+void DimmingView::setSheetArea(const QRect& area)
+{
+    m_shadowCaster->setGeometry(area);
+    m_shadowCaster->show();
+    update();
+}
+
+void DimmingView::fadeOut()
+{
+    QPointer<DimmingView> guard(this);
+    fadeTo(0.0, [guard] {
+        if (guard) {
+            guard->deleteLater();
+        }
+    });
+}
+
+void DimmingView::fadeTo(double level, std::function<void()> done)
+{
+    const double from = m_level;
+    Animation::animate(
+        Presentation::duration, 0.0, {Animation::Curve::EaseOut},
+        [this, from, level] {
+            Animation::change(this, kLevelProperty, from, level, [](double a, double b, double t) { return a + (b - a) * t; },
+                              [](QWidget* widget, double shown) { static_cast<DimmingView*>(widget)->setLevel(shown); });
+        },
+        [done = std::move(done)](bool finished) {
+            if (finished && done) {
+                done();
+            }
+        });
+}
+
+bool DimmingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded) {
+        QTimer::singleShot(0, this, [this] { raise(); }); // stays above what the window adds later
+    }
+    return View::eventFilter(watched, event);
+}
+
+void DimmingView::paintContent(QPainter& painter, const QRectF& bounds)
+{
+    QColor black(Qt::black);
+    black.setAlphaF(float(m_level));
+    painter.fillRect(bounds, black);
+}
+
+void DimmingView::setLevel(double level)
+{
+    m_level = level;
+    // The shadow fades with the dimming.
+    View::Shadow shadow = m_shadowCaster->shadow();
+    shadow.opacity = kShadowOpacity * level / Presentation::dimmingAlpha;
+    m_shadowCaster->setShadow(shadow);
+    update();
+}
+
+SheetWindow::SheetWindow(QWidget* presenterWindow, QWidget* content)
+    : QWidget(presenterWindow, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_presenterWindow(presenterWindow)
+{
+    setWindowModality(Qt::WindowModal);
+    auto* edge = new SheetEdge(this);
+    content->setParent(this);
+    content->stackUnder(edge);
+    edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    edge->setObjectName(QStringLiteral("sheetEdge"));
+    setObjectName(QStringLiteral("sheet"));
+    presenterWindow->installEventFilter(this);
+    place();
+}
+
+SheetWindow::~SheetWindow()
+{
+    if (m_dimming) {
+        m_dimming->fadeOut();
+    }
+}
+
+void SheetWindow::place()
+{
+    const QSize size = sheetSize(m_presenterWindow);
+    resize(size);
+    if (m_presenterWindow && m_presenterWindow->isVisible()) {
+        QRect area(QPoint(), size);
+        area.moveCenter(m_presenterWindow->geometry().center());
+        move(area.topLeft());
+    }
+}
+
+void SheetWindow::followGeometry()
+{
+    const double r = cornerRadius;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), r, r);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setGeometry(rect()); // the content and the edge over it
+    }
+    if (m_dimming && m_presenterWindow) {
+        m_dimming->setSheetArea(QRect(m_presenterWindow->mapFromGlobal(geometry().topLeft()), size()));
+    }
+}
+
+void SheetWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_presenterWindow && !m_dimming) {
+        m_dimming = new DimmingView(m_presenterWindow);
+    }
+    followGeometry();
+    Presentation::holdInput(this);
+}
+
+void SheetWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_dimming) {
+        m_dimming->fadeOut();
+        m_dimming = nullptr;
+    }
+}
+
+void SheetWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followGeometry();
+}
+
+void SheetWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    followGeometry();
+}
+
+bool SheetWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_presenterWindow && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
