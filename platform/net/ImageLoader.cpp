@@ -114,6 +114,11 @@ void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion
     }
     const quint64 ticket = m_nextTicket++;
     m_latestTicket.insert(receiver, ticket);
+    // An episode or podcast without an image names none: that is no artwork, not a failure.
+    if (url.isEmpty()) {
+        completion(QImage());
+        return;
+    }
     const QString key = memoryKey(url, pixelSize);
     if (const QImage* cached = m_memory.object(key)) {
         m_latestTicket.insert(receiver, 0);

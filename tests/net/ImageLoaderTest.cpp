@@ -125,6 +125,27 @@ TEST(ImageLoader, FailedLoadsGiveANullImageAndAConsoleLine)
     EXPECT_TRUE(QDir(ImageLoader::shared().diskCacheDir()).entryList(QDir::Files).isEmpty());
 }
 
+// A record without an image address (an episode of a feed without any image) has no artwork;
+// that is normal and prints nothing, and it replaces what the view waited for before.
+TEST(ImageLoader, AnEmptyAddressIsNoArtworkAndSaysNothing)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/slow.png"), pngResponse(60, 60, 300));
+    QObject view;
+    ConsoleCapture console;
+    QList<bool> delivered;
+    ImageLoader::shared().load(server.url(QStringLiteral("/slow.png")), &view, [&](const QImage&) { delivered.append(false); });
+    ImageLoader::shared().load(QUrl(), &view, [&](const QImage& image) { delivered.append(image.isNull()); });
+    EXPECT_EQ(delivered, QList<bool>({true}));
+    // Once a witness has the picture, the answer is in and every request for it was answered.
+    QObject witness;
+    bool witnessed = false;
+    ImageLoader::shared().load(server.url(QStringLiteral("/slow.png")), &witness, [&](const QImage&) { witnessed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed; }, 5000));
+    EXPECT_EQ(delivered, QList<bool>({true}));
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'\n').toStdString();
+}
+
 TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
 {
     HttpTestServer server;
