@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -168,7 +169,7 @@ int TableView::numberOfRows(int section) const
 void TableView::rebuild()
 {
     m_dirty = false;
-    m_sections.clear();
+    const std::vector<Section> previous = std::exchange(m_sections, {});
     if (!m_dataSource) {
         recomputeOffsets();
         return;
@@ -180,6 +181,13 @@ void TableView::rebuild()
         const int rows = std::max(0, m_dataSource->numberOfRows(*this, s));
         section.headerHeight = m_delegate ? std::max(0.0, m_delegate->heightForHeader(*this, s)) : 0.0;
         section.heights.assign(size_t(rows), m_estimatedRowHeight);
+        // A row's last height is its estimate: the rows stay where they were across a reload
+        // rather than shrinking back to the default estimate and moving the content under the
+        // scroll offset (a reordered playlist would jump away).
+        if (size_t(s) < previous.size()) {
+            const std::vector<double>& before = previous[size_t(s)].heights;
+            std::copy_n(before.begin(), std::min(before.size(), section.heights.size()), section.heights.begin());
+        }
         section.measured.assign(size_t(rows), 0);
         section.automatic.assign(size_t(rows), 1);
         if (m_delegate) {

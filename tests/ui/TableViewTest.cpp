@@ -190,6 +190,16 @@ TEST(TableViewTest, ReloadKeepsTheScrollOffsetAndFadesAReloadedSection)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Views::presentationAlpha(cell) == 1.0; }, 2000));
 }
 
+TEST(TableViewTest, AReloadLeavesTheSameRowAtTheTopOfTallSelfSizingRows)
+{
+    Fixture f({numbered(200, QStringLiteral("A description that wraps over several lines in a narrow row, number"))});
+    f.table.scrollToRow({0, 100}, ScrollPosition::Top, false);
+    ASSERT_EQ(f.table.indexPathForRow(QPointF(10, 1)), (IndexPath{0, 100}));
+    ASSERT_GT(f.table.rectForRow({0, 100}).height(), 60.0);
+    f.table.reloadData();
+    EXPECT_EQ(f.table.indexPathForRow(QPointF(10, 1)), (IndexPath{0, 100}));
+}
+
 TEST(TableViewTest, AnimatedScrollToRowAndScrollNotifications)
 {
     Fixture f({numbered(300)});
