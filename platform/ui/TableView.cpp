@@ -680,6 +680,7 @@ void TableView::resizeEvent(QResizeEvent* event)
 void TableView::scrollContentsBy(int, int)
 {
     layoutVisible();
+    Views::contentMovedUnderPointer(m_viewport);
     if (m_delegate) {
         m_delegate->didScroll(*this);
     }

@@ -2,10 +2,13 @@
 #include "platform/ui/SmallViews.h"
 #include "platform/ui/TableView.h"
 
+#include <QCursor>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +21,7 @@ public:
         , label(new Label)
     {
         label->setNumberOfLines(0);
+        contentView()->setPointerInteraction(true);
         auto* layout = new QVBoxLayout(contentView());
         layout->setContentsMargins(20, 10, 20, 10);
         layout->addWidget(label);
@@ -254,6 +258,29 @@ TEST(TableViewTest, MouseDragReordersThroughTheSameHooks)
     QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 2"));
     EXPECT_TRUE(f.source.selected.isEmpty());
+}
+
+TEST(TableViewHoverTest, TheHoverFollowsThePointerWhenTheWheelScrollsTheList)
+{
+    Fixture f({numbered(100)});
+    f.source.fixedHeight = 44.0;
+    f.table.reloadData();
+    const QPoint point(160, 110); // in row 2
+    const QPoint global = f.table.viewport()->mapToGlobal(point);
+    QCursor::setPos(global);
+    QWindow* window = f.table.windowHandle();
+    QTest::mouseMove(window, window->mapFromGlobal(global));
+    TableViewCell* before = f.table.cellForRow({0, 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->contentView()->isHovered(); }, 2000));
+
+    // One notch scrolls three steps of 20: the pointer is over row 3 now.
+    QWheelEvent wheel(QPointF(point), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.table.viewport(), &wheel);
+    ASSERT_EQ(f.table.contentOffset().y(), 60.0);
+    TableViewCell* after = f.table.cellForRow({0, 3});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->contentView()->isHovered(); }, 2000));
+    EXPECT_FALSE(before->contentView()->isHovered());
 }
 
 TEST(TableViewTest, InsetGroupedRowsAreInsetAndRounded)
