@@ -398,10 +398,31 @@ void TableView::layoutVisible()
     for (auto& [indexPath, cell] : shown) {
         enqueue(cell);
     }
+    layoutHeaders();
+    m_fadeSections.clear();
+    m_inLayout = false;
+}
 
-    // Section headers: made when they come on screen, dropped when they leave.
+QRectF TableView::shownHeaderRect(int section) const
+{
+    QRectF rect = rectForHeader(section);
+    if (m_style == TableViewStyle::Plain) {
+        // Pinned to the top edge while the section's rows pass under it, until the end of
+        // the section pushes it away.
+        const Section& s = m_sections[size_t(section)];
+        const double offset = verticalScrollBar()->value();
+        rect.moveTop(std::clamp(offset, s.top, std::max(s.top, s.top + s.height - s.headerHeight)));
+    }
+    return rect;
+}
+
+void TableView::layoutHeaders()
+{
+    // Made when they come on screen, dropped when they leave.
+    const double offset = verticalScrollBar()->value();
+    const double viewHeight = viewportSize().height();
     for (int s = 0; s < numberOfSections(); ++s) {
-        const QRectF rect = rectForHeader(s);
+        const QRectF rect = shownHeaderRect(s);
         const bool onScreen = rect.height() > 0.0 && rect.bottom() > offset && rect.top() < offset + viewHeight;
         auto it = m_headers.find(s);
         if (!onScreen) {
@@ -423,8 +444,6 @@ void TableView::layoutVisible()
         it->second->show();
         it->second->raise();
     }
-    m_fadeSections.clear();
-    m_inLayout = false;
 }
 
 void TableView::reloadData()
@@ -524,7 +543,8 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
         if (position == ScrollPosition::Bottom) {
             return rect.bottom() - viewHeight;
         }
-        return rect.top();
+        // At the top of a plain list the row shows below its section's pinned header.
+        return rect.top() - (m_style == TableViewStyle::Plain ? m_sections[size_t(indexPath.section)].headerHeight : 0.0);
     };
     if (animated) {
         const auto y = targetOffset();
@@ -553,6 +573,12 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
 
 std::optional<IndexPath> TableView::indexPathForRow(const QPointF& viewportPoint) const
 {
+    // A pinned header covers the rows passing under it.
+    for (const auto& [section, header] : m_headers) {
+        if (!header->isHidden() && Views::frame(header).contains(viewportPoint)) {
+            return std::nullopt;
+        }
+    }
     const double y = viewportPoint.y() + verticalScrollBar()->value();
     for (const IndexPath& indexPath : rowsIn(y, y + 0.001)) {
         if (rectForRow(indexPath).contains(QPointF(viewportPoint.x(), y))) {

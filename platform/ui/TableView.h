@@ -2,7 +2,8 @@
 // A virtualised table: sections of rows from a data source, cells made by registered
 // factories and reused by identifier, so only the cells on screen (and a few kept for
 // reuse) exist however long the list is. Rows are self-sizing (a cell's height for the
-// row width) unless the delegate gives a fixed height; sections may have header views.
+// row width) unless the delegate gives a fixed height; sections may have header views,
+// which a plain list keeps pinned at its top while their section scrolls under them.
 // Selection, a per-row context menu and drag-to-reorder hooks (callable without a real
 // drag) go to the delegate.
 #include "platform/ui/CellReuse.h"
@@ -219,6 +220,9 @@ private:
     double sectionGap() const;
     QList<IndexPath> rowsIn(double top, double bottom) const;
     void styleCell(TableViewCell* cell, const IndexPath& indexPath) const;
+    // The header's rectangle where it shows now: pinned to the top edge in a plain list.
+    QRectF shownHeaderRect(int section) const;
+    void layoutHeaders();
 
     TableViewStyle m_style;
     View* m_viewport;

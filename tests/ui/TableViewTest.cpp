@@ -29,7 +29,7 @@ public:
     Label* label;
 };
 
-// Sections of texts; section 1 has a header of 40 when it has rows, else none.
+// Sections of texts; every section but the first has a header of 40 when it has rows.
 class Source : public TableViewDataSource, public TableViewDelegate {
 public:
     QList<QStringList> sections;
@@ -48,7 +48,7 @@ public:
     double heightForRow(TableView&, const IndexPath&) override { return fixedHeight.value_or(automaticDimension); }
     double heightForHeader(TableView&, int section) override
     {
-        return section == 1 && !sections[section].isEmpty() ? 40.0 : 0.0;
+        return section > 0 && !sections[section].isEmpty() ? 40.0 : 0.0;
     }
     View* viewForHeader(TableView&, int section) override
     {
@@ -258,6 +258,50 @@ TEST(TableViewTest, MouseDragReordersThroughTheSameHooks)
     QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 2"));
     EXPECT_TRUE(f.source.selected.isEmpty());
+}
+
+TEST(TableViewHeaderTest, APlainListPinsTheHeaderOfTheSectionAtItsTop)
+{
+    // Rows of 44: section 1's header at 220, its rows to 1580; section 2's header at 1580.
+    struct Case {
+        TableViewStyle style;
+        int offset;
+        std::optional<double> header1; // frame top in the viewport; none: not shown
+        std::optional<double> header2;
+    };
+    const Case cases[] = {
+        {TableViewStyle::Plain, 0, 220, std::nullopt},
+        {TableViewStyle::Plain, 600, 0, std::nullopt},          // pinned over its rows
+        {TableViewStyle::Plain, 1560, -20, 20},                 // pushed up by the next section
+        {TableViewStyle::Plain, 2000, std::nullopt, 0},
+        {TableViewStyle::InsetGrouped, 280, 260 - 280, std::nullopt}, // grouped headers scroll away
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Fixture f({numbered(5), numbered(30, QStringLiteral("Queued")), numbered(30, QStringLiteral("Subscribed"))}, c.style);
+        f.source.fixedHeight = 44.0;
+        f.table.reloadData();
+        f.table.setContentOffset(QPointF(0, c.offset));
+        for (const auto& [section, top] : {std::pair{1, c.header1}, std::pair{2, c.header2}}) {
+            View* header = f.table.headerView(section);
+            ASSERT_EQ(header != nullptr, top.has_value()) << section;
+            if (header) {
+                EXPECT_EQ(header->frame().top(), *top) << section;
+            }
+        }
+    }
+}
+
+TEST(TableViewHeaderTest, AClickOnAPinnedHeaderSelectsNoRowUnderIt)
+{
+    Fixture f({numbered(5), numbered(30, QStringLiteral("Queued"))});
+    f.source.fixedHeight = 44.0;
+    f.table.reloadData();
+    f.table.setContentOffset(QPointF(0, 600));
+    QTest::mouseClick(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 20));
+    EXPECT_TRUE(f.source.selected.isEmpty());
+    QTest::mouseClick(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 60));
+    EXPECT_EQ(f.source.selected, (QList<IndexPath>{IndexPath{1, 9}})); // (600 + 60 - 260) / 44
 }
 
 TEST(TableViewHoverTest, TheHoverFollowsThePointerWhenTheWheelScrollsTheList)
