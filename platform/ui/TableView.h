@@ -17,6 +17,7 @@
 #include <compare>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -181,11 +182,22 @@ public:
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
 
     // Drag and drop, also driven by the mouse: a press on a row moved by more than a few
-    // points starts a drag when the delegate gives an item.
+    // points starts a drag when the delegate gives an item. While it is on, the row is drawn
+    // lifted (under the pointer, a little larger, over a shadow), a mark shows where a drop
+    // would put it, the list scrolls while the pointer is near its top or bottom edge, and
+    // Escape cancels it. The rows themselves move only when the delegate handles the drop.
     bool beginDrag(const IndexPath& indexPath);
     DropProposal updateDrop(const std::optional<IndexPath>& destination);
     void performDrop(const std::optional<IndexPath>& destination);
-    bool isDragging() const { return m_dragItem.has_value(); }
+    void cancelDrag();
+    bool isDragging() const { return m_drag != nullptr; }
+    // Where a drop at a viewport point puts the dragged row: its index in the section under
+    // the point once the row has left its old place (none below the last section).
+    std::optional<IndexPath> dropDestinationAt(const QPointF& viewportPoint) const;
+    // The lifted row and the insertion mark while a drag is on (the mark hidden until a
+    // destination that takes a drop has been proposed).
+    View* liftedRowView() const;
+    View* insertionMarkView() const;
 
     ContextMenuInteraction* contextMenuInteraction() const { return m_contextMenu; }
 
@@ -196,8 +208,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Drag;
+
     // The viewport's size, also before the first showing has laid the viewport out.
     QSize viewportSize() const { return m_viewport->isVisible() ? m_viewport->size() : maximumViewportSize(); }
     struct Section {
@@ -224,6 +239,16 @@ private:
     QRectF shownHeaderRect(int section) const;
     void layoutHeaders();
 
+    // Drag feedback.
+    void liftRow(const IndexPath& indexPath);
+    void dragMovedTo(const QPointF& viewportPoint);
+    void layoutDrag();
+    void scrollTowardsEdge();
+    void endDrag();
+    int draggedRowIn(int section) const;
+    int rowsAboveForDrop(int section, double contentY) const;
+    std::optional<double> insertionY(const std::optional<IndexPath>& destination) const;
+
     TableViewStyle m_style;
     View* m_viewport;
     TableViewDataSource* m_dataSource = nullptr;
@@ -245,5 +270,5 @@ private:
 
     std::optional<IndexPath> m_pressed;
     QPointF m_pressPoint;
-    std::optional<DragItem> m_dragItem;
+    std::unique_ptr<Drag> m_drag;
 };

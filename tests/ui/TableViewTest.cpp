@@ -123,6 +123,13 @@ struct Fixture {
     {
         return table.rectForRow(indexPath).translated(0, -table.contentOffset().y()).center().toPoint();
     }
+    // A mouse move with the left button held, as during a drag.
+    void dragTo(const QPoint& point)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), table.viewport()->mapToGlobal(QPointF(point)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &move);
+    }
     Source source;
     TableView table;
 };
@@ -251,13 +258,84 @@ TEST(TableViewTest, MouseDragReordersThroughTheSameHooks)
     const QPoint from = f.pointOf({1, 2});
     const QPoint to = f.pointOf({1, 0});
     QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), f.table.viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.table.viewport(), &move);
+    f.dragTo(to);
     EXPECT_TRUE(f.table.isDragging());
     QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 2"));
     EXPECT_TRUE(f.source.selected.isEmpty());
+}
+
+// Rows of 44 in a list 400 high, 320 wide: the second section's header lies at 88 to 128,
+// its rows from 128 on.
+struct DragFixture : Fixture {
+    explicit DragFixture(int queued)
+        : Fixture({numbered(2), numbered(queued, QStringLiteral("Queued"))})
+    {
+        source.fixedHeight = 44.0;
+        table.reloadData();
+    }
+};
+
+TEST(TableViewDragTest, TheRowLiftsUnderThePointerAndAMarkShowsWhereItWillLand)
+{
+    DragFixture f(5);
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 194)); // 22 into "Queued 1"
+    f.dragTo(QPoint(160, 290)); // past the middle of "Queued 3"
+    ASSERT_TRUE(f.table.isDragging());
+    ASSERT_NE(f.table.liftedRowView(), nullptr);
+    EXPECT_TRUE(f.table.liftedRowView()->isVisible());
+    // The row's top left 22 above the pointer, in a frame with room for the shadow.
+    EXPECT_EQ(f.table.liftedRowView()->frame(), QRectF(-24, 268 - 24, 320 + 48, 44 + 48));
+    EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 1})), 0.35);
+    EXPECT_EQ(f.table.dropDestinationAt(QPointF(160, 290)), (IndexPath{1, 3}));
+    ASSERT_TRUE(f.table.insertionMarkView()->isVisible());
+    EXPECT_EQ(f.table.insertionMarkView()->frame(), QRectF(8, 304 - 5, 304, 10)); // between "Queued 3" and "Queued 4"
+    EXPECT_EQ(f.source.sections[1], numbered(5, QStringLiteral("Queued"))); // nothing moves before the drop
+
+    f.dragTo(QPoint(160, 140)); // above the middle of "Queued 0"
+    EXPECT_EQ(f.table.insertionMarkView()->frame(), QRectF(8, 128 - 5, 304, 10));
+    f.dragTo(QPoint(160, 200)); // over its own place: the mark lies across it
+    EXPECT_EQ(f.table.insertionMarkView()->frame(), QRectF(8, 194 - 5, 304, 10));
+
+    f.dragTo(QPoint(160, 290));
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 290));
+    EXPECT_FALSE(f.table.isDragging());
+    EXPECT_EQ(f.table.liftedRowView(), nullptr);
+    EXPECT_EQ(f.source.sections[1], (QStringList{QStringLiteral("Queued 0"), QStringLiteral("Queued 2"),
+                                                 QStringLiteral("Queued 3"), QStringLiteral("Queued 1"),
+                                                 QStringLiteral("Queued 4")}));
+    EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 3})), 1.0);
+}
+
+TEST(TableViewDragTest, EscapeCancelsTheDragAndNothingMoves)
+{
+    DragFixture f(5);
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 1}));
+    f.dragTo(f.pointOf({1, 4}));
+    ASSERT_TRUE(f.table.isDragging());
+    QTest::keyClick(&f.table, Qt::Key_Escape);
+    EXPECT_FALSE(f.table.isDragging());
+    f.dragTo(f.pointOf({1, 3}));
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 3}));
+    EXPECT_EQ(f.source.sections[1], numbered(5, QStringLiteral("Queued")));
+    EXPECT_TRUE(f.source.selected.isEmpty());
+    EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 1})), 1.0);
+}
+
+TEST(TableViewDragTest, APointerNearTheBottomEdgeScrollsTheListUntilItMovesAway)
+{
+    DragFixture f(200);
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 0}));
+    f.dragTo(QPoint(160, 395));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.table.contentOffset().y() > 600; }, 5000));
+    f.dragTo(QPoint(160, 200));
+    const double stopped = f.table.contentOffset().y();
+    QTest::qWait(100);
+    EXPECT_EQ(f.table.contentOffset().y(), stopped);
+    EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 0")); // still in its place until the drop
+
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 200));
+    EXPECT_GT(f.source.sections[1].indexOf(QStringLiteral("Queued 0")), 10); // dropped far down the list
 }
 
 TEST(TableViewHeaderTest, APlainListPinsTheHeaderOfTheSectionAtItsTop)
