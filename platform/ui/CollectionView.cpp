@@ -123,6 +123,7 @@ void CollectionView::resizeEvent(QResizeEvent* event)
 void CollectionView::scrollContentsBy(int, int)
 {
     placeCells();
+    Views::contentMovedUnderPointer(m_viewport);
 }
 
 bool CollectionView::viewportEvent(QEvent* event)

@@ -3,19 +3,135 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // Between an accessory view and the row's right end.
 constexpr double accessoryMargin = 16.0;
 
+// A dragged row's own place stays, dimmed, while the row is lifted out of it.
+constexpr double draggedRowAlpha = 0.35;
+// Near the top or bottom edge a drag scrolls the list, faster the nearer the pointer is
+// (up to the full step at the edge and beyond it), one step per tick.
+constexpr double edgeScrollZone = 48.0;
+constexpr double edgeScrollMaxStep = 18.0;
+constexpr int edgeScrollTickMs = 16;
+
+// The step (points, signed) for a pointer at height y of a viewport this tall.
+double edgeScrollStep(double y, double height)
+{
+    const double zone = std::min(edgeScrollZone, height / 4.0);
+    if (y < zone) {
+        return -edgeScrollMaxStep * std::min(1.0, (zone - y) / zone);
+    }
+    if (y > height - zone) {
+        return edgeScrollMaxStep * std::min(1.0, (y - (height - zone)) / zone);
+    }
+    return 0.0;
+}
+
+bool takesDrop(const DropProposal& proposal)
+{
+    return proposal.operation == DropOperation::Move || proposal.operation == DropOperation::Copy;
+}
+
+// The picture of a dragged row lifted off the list: a little larger than the row, over a
+// soft shadow. It takes no input; the pointer stays with the table.
+class LiftedRow : public View {
+public:
+    LiftedRow(const QPixmap& picture, const Color& background, QWidget* parent)
+        : View(parent)
+        , m_card(new Card(picture, this))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_card->setBackgroundColor(background); // a view casts a shadow of its background
+        m_card->setShadow({Qt::black, 0.3, QPointF(0.0, 6.0), 14.0});
+    }
+    // The row's picture with its top left at the point.
+    void placeRow(const QPointF& topLeft, const QSizeF& size)
+    {
+        setFrame(QRectF(topLeft, size).adjusted(-margin, -margin, margin, margin));
+        m_card->setFrame(QRectF(QPointF(margin, margin), size));
+    }
+    void lift()
+    {
+        Animation::animate(0.15, [this] { m_card->setTransform(Transform::scale(1.03, 1.03)); });
+    }
+
+private:
+    class Card : public View {
+    public:
+        Card(const QPixmap& picture, QWidget* parent)
+            : View(parent)
+            , m_picture(picture)
+        {
+        }
+
+    protected:
+        void paintContent(QPainter& painter, const QRectF& bounds) override
+        {
+            painter.drawPixmap(bounds, m_picture, QRectF(m_picture.rect()));
+        }
+
+    private:
+        QPixmap m_picture;
+    };
+
+    // Room around the row for its shadow and its larger picture.
+    static constexpr double margin = 24.0;
+    Card* m_card;
+};
+
+// Where a dragged row would land: a line across the row in the tint colour, starting with
+// a small ring.
+class InsertionMark : public View {
+public:
+    static constexpr double height = 10.0;
+    static constexpr double inset = 8.0;
+
+    explicit InsertionMark(QWidget* parent)
+        : View(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintContent(QPainter& painter, const QRectF& bounds) override
+    {
+        constexpr double ring = 3.5;
+        constexpr double pen = 2.0;
+        const double y = bounds.center().y();
+        painter.setPen(QPen(tintColor().resolved(), pen));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(bounds.left() + pen + ring, y), ring, ring);
+        painter.drawLine(QPointF(bounds.left() + 2.0 * (pen + ring), y), QPointF(bounds.right() - pen, y));
+    }
+};
+
 } // namespace
+
+// A drag in progress and what it shows.
+struct TableView::Drag {
+    DragItem item;
+    std::unique_ptr<LiftedRow> lift; // none when the row was not on screen
+    std::unique_ptr<InsertionMark> mark;
+    QPointF grab;                    // from the lifted row's top left to the pointer
+    QSizeF rowSize;
+    std::optional<QPointF> pointer;  // in the viewport, once the pointer has moved
+    std::optional<double> markY;     // content y of the mark; none: no drop takes here
+    QTimer edgeScroll;
+};
 
 TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : View(parent)
@@ -122,6 +238,7 @@ TableView::~TableView()
     if (m_scrollAnimation) {
         m_scrollAnimation->stop();
     }
+    endDrag();
 }
 
 TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&)
@@ -168,7 +285,7 @@ int TableView::numberOfRows(int section) const
 void TableView::rebuild()
 {
     m_dirty = false;
-    m_sections.clear();
+    const std::vector<Section> previous = std::exchange(m_sections, {});
     if (!m_dataSource) {
         recomputeOffsets();
         return;
@@ -180,6 +297,13 @@ void TableView::rebuild()
         const int rows = std::max(0, m_dataSource->numberOfRows(*this, s));
         section.headerHeight = m_delegate ? std::max(0.0, m_delegate->heightForHeader(*this, s)) : 0.0;
         section.heights.assign(size_t(rows), m_estimatedRowHeight);
+        // A row's last height is its estimate: the rows stay where they were across a reload
+        // rather than shrinking back to the default estimate and moving the content under the
+        // scroll offset (a reordered playlist would jump away).
+        if (size_t(s) < previous.size()) {
+            const std::vector<double>& before = previous[size_t(s)].heights;
+            std::copy_n(before.begin(), std::min(before.size(), section.heights.size()), section.heights.begin());
+        }
         section.measured.assign(size_t(rows), 0);
         section.automatic.assign(size_t(rows), 1);
         if (m_delegate) {
@@ -390,10 +514,34 @@ void TableView::layoutVisible()
     for (auto& [indexPath, cell] : shown) {
         enqueue(cell);
     }
+    layoutHeaders();
+    if (m_drag) {
+        layoutDrag();
+    }
+    m_fadeSections.clear();
+    m_inLayout = false;
+}
 
-    // Section headers: made when they come on screen, dropped when they leave.
+QRectF TableView::shownHeaderRect(int section) const
+{
+    QRectF rect = rectForHeader(section);
+    if (m_style == TableViewStyle::Plain) {
+        // Pinned to the top edge while the section's rows pass under it, until the end of
+        // the section pushes it away.
+        const Section& s = m_sections[size_t(section)];
+        const double offset = verticalScrollBar()->value();
+        rect.moveTop(std::clamp(offset, s.top, std::max(s.top, s.top + s.height - s.headerHeight)));
+    }
+    return rect;
+}
+
+void TableView::layoutHeaders()
+{
+    // Made when they come on screen, dropped when they leave.
+    const double offset = verticalScrollBar()->value();
+    const double viewHeight = viewportSize().height();
     for (int s = 0; s < numberOfSections(); ++s) {
-        const QRectF rect = rectForHeader(s);
+        const QRectF rect = shownHeaderRect(s);
         const bool onScreen = rect.height() > 0.0 && rect.bottom() > offset && rect.top() < offset + viewHeight;
         auto it = m_headers.find(s);
         if (!onScreen) {
@@ -415,8 +563,6 @@ void TableView::layoutVisible()
         it->second->show();
         it->second->raise();
     }
-    m_fadeSections.clear();
-    m_inLayout = false;
 }
 
 void TableView::reloadData()
@@ -516,7 +662,8 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
         if (position == ScrollPosition::Bottom) {
             return rect.bottom() - viewHeight;
         }
-        return rect.top();
+        // At the top of a plain list the row shows below its section's pinned header.
+        return rect.top() - (m_style == TableViewStyle::Plain ? m_sections[size_t(indexPath.section)].headerHeight : 0.0);
     };
     if (animated) {
         const auto y = targetOffset();
@@ -545,6 +692,12 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
 
 std::optional<IndexPath> TableView::indexPathForRow(const QPointF& viewportPoint) const
 {
+    // A pinned header covers the rows passing under it.
+    for (const auto& [section, header] : m_headers) {
+        if (!header->isHidden() && Views::frame(header).contains(viewportPoint)) {
+            return std::nullopt;
+        }
+    }
     const double y = viewportPoint.y() + verticalScrollBar()->value();
     for (const IndexPath& indexPath : rowsIn(y, y + 0.001)) {
         if (rectForRow(indexPath).contains(QPointF(viewportPoint.x(), y))) {
@@ -625,7 +778,7 @@ void TableView::deselectRow(const IndexPath& indexPath, bool)
 
 bool TableView::beginDrag(const IndexPath& indexPath)
 {
-    m_dragItem.reset();
+    endDrag();
     if (!m_delegate) {
         return false;
     }
@@ -634,28 +787,185 @@ bool TableView::beginDrag(const IndexPath& indexPath)
         return false;
     }
     item->sourceIndexPath = indexPath;
-    m_dragItem = item;
+    m_drag = std::make_unique<Drag>();
+    m_drag->item = *item;
+    liftRow(indexPath);
+    // Escape goes to the focus widget, which need not be the table: the drag watches the
+    // application's keys while it is on.
+    qApp->installEventFilter(this);
     return true;
+}
+
+void TableView::liftRow(const IndexPath& indexPath)
+{
+    const QRectF row = rectForRow(indexPath).translated(0.0, -verticalScrollBar()->value());
+    m_drag->rowSize = row.size();
+    // Held where the press took it; a drag begun by a call holds the row by its middle.
+    m_drag->grab = m_pressed == indexPath ? m_pressPoint - row.topLeft() : QPointF(row.width() / 2.0, row.height() / 2.0);
+    m_drag->mark = std::make_unique<InsertionMark>(m_viewport);
+    m_drag->mark->hide();
+    m_drag->edgeScroll.setInterval(edgeScrollTickMs);
+    connect(&m_drag->edgeScroll, &QTimer::timeout, this, &TableView::scrollTowardsEdge);
+    TableViewCell* cell = cellForRow(indexPath);
+    if (!cell) {
+        return;
+    }
+    const Color background = cell->backgroundColor().value_or(m_viewport->backgroundColor().value_or(Colors::systemBackground()));
+    m_drag->lift = std::make_unique<LiftedRow>(cell->grab(), background, m_viewport);
+    m_drag->lift->placeRow(row.topLeft(), row.size());
+    m_drag->lift->show();
+    m_drag->lift->lift();
+    layoutDrag();
+}
+
+void TableView::dragMovedTo(const QPointF& viewportPoint)
+{
+    m_drag->pointer = viewportPoint;
+    if (m_drag->lift) {
+        m_drag->lift->placeRow(viewportPoint - m_drag->grab, m_drag->rowSize);
+    }
+    updateDrop(dropDestinationAt(viewportPoint));
+    if (!m_drag) {
+        return; // the delegate ended the drag
+    }
+    if (edgeScrollStep(viewportPoint.y(), viewportSize().height()) == 0.0) {
+        m_drag->edgeScroll.stop();
+    } else if (!m_drag->edgeScroll.isActive()) {
+        m_drag->edgeScroll.start();
+    }
+}
+
+void TableView::scrollTowardsEdge()
+{
+    const double step = edgeScrollStep(m_drag->pointer->y(), viewportSize().height());
+    const int pixels = int(step < 0.0 ? std::floor(step) : std::ceil(step)); // at least a pixel
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels);
+}
+
+void TableView::layoutDrag()
+{
+    if (TableViewCell* cell = cellForRow(*m_drag->item.sourceIndexPath); cell && Views::alpha(cell) != draggedRowAlpha) {
+        Views::setAlpha(cell, draggedRowAlpha); // also when the row comes back on screen in another cell
+    }
+    InsertionMark* mark = m_drag->mark.get();
+    mark->setVisible(m_drag->markY.has_value());
+    if (m_drag->markY) {
+        const double y = *m_drag->markY - verticalScrollBar()->value();
+        mark->setFrame(QRectF(sideInset() + InsertionMark::inset, y - InsertionMark::height / 2.0,
+                              std::max(0.0, rowWidth() - 2.0 * InsertionMark::inset), InsertionMark::height));
+    }
+    mark->raise();
+    if (m_drag->lift) {
+        m_drag->lift->stackUnder(mark); // the pointer holds the row over the place it marks
+    }
+}
+
+void TableView::endDrag()
+{
+    if (!m_drag) {
+        return;
+    }
+    qApp->removeEventFilter(this);
+    if (TableViewCell* cell = cellForRow(*m_drag->item.sourceIndexPath)) {
+        Views::setAlpha(cell, 1.0);
+    }
+    m_drag.reset();
+}
+
+void TableView::cancelDrag()
+{
+    endDrag();
+    m_pressed.reset(); // the release that follows selects nothing
+}
+
+View* TableView::liftedRowView() const
+{
+    return m_drag ? m_drag->lift.get() : nullptr;
+}
+
+View* TableView::insertionMarkView() const
+{
+    return m_drag ? m_drag->mark.get() : nullptr;
+}
+
+int TableView::draggedRowIn(int section) const
+{
+    if (!m_drag || m_drag->item.sourceIndexPath->section != section) {
+        return -1;
+    }
+    const int row = m_drag->item.sourceIndexPath->row;
+    return row < numberOfRows(section) ? row : -1;
+}
+
+int TableView::rowsAboveForDrop(int section, double contentY) const
+{
+    const Section& s = m_sections[size_t(section)];
+    const double y = contentY - s.top;
+    int rows = int(std::upper_bound(s.rowTops.begin(), s.rowTops.end(), y) - s.rowTops.begin());
+    // The row the point lies in counts once the point is past its middle.
+    if (rows > 0 && y <= s.rowTops[size_t(rows - 1)] + s.heights[size_t(rows - 1)] / 2.0) {
+        --rows;
+    }
+    const int dragged = draggedRowIn(section);
+    return dragged >= 0 && dragged < rows ? rows - 1 : rows;
+}
+
+std::optional<IndexPath> TableView::dropDestinationAt(const QPointF& viewportPoint) const
+{
+    const double y = viewportPoint.y() + verticalScrollBar()->value();
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& section = m_sections[size_t(s)];
+        if (y < section.top + section.height) {
+            return IndexPath{s, rowsAboveForDrop(s, y)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> TableView::insertionY(const std::optional<IndexPath>& destination) const
+{
+    if (!destination) { // after the last section's last row
+        return m_sections.empty() ? std::nullopt : std::optional(m_sections.back().top + m_sections.back().height);
+    }
+    if (destination->section < 0 || destination->section >= numberOfSections()) {
+        return std::nullopt;
+    }
+    const Section& section = m_sections[size_t(destination->section)];
+    // Rows are counted without the dragged one. The mark lies midway between the rows the
+    // drop falls between: on their border, or across the dragged row's own place when the
+    // drop would leave it where it is.
+    const int dragged = draggedRowIn(destination->section);
+    const int rows = int(section.heights.size()) - (dragged >= 0 ? 1 : 0);
+    const int d = std::clamp(destination->row, 0, rows);
+    const auto row = [dragged](int i) { return size_t(dragged >= 0 && i >= dragged ? i + 1 : i); };
+    const double above = d == 0 ? section.headerHeight : section.rowTops[row(d - 1)] + section.heights[row(d - 1)];
+    const double below = d == rows ? section.height : section.rowTops[row(d)];
+    return section.top + (above + below) / 2.0;
 }
 
 DropProposal TableView::updateDrop(const std::optional<IndexPath>& destination)
 {
-    if (!m_dragItem || !m_delegate) {
+    if (!m_drag || !m_delegate) {
         return {};
     }
-    return m_delegate->dropSessionDidUpdate(*this, destination);
+    const DropProposal proposal = m_delegate->dropSessionDidUpdate(*this, destination);
+    if (m_drag) {
+        m_drag->markY = takesDrop(proposal) ? insertionY(destination) : std::nullopt;
+        layoutDrag();
+    }
+    return proposal;
 }
 
 void TableView::performDrop(const std::optional<IndexPath>& destination)
 {
-    if (!m_dragItem || !m_delegate) {
-        m_dragItem.reset();
+    if (!m_drag || !m_delegate) {
+        endDrag();
         return;
     }
     const DropProposal proposal = m_delegate->dropSessionDidUpdate(*this, destination);
-    DropCoordinator coordinator{destination, {*m_dragItem}};
-    m_dragItem.reset();
-    if (proposal.operation == DropOperation::Move || proposal.operation == DropOperation::Copy) {
+    const DropCoordinator coordinator{destination, {m_drag->item}};
+    endDrag();
+    if (takesDrop(proposal)) {
         m_delegate->performDrop(*this, coordinator);
     }
 }
@@ -672,6 +982,10 @@ void TableView::resizeEvent(QResizeEvent* event)
 void TableView::scrollContentsBy(int, int)
 {
     layoutVisible();
+    if (m_drag && m_drag->pointer) {
+        dragMovedTo(*m_drag->pointer); // the rows moved under the held row
+    }
+    Views::contentMovedUnderPointer(m_viewport);
     if (m_delegate) {
         m_delegate->didScroll(*this);
     }
@@ -699,7 +1013,7 @@ bool TableView::viewportEvent(QEvent* event)
             }
         }
         if (isDragging()) {
-            updateDrop(indexPathForRow(mouse->position()));
+            dragMovedTo(mouse->position());
             return true;
         }
         break;
@@ -711,7 +1025,7 @@ bool TableView::viewportEvent(QEvent* event)
         }
         const auto released = indexPathForRow(mouse->position());
         if (isDragging()) {
-            performDrop(released);
+            performDrop(dropDestinationAt(mouse->position()));
         } else if (m_pressed && released == m_pressed) {
             selectRow(*released);
             if (m_delegate) {
@@ -725,4 +1039,13 @@ bool TableView::viewportEvent(QEvent* event)
         break;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool TableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_drag && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        cancelDrag();
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }

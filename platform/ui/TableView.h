@@ -2,7 +2,8 @@
 // A virtualised table: sections of rows from a data source, cells made by registered
 // factories and reused by identifier, so only the cells on screen (and a few kept for
 // reuse) exist however long the list is. Rows are self-sizing (a cell's height for the
-// row width) unless the delegate gives a fixed height; sections may have header views.
+// row width) unless the delegate gives a fixed height; sections may have header views,
+// which a plain list keeps pinned at its top while their section scrolls under them.
 // Selection, a per-row context menu and drag-to-reorder hooks (callable without a real
 // drag) go to the delegate.
 #include "platform/ui/CellReuse.h"
@@ -16,6 +17,7 @@
 #include <compare>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -180,11 +182,22 @@ public:
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
 
     // Drag and drop, also driven by the mouse: a press on a row moved by more than a few
-    // points starts a drag when the delegate gives an item.
+    // points starts a drag when the delegate gives an item. While it is on, the row is drawn
+    // lifted (under the pointer, a little larger, over a shadow), a mark shows where a drop
+    // would put it, the list scrolls while the pointer is near its top or bottom edge, and
+    // Escape cancels it. The rows themselves move only when the delegate handles the drop.
     bool beginDrag(const IndexPath& indexPath);
     DropProposal updateDrop(const std::optional<IndexPath>& destination);
     void performDrop(const std::optional<IndexPath>& destination);
-    bool isDragging() const { return m_dragItem.has_value(); }
+    void cancelDrag();
+    bool isDragging() const { return m_drag != nullptr; }
+    // Where a drop at a viewport point puts the dragged row: its index in the section under
+    // the point once the row has left its old place (none below the last section).
+    std::optional<IndexPath> dropDestinationAt(const QPointF& viewportPoint) const;
+    // The lifted row and the insertion mark while a drag is on (the mark hidden until a
+    // destination that takes a drop has been proposed).
+    View* liftedRowView() const;
+    View* insertionMarkView() const;
 
     ContextMenuInteraction* contextMenuInteraction() const { return m_contextMenu; }
 
@@ -195,8 +208,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Drag;
+
     // The viewport's size, also before the first showing has laid the viewport out.
     QSize viewportSize() const { return m_viewport->isVisible() ? m_viewport->size() : maximumViewportSize(); }
     struct Section {
@@ -219,6 +235,19 @@ private:
     double sectionGap() const;
     QList<IndexPath> rowsIn(double top, double bottom) const;
     void styleCell(TableViewCell* cell, const IndexPath& indexPath) const;
+    // The header's rectangle where it shows now: pinned to the top edge in a plain list.
+    QRectF shownHeaderRect(int section) const;
+    void layoutHeaders();
+
+    // Drag feedback.
+    void liftRow(const IndexPath& indexPath);
+    void dragMovedTo(const QPointF& viewportPoint);
+    void layoutDrag();
+    void scrollTowardsEdge();
+    void endDrag();
+    int draggedRowIn(int section) const;
+    int rowsAboveForDrop(int section, double contentY) const;
+    std::optional<double> insertionY(const std::optional<IndexPath>& destination) const;
 
     TableViewStyle m_style;
     View* m_viewport;
@@ -241,5 +270,5 @@ private:
 
     std::optional<IndexPath> m_pressed;
     QPointF m_pressPoint;
-    std::optional<DragItem> m_dragItem;
+    std::unique_ptr<Drag> m_drag;
 };

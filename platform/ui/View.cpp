@@ -3,12 +3,16 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGraphicsEffect>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -22,6 +26,7 @@ constexpr const char* kTransform = "vl.transform";
 constexpr const char* kShownTransform = "vl.shownTransform";
 constexpr const char* kOutset = "vl.outset";
 constexpr const char* kTransformByOwner = "vl.transformByOwner";
+constexpr const char* kPointerReplayDue = "vl.pointerReplayDue";
 
 enum Property { FrameProperty = 1, AlphaProperty, TransformProperty };
 
@@ -263,6 +268,26 @@ Color& defaultTint()
     return tint;
 }
 
+// Hover follows the pointer only when the pointer moves; content moving under it sends
+// nothing. A move to where the pointer already is, delivered to the window, lets Qt hand
+// enter and leave (and with them hover) to whatever lies under it now.
+void replayPointer(QWidget* area)
+{
+    QWindow* window = area->window()->windowHandle();
+    if (!window || !area->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::activePopupWidget()) {
+        return;
+    }
+    const QPoint global = QCursor::pos(window->screen());
+    if (!area->rect().contains(area->mapFromGlobal(global))) {
+        return;
+    }
+    const QPointF local = window->mapFromGlobal(QPointF(global));
+    QMouseEvent move(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(window, &move);
+}
+
 } // namespace
 
 QTransform Transform::paintedAbout(const QPointF& centre) const
@@ -370,6 +395,19 @@ double touchOutset(const QWidget* widget)
 {
     const QVariant value = widget->property(kOutset);
     return value.isValid() ? value.toDouble() : 0.0;
+}
+
+void contentMovedUnderPointer(QWidget* area)
+{
+    // Once per turn of the event loop, however many steps the content moved in it.
+    if (!area->underMouse() || area->property(kPointerReplayDue).toBool()) {
+        return;
+    }
+    area->setProperty(kPointerReplayDue, true);
+    QTimer::singleShot(0, area, [area] {
+        area->setProperty(kPointerReplayDue, false);
+        replayPointer(area);
+    });
 }
 
 } // namespace Views

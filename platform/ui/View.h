@@ -72,6 +72,12 @@ void setTransformPaintedByOwner(QWidget* widget);
 // what the widget paints). The frame stays what the screens set.
 double touchOutset(const QWidget* widget);
 
+// For an area whose content has just moved under a resting pointer (a list scrolled by the
+// wheel): hover goes to what now lies under the pointer, as if the pointer had moved there,
+// once the event loop is free. Nothing happens while the pointer is elsewhere, a button is
+// held or a popup is open.
+void contentMovedUnderPointer(QWidget* area);
+
 } // namespace Views
 
 class View : public QWidget {

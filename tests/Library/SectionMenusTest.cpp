@@ -83,7 +83,7 @@ TEST(SectionMenusTest, FlipOrderReversesTheTimelineAndKeepsTheChoice)
     }
 }
 
-TEST(SectionMenusTest, ScrollToSubscriptionsPutsTheFirstSubscriptionAtTheTop)
+TEST(SectionMenusTest, ScrollToSubscriptionsPutsTheirHeaderAndFirstRowAtTheTop)
 {
     Screen screen;
     GlobalStruct::timelineEpisodes = QList<EpisodePtr>(30, dated("T", 0));
@@ -93,11 +93,13 @@ TEST(SectionMenusTest, ScrollToSubscriptionsPutsTheFirstSubscriptionAtTheTop)
     screen->reloadTablesLibrary();
     screen->moreButtonTapTimeline();
     sheetOf(screen)->select(sheetOf(screen)->indexOf(QStringLiteral("Scroll to Subscriptions")));
+    // The first subscription shows right below the pinned header, not under it.
     const auto atTop = [&] {
-        return screen->tableView->contentOffset().y() == std::round(screen->tableView->rectForRow({2, 0}).top());
+        return screen->tableView->contentOffset().y() == std::round(screen->tableView->rectForHeader(2).top());
     };
     ASSERT_TRUE(QTest::qWaitFor(atTop, 5000));
     EXPECT_GT(screen->tableView->contentOffset().y(), 600);
+    EXPECT_EQ(screen->tableView->rectForRow({2, 0}).top() - screen->tableView->contentOffset().y(), 40.0);
 }
 
 TEST(SectionMenusTest, AutomaticDownloadsSheetSwitchesAndExplains)

@@ -2,10 +2,13 @@
 #include "platform/ui/SmallViews.h"
 #include "platform/ui/TableView.h"
 
+#include <QCursor>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +21,7 @@ public:
         , label(new Label)
     {
         label->setNumberOfLines(0);
+        contentView()->setPointerInteraction(true);
         auto* layout = new QVBoxLayout(contentView());
         layout->setContentsMargins(20, 10, 20, 10);
         layout->addWidget(label);
@@ -25,7 +29,7 @@ public:
     Label* label;
 };
 
-// Sections of texts; section 1 has a header of 40 when it has rows, else none.
+// Sections of texts; every section but the first has a header of 40 when it has rows.
 class Source : public TableViewDataSource, public TableViewDelegate {
 public:
     QList<QStringList> sections;
@@ -44,7 +48,7 @@ public:
     double heightForRow(TableView&, const IndexPath&) override { return fixedHeight.value_or(automaticDimension); }
     double heightForHeader(TableView&, int section) override
     {
-        return section == 1 && !sections[section].isEmpty() ? 40.0 : 0.0;
+        return section > 0 && !sections[section].isEmpty() ? 40.0 : 0.0;
     }
     View* viewForHeader(TableView&, int section) override
     {
@@ -119,6 +123,13 @@ struct Fixture {
     {
         return table.rectForRow(indexPath).translated(0, -table.contentOffset().y()).center().toPoint();
     }
+    // A mouse move with the left button held, as during a drag.
+    void dragTo(const QPoint& point)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), table.viewport()->mapToGlobal(QPointF(point)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &move);
+    }
     Source source;
     TableView table;
 };
@@ -190,6 +201,16 @@ TEST(TableViewTest, ReloadKeepsTheScrollOffsetAndFadesAReloadedSection)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Views::presentationAlpha(cell) == 1.0; }, 2000));
 }
 
+TEST(TableViewTest, AReloadLeavesTheSameRowAtTheTopOfTallSelfSizingRows)
+{
+    Fixture f({numbered(200, QStringLiteral("A description that wraps over several lines in a narrow row, number"))});
+    f.table.scrollToRow({0, 100}, ScrollPosition::Top, false);
+    ASSERT_EQ(f.table.indexPathForRow(QPointF(10, 1)), (IndexPath{0, 100}));
+    ASSERT_GT(f.table.rectForRow({0, 100}).height(), 60.0);
+    f.table.reloadData();
+    EXPECT_EQ(f.table.indexPathForRow(QPointF(10, 1)), (IndexPath{0, 100}));
+}
+
 TEST(TableViewTest, AnimatedScrollToRowAndScrollNotifications)
 {
     Fixture f({numbered(300)});
@@ -237,13 +258,151 @@ TEST(TableViewTest, MouseDragReordersThroughTheSameHooks)
     const QPoint from = f.pointOf({1, 2});
     const QPoint to = f.pointOf({1, 0});
     QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), f.table.viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.table.viewport(), &move);
+    f.dragTo(to);
     EXPECT_TRUE(f.table.isDragging());
     QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 2"));
     EXPECT_TRUE(f.source.selected.isEmpty());
+}
+
+// Rows of 44 in a list 400 high, 320 wide: the second section's header lies at 88 to 128,
+// its rows from 128 on.
+struct DragFixture : Fixture {
+    explicit DragFixture(int queued)
+        : Fixture({numbered(2), numbered(queued, QStringLiteral("Queued"))})
+    {
+        source.fixedHeight = 44.0;
+        table.reloadData();
+    }
+};
+
+TEST(TableViewDragTest, TheRowLiftsUnderThePointerAndAMarkShowsWhereItWillLand)
+{
+    DragFixture f(5);
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 194)); // 22 into "Queued 1"
+    f.dragTo(QPoint(160, 290)); // past the middle of "Queued 3"
+    ASSERT_TRUE(f.table.isDragging());
+    ASSERT_NE(f.table.liftedRowView(), nullptr);
+    EXPECT_TRUE(f.table.liftedRowView()->isVisible());
+    // The row's top left 22 above the pointer, in a frame with room for the shadow.
+    EXPECT_EQ(f.table.liftedRowView()->frame(), QRectF(-24, 268 - 24, 320 + 48, 44 + 48));
+    EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 1})), 0.35);
+    EXPECT_EQ(f.table.dropDestinationAt(QPointF(160, 290)), (IndexPath{1, 3}));
+    ASSERT_TRUE(f.table.insertionMarkView()->isVisible());
+    EXPECT_EQ(f.table.insertionMarkView()->frame(), QRectF(8, 304 - 5, 304, 10)); // between "Queued 3" and "Queued 4"
+    EXPECT_EQ(f.source.sections[1], numbered(5, QStringLiteral("Queued"))); // nothing moves before the drop
+
+    f.dragTo(QPoint(160, 140)); // above the middle of "Queued 0"
+    EXPECT_EQ(f.table.insertionMarkView()->frame(), QRectF(8, 128 - 5, 304, 10));
+    f.dragTo(QPoint(160, 200)); // over its own place: the mark lies across it
+    EXPECT_EQ(f.table.insertionMarkView()->frame(), QRectF(8, 194 - 5, 304, 10));
+
+    f.dragTo(QPoint(160, 290));
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 290));
+    EXPECT_FALSE(f.table.isDragging());
+    EXPECT_EQ(f.table.liftedRowView(), nullptr);
+    EXPECT_EQ(f.source.sections[1], (QStringList{QStringLiteral("Queued 0"), QStringLiteral("Queued 2"),
+                                                 QStringLiteral("Queued 3"), QStringLiteral("Queued 1"),
+                                                 QStringLiteral("Queued 4")}));
+    EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 3})), 1.0);
+}
+
+TEST(TableViewDragTest, EscapeCancelsTheDragAndNothingMoves)
+{
+    DragFixture f(5);
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 1}));
+    f.dragTo(f.pointOf({1, 4}));
+    ASSERT_TRUE(f.table.isDragging());
+    QTest::keyClick(&f.table, Qt::Key_Escape);
+    EXPECT_FALSE(f.table.isDragging());
+    f.dragTo(f.pointOf({1, 3}));
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 3}));
+    EXPECT_EQ(f.source.sections[1], numbered(5, QStringLiteral("Queued")));
+    EXPECT_TRUE(f.source.selected.isEmpty());
+    EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 1})), 1.0);
+}
+
+TEST(TableViewDragTest, APointerNearTheBottomEdgeScrollsTheListUntilItMovesAway)
+{
+    DragFixture f(200);
+    QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, 0}));
+    f.dragTo(QPoint(160, 395));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.table.contentOffset().y() > 600; }, 5000));
+    f.dragTo(QPoint(160, 200));
+    const double stopped = f.table.contentOffset().y();
+    QTest::qWait(100);
+    EXPECT_EQ(f.table.contentOffset().y(), stopped);
+    EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 0")); // still in its place until the drop
+
+    QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 200));
+    EXPECT_GT(f.source.sections[1].indexOf(QStringLiteral("Queued 0")), 10); // dropped far down the list
+}
+
+TEST(TableViewHeaderTest, APlainListPinsTheHeaderOfTheSectionAtItsTop)
+{
+    // Rows of 44: section 1's header at 220, its rows to 1580; section 2's header at 1580.
+    struct Case {
+        TableViewStyle style;
+        int offset;
+        std::optional<double> header1; // frame top in the viewport; none: not shown
+        std::optional<double> header2;
+    };
+    const Case cases[] = {
+        {TableViewStyle::Plain, 0, 220, std::nullopt},
+        {TableViewStyle::Plain, 600, 0, std::nullopt},          // pinned over its rows
+        {TableViewStyle::Plain, 1560, -20, 20},                 // pushed up by the next section
+        {TableViewStyle::Plain, 2000, std::nullopt, 0},
+        {TableViewStyle::InsetGrouped, 280, 260 - 280, std::nullopt}, // grouped headers scroll away
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Fixture f({numbered(5), numbered(30, QStringLiteral("Queued")), numbered(30, QStringLiteral("Subscribed"))}, c.style);
+        f.source.fixedHeight = 44.0;
+        f.table.reloadData();
+        f.table.setContentOffset(QPointF(0, c.offset));
+        for (const auto& [section, top] : {std::pair{1, c.header1}, std::pair{2, c.header2}}) {
+            View* header = f.table.headerView(section);
+            ASSERT_EQ(header != nullptr, top.has_value()) << section;
+            if (header) {
+                EXPECT_EQ(header->frame().top(), *top) << section;
+            }
+        }
+    }
+}
+
+TEST(TableViewHeaderTest, AClickOnAPinnedHeaderSelectsNoRowUnderIt)
+{
+    Fixture f({numbered(5), numbered(30, QStringLiteral("Queued"))});
+    f.source.fixedHeight = 44.0;
+    f.table.reloadData();
+    f.table.setContentOffset(QPointF(0, 600));
+    QTest::mouseClick(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 20));
+    EXPECT_TRUE(f.source.selected.isEmpty());
+    QTest::mouseClick(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, 60));
+    EXPECT_EQ(f.source.selected, (QList<IndexPath>{IndexPath{1, 9}})); // (600 + 60 - 260) / 44
+}
+
+TEST(TableViewHoverTest, TheHoverFollowsThePointerWhenTheWheelScrollsTheList)
+{
+    Fixture f({numbered(100)});
+    f.source.fixedHeight = 44.0;
+    f.table.reloadData();
+    const QPoint point(160, 110); // in row 2
+    const QPoint global = f.table.viewport()->mapToGlobal(point);
+    QCursor::setPos(global);
+    QWindow* window = f.table.windowHandle();
+    QTest::mouseMove(window, window->mapFromGlobal(global));
+    TableViewCell* before = f.table.cellForRow({0, 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->contentView()->isHovered(); }, 2000));
+
+    // One notch scrolls three steps of 20: the pointer is over row 3 now.
+    QWheelEvent wheel(QPointF(point), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.table.viewport(), &wheel);
+    ASSERT_EQ(f.table.contentOffset().y(), 60.0);
+    TableViewCell* after = f.table.cellForRow({0, 3});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->contentView()->isHovered(); }, 2000));
+    EXPECT_FALSE(before->contentView()->isHovered());
 }
 
 TEST(TableViewTest, InsetGroupedRowsAreInsetAndRounded)
