@@ -244,6 +244,9 @@ void ViewController::reloadListPanel()
     if (tableView) {
         tableView->reloadData();
     }
+    // Every change of the mode or of the lists reloads the panel, so the notice is decided
+    // here and nowhere else: it always speaks of the lists the panel shows.
+    updateEmptyLibraryNotice();
 }
 
 void ViewController::updateEmptyLibraryNotice()

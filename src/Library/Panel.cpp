@@ -61,7 +61,6 @@ void ViewController::segmentChanged(int index)
     CloudDataManager::shared().restoreFromCloud();
     const int mode = index == 1 ? 1 : index == 0 ? 0 : 2;
     selectMode(mode);
-    updateEmptyLibraryNotice();
     reloadListPanel();
     SettingsKeys::write(SettingsKeys::segseg, mode);
 }
@@ -70,7 +69,6 @@ void ViewController::reloadTablesLibrary()
 {
     selectMode(1);
     reloadListPanel();
-    updateEmptyLibraryNotice();
 }
 
 void ViewController::showPanelInMode(int mode)
@@ -80,7 +78,6 @@ void ViewController::showPanelInMode(int mode)
     }
     selectMode(mode);
     reloadListPanel();
-    updateEmptyLibraryNotice();
 }
 
 void ViewController::popP()
@@ -103,7 +100,6 @@ void ViewController::segChanged()
     // The toolbar has stored the section and shows it already.
     segment->setSelectedSegmentIndex(GlobalStruct::segmentIndex);
     reloadListPanel();
-    updateEmptyLibraryNotice();
 }
 
 void ViewController::updateLib()

@@ -159,7 +159,6 @@ void ViewController::removeFromPlaylist(const EpisodePtr& episode)
         Console::print(QStringLiteral("error removing from playlist"));
     }
     reloadListPanel();
-    updateEmptyLibraryNotice();
     LibraryFiles::save(LibraryFile::QueuedEpisodes);
 }
 
@@ -169,7 +168,6 @@ void ViewController::removeSubscription(const PodcastPtr& podcast)
     // count as subscribed everywhere else.
     Subscriptions::unsubscribe(podcast);
     reloadListPanel();
-    updateEmptyLibraryNotice();
 }
 
 std::optional<DragItem> ViewController::itemForBeginningDrag(TableView& table, const IndexPath& indexPath)

@@ -9,6 +9,7 @@
 #include "Other/GlobalExtensions.h"
 #include "Other/SmallControls.h"
 #include "Player/PlayerViews.h"
+#include "Services/CloudDataManager.h"
 #include "Services/SettingsKeys.h"
 #include "Services/WatchSessionManager.h"
 #include "platform/foundation/Console.h"
@@ -89,6 +90,9 @@ void ViewController::registerObservers()
     center.addObserver(keyboardWillShowNotification, this,
                        [this](const Notification& notification) { keyboardWillShow(notification); });
     center.addObserver(AudioSession::routeChangeNotification, this, [this](const Notification&) { routeChanged(); });
+    // The lists are read after the first frame and again on each activation: the panel shows
+    // what was read, also when a quick action chose the Library before the first read.
+    connect(&CloudDataManager::shared(), &CloudDataManager::libraryFilesRead, this, &ViewController::reloadListPanel);
 }
 
 void ViewController::readSettings()

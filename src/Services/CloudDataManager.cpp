@@ -287,6 +287,7 @@ void CloudDataManager::restoreFromCloud()
     onMainThread([this] {
         finishFirstRead();
         LibraryFiles::saveUnsaved();
+        emit libraryFilesRead();
     });
 }
 

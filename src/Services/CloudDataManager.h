@@ -58,6 +58,11 @@ public:
     // starts in one process (GUI thread).
     void startOver();
 
+signals:
+    // Each restoreFromCloud has read the library files and copied back what the mirror held
+    // that was missing here (GUI thread): the lists may differ from what the screens show.
+    void libraryFilesRead();
+
 private:
     struct Folders {
         QString local;

@@ -454,4 +454,110 @@ TEST_F(SceneBeforeTheLibraryIsReadTest, TheWatchsFirstMessageHoldsTheSubscriptio
                                                      R"({"trackName":"Old Three"}]})"));
 }
 
+// The Library chosen at launch (a quick action or a user activity), before the library files are
+// first read: what the panel and its empty-library notice show once the read is done.
+struct FirstRead {
+    const char* name;
+    QByteArray subscriptions; // the files' contents; empty: no such file
+    QByteArray queue;
+    QByteArray mirroredSubscriptions;
+    int subscriptionRows;
+    int playlistRows;
+    double notice;
+};
+
+void PrintTo(const FirstRead& read, std::ostream* out)
+{
+    *out << read.name;
+}
+
+class LibraryShownBeforeItsFirstReadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLORAPH_DIRECTORY_URL", HttpTestServer::refusedUrl(QString()).toString().toUtf8());
+        qputenv("VELLORAPH_CLOUD_FOLDER", m_cloud.path().toUtf8());
+        QDir().mkpath(mirror());
+        CloudDataManager::installAsMirror();
+        m_scene = std::make_unique<SceneDelegate>(new FakeAudioPlayer);
+        m_window.resize(1000, 700);
+        m_scene->window = &m_window;
+        m_scene->sceneWillConnect();
+        m_scene->followSceneLife();
+    }
+
+    QString mirror() const { return m_cloud.path() + QStringLiteral("/Velloraph/Documents"); }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        if (!bytes.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+    }
+    void writeLibrary(const QByteArray& subscriptions, const QByteArray& queue)
+    {
+        QDir().mkpath(AppPaths::documentsDir());
+        write(AppPaths::documentsDir() + u'/' + LibraryFiles::bookmarkedPodcastsName, subscriptions);
+        write(AppPaths::documentsDir() + u'/' + LibraryFiles::queuedEpisodesName, queue);
+    }
+
+    // As a launch with the quick action does: the Library before the first frame, whose
+    // painting has the library read.
+    void launchIntoTheLibrary()
+    {
+        m_scene->handleLaunchRequest({LaunchRequest::Kind::QuickAction, QStringLiteral("com.velloraph.Vello.libraryP")});
+        EXPECT_EQ(screen()->nothingHere->alpha(), 1); // nothing is read yet
+        m_window.show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().libraryRead(); }));
+    }
+
+    ViewController* screen() const { return m_scene->rootViewController(); }
+    int rows(int section) const { return screen()->tableView->numberOfRows(section); }
+
+    QTemporaryDir m_cloud;
+    QMainWindow m_window;
+    std::unique_ptr<SceneDelegate> m_scene;
+};
+
+class LibraryFirstReadTest : public LibraryShownBeforeItsFirstReadTest, public ::testing::WithParamInterface<FirstRead> {};
+
+const QByteArray aSubscription = R"([{"trackName":"Kept"}])";
+const QByteArray anEpisode = R"([{"title":"Queued","pubDate":0,"descriptionLabel":"","author":"Host",)"
+                             R"("streamUrl":"https://old.example/queued.mp3"}])";
+
+TEST_P(LibraryFirstReadTest, ThePanelAndTheNoticeFollowWhatTheReadFound)
+{
+    const FirstRead& read = GetParam();
+    writeLibrary(read.subscriptions, read.queue);
+    write(mirror() + u'/' + LibraryFiles::bookmarkedPodcastsName, read.mirroredSubscriptions);
+
+    launchIntoTheLibrary();
+    EXPECT_EQ(GlobalStruct::segmentIndex, 1);
+    // A copy back from the mirror has the panel reloaded on a later turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(2) == read.subscriptionRows && rows(1) == read.playlistRows; }));
+    EXPECT_EQ(screen()->nothingHere->alpha(), read.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LibraryFirstReadTest,
+    ::testing::Values(FirstRead{"subscriptions", aSubscription, "[]", {}, 1, 0, 0},
+                      FirstRead{"aPlaylistOnly", {}, anEpisode, {}, 0, 1, 0},
+                      FirstRead{"subscriptionsOnlyInTheMirror", {}, {}, aSubscription, 1, 0, 0},
+                      FirstRead{"bothEmpty", "[]", "[]", {}, 0, 0, 1}),
+    [](const ::testing::TestParamInfo<FirstRead>& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryShownBeforeItsFirstReadTest, AReadFindingBothListsEmptyShowsTheNotice)
+{
+    writeLibrary(aSubscription, anEpisode);
+    launchIntoTheLibrary();
+    EXPECT_EQ(screen()->nothingHere->alpha(), 0);
+
+    writeLibrary("[]", "[]"); // emptied on disk, as another program may
+    m_scene->sceneDidBecomeActive();
+    EXPECT_EQ(rows(2), 0);
+    EXPECT_EQ(rows(1), 0);
+    EXPECT_EQ(screen()->nothingHere->alpha(), 1);
+}
+
 } // namespace
