@@ -71,6 +71,15 @@ std::optional<bool> download(const EpisodePtr& e)
     return written;
 }
 
+// An audio answer slow enough that downloads started together overlap.
+HttpTestServer::Response slowAudio(const QByteArray& body)
+{
+    HttpTestServer::Response audio;
+    audio.body = body;
+    audio.delayMs = 200;
+    return audio;
+}
+
 // Starts both downloads at once and waits for both ends.
 QList<bool> downloadTogether(const EpisodePtr& first, const EpisodePtr& second)
 {
@@ -128,10 +137,7 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
 TEST(DownloadService, ARequestForAnEpisodeBeingDownloadedJoinsIt)
 {
     HttpTestServer server;
-    HttpTestServer::Response audio;
-    audio.body = "ID3 audio";
-    audio.delayMs = 200;
-    server.route(QStringLiteral("/one.mp3"), audio);
+    server.route(QStringLiteral("/one.mp3"), slowAudio("ID3 audio"));
     // Two records of one episode: the podcast page's and the timeline's.
     const EpisodePtr first = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
@@ -145,13 +151,8 @@ TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
 {
     // Two podcasts' "Welcome", downloaded at the same time.
     HttpTestServer server;
-    HttpTestServer::Response a;
-    a.body = "ID3 audio of a";
-    a.delayMs = 200;
-    server.route(QStringLiteral("/a/welcome.mp3"), a);
-    HttpTestServer::Response b = a;
-    b.body = "ID3 audio of b";
-    server.route(QStringLiteral("/b/welcome.mp3"), b);
+    server.route(QStringLiteral("/a/welcome.mp3"), slowAudio("ID3 audio of a"));
+    server.route(QStringLiteral("/b/welcome.mp3"), slowAudio("ID3 audio of b"));
     const EpisodePtr first = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/a/welcome.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/b/welcome.mp3")));
 
