@@ -1,12 +1,16 @@
 // The timeline of a large library: 200 subscriptions whose feeds (50 to 500 items each, with
-// HTML show notes, RFC 822 dates, enclosures and iTunes tags, about 1.6 KB an item) come from
-// a local HTTP server. Measures, over several runs, the time from posting "createTimeline" to
-// the last merge, and the GUI thread's longest stall meanwhile: the longest gap between two
-// firings of a 1 ms timer. The first run's stall is a figure of its own (what the program sets
-// up on first use happens in it), the other figures are medians of the runs. Each run also
-// splits its longest gap into the GUI thread's own CPU time, its time waiting for a core (a
-// busy machine) and the rest, where it was blocked (a lock, a system call): its own wait.
-// All feeds share one host, so the reads run two at a time.
+// HTML show notes, RFC 822 dates, enclosures and iTunes tags, about 1.6 KB an item) and cover
+// pictures come from a local HTTP server, then the same library grown to 1,000 subscriptions.
+// The window is shown with the Library listed, as it is when a switch to the Library starts a
+// refresh, so that the reloads of the list build the rows on screen. Measures, over several
+// runs, the time from posting "createTimeline" to the last merge, and the GUI thread's longest
+// stall meanwhile: the longest gap between two firings of a 1 ms timer. The first run's stall
+// is a figure of its own (what the program sets up on first use happens in it), the other
+// figures are medians of the runs. Each run also splits its longest gap into the GUI thread's
+// own CPU time, its time waiting for a core (a busy machine) and the rest, where it was blocked
+// (a lock, a system call): its own wait. All feeds share one host, so the reads run two at a
+// time. Other library sizes can be named on the command line (`timeline 200 400 800`): the
+// first takes the place of 200 in the figures, each other one gives a stall figure of its own.
 // Runs in temporary home and XDG folders; nothing of the user's is read or written.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
@@ -16,7 +20,9 @@
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/HttpTestServer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +33,6 @@
 
 namespace {
 
-constexpr int subscriptions = 200;
 constexpr int runs = 5;
 
 QByteArray rfc822(const QDateTime& date)
@@ -37,7 +42,7 @@ QByteArray rfc822(const QDateTime& date)
 
 // Podcast `show`'s feed: weekly episodes, newest first, the newest published `show` hours
 // before a fixed moment; every show also has a "Trailer", so titles repeat across shows.
-QByteArray showFeed(int show, int items)
+QByteArray showFeed(int show, int items, const QByteArray& artwork)
 {
     const QByteArray n = QByteArray::number(show);
     QByteArray notes;
@@ -48,7 +53,7 @@ QByteArray showFeed(int show, int items)
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
                      "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">\n<channel>\n<title>Show " + n + "</title>\n"
                      "<link>https://shows.example/" + n + "</link>\n<description>Show number " + n + "</description>\n"
-                     "<itunes:image href=\"https://shows.example/" + n + "/cover.jpg\"/>\n";
+                     "<itunes:image href=\"" + artwork + "\"/>\n";
     const QDateTime newest = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC).addSecs(-3600LL * show);
     for (int i = 0; i < items; ++i) {
         const QByteArray title = i == items - 1 ? QByteArray("Trailer") : "Show " + n + " episode " + QByteArray::number(items - i);
@@ -91,7 +96,7 @@ std::pair<double, double> threadSchedulingMs()
     return {cpuNs / 1e6, std::strtod(rest, nullptr) / 1e6};
 }
 
-Run timeRun(int& merges)
+Run timeRun(int& merges, int subscriptions)
 {
     merges = 0;
     QElapsedTimer clock;
@@ -116,8 +121,8 @@ Run timeRun(int& merges)
     clock.start();
     NotificationCenter::defaultCenter().post(QStringLiteral("createTimeline"));
     double lastMerge = 0;
+    int seen = 0;
     const bool done = BenchSupport::waitFor([&] {
-        static int seen = 0;
         if (merges != seen) {
             seen = merges;
             lastMerge = double(clock.nsecsElapsed()) / 1e6;
@@ -131,43 +136,42 @@ Run timeRun(int& merges)
     return {lastMerge, stall};
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Subscribes to `subscriptions` shows in all, serving the feeds of the shows not yet served;
+// `bytes` counts the bytes of the feeds served.
+void growLibrary(HttpTestServer& server, int subscriptions, qint64& bytes)
 {
-    MediaLibraries::useOneHeap(); // the heap as the program has it
-    const BenchSupport::Application app(argc, argv);
-
-    HttpTestServer server;
-    qint64 bytes = 0;
     qint64 items = 0;
     for (int show = 0; show < subscriptions; ++show) {
         const int count = 50 + (show * 157) % 451; // 50 to 500, spread evenly
-        HttpTestServer::Response feed;
-        feed.body = showFeed(show, count);
-        feed.contentType = "application/rss+xml; charset=utf-8";
-        server.route(QStringLiteral("/feed/%1.xml").arg(show), feed);
-        bytes += feed.body.size();
+        if (show >= GlobalStruct::bookmarkedPodcasts.size()) {
+            HttpTestServer::Response feed;
+            feed.body = showFeed(show, count, server.url(QStringLiteral("/art/%1.png").arg(show)).toEncoded());
+            feed.contentType = "application/rss+xml; charset=utf-8";
+            server.route(QStringLiteral("/feed/%1.xml").arg(show), feed);
+            bytes += feed.body.size();
+            GlobalStruct::bookmarkedPodcasts.append(std::make_shared<Podcast>(
+                QStringLiteral("Show %1").arg(show), QStringLiteral("Host %1").arg(show), std::nullopt, count,
+                server.url(QStringLiteral("/feed/%1.xml").arg(show)).toString(), QStringLiteral("News"), std::nullopt));
+        }
         items += count;
-        GlobalStruct::bookmarkedPodcasts.append(std::make_shared<Podcast>(
-            QStringLiteral("Show %1").arg(show), QStringLiteral("Host %1").arg(show), std::nullopt, count,
-            server.url(QStringLiteral("/feed/%1.xml").arg(show)).toString(), QStringLiteral("News"), std::nullopt));
     }
     std::printf("library: %d feeds, %lld items, %.1f MB of feeds\n", subscriptions, static_cast<long long>(items),
                 double(bytes) / (1024.0 * 1024.0));
+}
 
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
-    ViewController screen(new QueuedAudioPlayer(options));
-    screen.view();
-    int merges = 0;
-    QObject counter;
-    NotificationCenter::defaultCenter().addObserver(QStringLiteral("refreshTable"), &counter, [&](const Notification&) { ++merges; });
+struct Figures {
+    double medianMs;
+    double medianStall;
+    double firstStall;
+};
 
+Figures measure(HttpTestServer& server, int subscriptions, qint64& bytes, int& merges)
+{
+    growLibrary(server, subscriptions, bytes);
     std::vector<double> times;
     std::vector<double> stalls;
     for (int run = 0; run < runs; ++run) {
-        const Run result = timeRun(merges);
+        const Run result = timeRun(merges, subscriptions);
         std::printf("run %d: last merge after %.0f ms, longest GUI stall %.1f ms (running %.1f, waiting for a core %.1f, "
                     "blocked %.1f)\n",
                     run + 1, result.ms, result.stall.ms, result.stall.cpuMs, result.stall.queuedMs, result.stall.blockedMs());
@@ -179,9 +183,63 @@ int main(int argc, char** argv)
                 qPrintable(GlobalStruct::timelineEpisodes.value(0) ? GlobalStruct::timelineEpisodes[0]->title : QString()));
     std::sort(times.begin(), times.end());
     std::sort(stalls.begin(), stalls.end());
-    std::printf("median of %d runs; the worst stall of any run: %.1f ms\n", runs, stalls.back());
-    std::printf("figure: timeline_200_feeds_ms %.0f ms\n", times[runs / 2]);
-    std::printf("figure: timeline_gui_stall_ms %.1f ms\n", stalls[runs / 2]);
-    std::printf("figure: timeline_first_gui_stall_ms %.1f ms\n", firstStall);
+    std::printf("%d feeds, median of %d runs; the worst stall of any run: %.1f ms\n", subscriptions, runs, stalls.back());
+    return {times[runs / 2], stalls[runs / 2], firstStall};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MediaLibraries::useOneHeap(); // the heap as the program has it
+    const BenchSupport::Application app(argc, argv);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty() || !std::is_sorted(sizes.begin(), sizes.end()) || sizes.front() <= 0) {
+        sizes = {200, 1000};
+    }
+
+    HttpTestServer server;
+    QByteArray artwork; // every show's cover, as the rows of the timeline show it
+    {
+        QImage cover(120, 120, QImage::Format_RGB32);
+        cover.fill(QColor(200, 80, 40));
+        QBuffer png(&artwork);
+        png.open(QIODevice::WriteOnly);
+        cover.save(&png, "PNG");
+    }
+    server.setHandler([&artwork](const HttpTestServer::Request& request) -> std::optional<HttpTestServer::Response> {
+        if (!request.path.startsWith(QStringLiteral("/art/"))) {
+            return std::nullopt;
+        }
+        HttpTestServer::Response response;
+        response.body = artwork;
+        response.contentType = "image/png";
+        return response;
+    });
+    QueuedAudioPlayer::Options options;
+    options.audioOutput = QStringLiteral("null");
+    ViewController screen(new QueuedAudioPlayer(options));
+    screen.view()->resize(1280, 800);
+    screen.view()->show();
+    screen.reloadTablesLibrary();
+    QCoreApplication::processEvents(); // the window's first frame
+    int merges = 0;
+    QObject counter;
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("refreshTable"), &counter, [&](const Notification&) { ++merges; });
+
+    std::vector<Figures> figures;
+    qint64 bytes = 0;
+    for (const int subscriptions : sizes) {
+        figures.push_back(measure(server, subscriptions, bytes, merges));
+    }
+    std::printf("figure: timeline_%d_feeds_ms %.0f ms\n", sizes.front(), figures.front().medianMs);
+    std::printf("figure: timeline_gui_stall_ms %.1f ms\n", figures.front().medianStall);
+    std::printf("figure: timeline_first_gui_stall_ms %.1f ms\n", figures.front().firstStall);
+    for (size_t i = 1; i < sizes.size(); ++i) {
+        std::printf("figure: timeline_%d_feeds_gui_stall_ms %.1f ms\n", sizes[i], figures[i].medianStall);
+    }
     return 0;
 }

@@ -1,36 +1,52 @@
 #include "platform/net/TransferQueue.h"
 
 #include <QHash>
-#include <QList>
-#include <algorithm>
+#include <deque>
+#include <map>
 
 struct TransferQueue::State : std::enable_shared_from_this<State> {
     struct Waiting {
-        QString host;
+        quint64 arrival; // its place in the order in which the transfers came
         Transfer transfer;
     };
 
     int perHost;
     int total;
     int running = 0;
+    quint64 arrivals = 0;
     QHash<QString, int> runningByHost;
-    QList<Waiting> waiting;
+    QHash<QString, std::deque<Waiting>> waitingByHost; // each host's, oldest first
+    // The oldest waiting transfer of every host that has a free slot, by arrival: the first is
+    // the oldest transfer that may start. Kept up to date at each change, so that neither a new
+    // transfer nor an ended one looks through all that wait (a library's worth of feeds).
+    std::map<quint64, QString> startable;
+
+    // Lists the host's oldest waiting transfer as startable when the host has a free slot.
+    void offer(const QString& host)
+    {
+        const auto queue = waitingByHost.constFind(host);
+        if (queue != waitingByHost.cend() && runningByHost.value(host) < perHost) {
+            startable.emplace(queue->front().arrival, host);
+        }
+    }
 
     // Starts every waiting transfer that has a slot, oldest first. A transfer may finish
-    // synchronously and so re-enter here; each round takes its transfer out of the list first.
+    // synchronously and so re-enter here; each round takes its transfer out of the lists first.
     void startWaiting()
     {
-        while (running < total) {
-            const auto next = std::find_if(waiting.begin(), waiting.end(),
-                                           [this](const Waiting& w) { return runningByHost.value(w.host) < perHost; });
-            if (next == waiting.end()) {
-                return;
+        while (running < total && !startable.empty()) {
+            const QString host = startable.begin()->second;
+            startable.erase(startable.begin());
+            std::deque<Waiting>& queue = waitingByHost[host];
+            Transfer started = std::move(queue.front().transfer);
+            queue.pop_front();
+            if (queue.empty()) {
+                waitingByHost.remove(host);
             }
-            Waiting started = std::move(*next);
-            waiting.erase(next);
             ++running;
-            ++runningByHost[started.host];
-            started.transfer(finishedCallback(started.host));
+            ++runningByHost[host];
+            offer(host);
+            started(finishedCallback(host));
         }
     }
 
@@ -46,6 +62,7 @@ struct TransferQueue::State : std::enable_shared_from_this<State> {
             if (--state->runningByHost[host] == 0) {
                 state->runningByHost.remove(host);
             }
+            state->offer(host);
             state->startWaiting();
         };
     }
@@ -62,11 +79,17 @@ TransferQueue::~TransferQueue() = default;
 
 void TransferQueue::enqueue(const QUrl& url, Transfer transfer)
 {
-    m_state->waiting.append({url.host(), std::move(transfer)});
+    const QString host = url.host();
+    std::deque<State::Waiting>& queue = m_state->waitingByHost[host];
+    queue.push_back({m_state->arrivals++, std::move(transfer)});
+    if (queue.size() == 1) {
+        m_state->offer(host);
+    }
     m_state->startWaiting();
 }
 
 void TransferQueue::clearWaiting()
 {
-    m_state->waiting.clear();
+    m_state->waitingByHost.clear();
+    m_state->startable.clear();
 }

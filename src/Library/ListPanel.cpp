@@ -91,13 +91,22 @@ void fillGenreRow(TableViewCell* cell, int row)
 }
 
 // By title, a missing one counting as empty, in plain character order (no case folding, no
-// locale: every upper-case Latin initial before every lower-case one).
+// locale: every upper-case Latin initial before every lower-case one). Sorted again only when
+// the list has changed since its last sort, so that the many reloads that leave it alone (a
+// refresh of the timeline asks for one after every feed it merges) cost the same however many
+// subscriptions there are. The copy kept of the sorted list shares its storage until the list
+// is changed in any way (Qt's copy on write), and the records and their titles never change.
 void sortSubscriptions()
 {
-    std::stable_sort(GlobalStruct::bookmarkedPodcasts.begin(), GlobalStruct::bookmarkedPodcasts.end(),
-                     [](const PodcastPtr& a, const PodcastPtr& b) {
-                         return a->trackName.value_or(QString()) < b->trackName.value_or(QString());
-                     });
+    static QList<PodcastPtr> lastSorted;
+    QList<PodcastPtr>& podcasts = GlobalStruct::bookmarkedPodcasts;
+    if (podcasts.isSharedWith(lastSorted)) {
+        return;
+    }
+    std::stable_sort(podcasts.begin(), podcasts.end(), [](const PodcastPtr& a, const PodcastPtr& b) {
+        return a->trackName.value_or(QString()) < b->trackName.value_or(QString());
+    });
+    lastSorted = podcasts;
 }
 
 // A Library section header. The section's "more" button is one object that moves into each

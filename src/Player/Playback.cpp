@@ -12,9 +12,13 @@
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/ImageView.h"
 
+#include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace {
+
+constexpr int frameMs = 16; // a frame at 60 Hz: the list cannot be seen to change more often
 
 // The item the player gets for an episode: its downloaded copy when there is one, else its stream.
 AudioItemPtr episodeItem(const Episode& episode, std::optional<QImage> artwork, std::optional<double> initialTime)
@@ -136,7 +140,27 @@ bool ViewController::loadEpisode(const EpisodePtr& episode, bool playWhenReady, 
 
 void ViewController::refreshTable()
 {
+    // A refresh of the library merges one feed at a time and asks for a reload after each, up
+    // to hundreds a second, and a reload builds every row on screen anew. So the list reloads
+    // at once, then at most once a frame while the asks go on; the last ask is always followed
+    // by a reload.
+    if (!m_listReloadFrame) {
+        m_listReloadFrame = new QTimer(this);
+        m_listReloadFrame->setSingleShot(true);
+        m_listReloadFrame->setInterval(frameMs);
+        connect(m_listReloadFrame, &QTimer::timeout, this, [this] {
+            if (std::exchange(m_listReloadOwed, false)) {
+                reloadListPanel();
+                m_listReloadFrame->start();
+            }
+        });
+    }
+    if (m_listReloadFrame->isActive()) {
+        m_listReloadOwed = true;
+        return;
+    }
     reloadListPanel();
+    m_listReloadFrame->start();
 }
 
 void ViewController::addToQueueNext()

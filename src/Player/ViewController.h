@@ -364,6 +364,8 @@ private:
     // The list panel (Library/).
     void selectMode(int mode);
     void reloadListPanel();
+    QTimer* m_listReloadFrame = nullptr; // runs for a frame after refreshTable reloaded the list
+    bool m_listReloadOwed = false;       // refreshTable asked again within that frame
     void updateEmptyLibraryNotice();
     void showPanelInMode(int mode);
     void moveDiscForPanel(bool panelShown, bool wide);

@@ -58,6 +58,24 @@ QStringList requestedPaths(const HttpTestServer& server)
     return paths;
 }
 
+// The main screen's list as it builds it, counting its reloads: each asks for the sections first.
+struct CountingList : TableViewDataSource {
+    explicit CountingList(TableViewDataSource& shown)
+        : shown(shown)
+    {
+    }
+    int numberOfSections(TableView& table) override
+    {
+        ++reloads;
+        return shown.numberOfSections(table);
+    }
+    int numberOfRows(TableView& table, int section) override { return shown.numberOfRows(table, section); }
+    TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override { return shown.cellForRow(table, indexPath); }
+
+    TableViewDataSource& shown;
+    int reloads = 0;
+};
+
 // A loaded main screen with an empty timeline that counts its "refreshTable" posts.
 class TimelineTest : public ::testing::Test {
 protected:
@@ -217,6 +235,22 @@ TEST_F(TimelineTest, AutomaticDownloadsFetchWhatEarlierRunsMergedAndHaveNoCopyYe
     EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Kept%20Copy.mp3")), QByteArray("earlier copy"));
     ASSERT_TRUE(waitForRefreshes(2));
     EXPECT_EQ(requestedPaths(server), texts({"/audio/1.mp3", "/audio/4.mp3", "/feed.xml", "/feed.xml"}));
+}
+
+TEST_F(TimelineTest, FeedsMergedInQuickSuccessionReloadTheListAtOnceAndThenOnceForAllTheRest)
+{
+    screen->reloadTablesLibrary();
+    CountingList list(*screen.controller);
+    screen->tableView->setDataSource(&list);
+
+    for (const char* title : {"One", "Two", "Three", "Four", "Five"}) {
+        screen->mergeTimelineFeed({episode(QLatin1StringView(title), QStringLiteral("http://media.example/1.mp3"))});
+    }
+    EXPECT_EQ(refreshes, 5);
+    EXPECT_EQ(list.reloads, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.reloads == 2; }));
+    EXPECT_EQ(screen->tableView->numberOfRows(0), 5);
+    screen->tableView->setDataSource(screen.controller.get());
 }
 
 TEST_F(TimelineTest, TheMenuBarSwitchForAutomaticDownloadsIsNotStored)
