@@ -199,12 +199,6 @@ bool decode(LibraryFile file, const QByteArray& text, Decoded use, QString* erro
     return false;
 }
 
-std::optional<QByteArray> readAbsolute(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
-}
-
 // Moves an undecodable file aside before it is replaced. False when it could not be kept,
 // in which case the save must not go ahead.
 bool keepUnreadableCopy(LibraryFile file)
@@ -288,7 +282,7 @@ bool readMirrorCopy(LibraryFile file)
 {
     const QString name = LibraryFiles::fileName(file);
     const std::optional<QString> copy = mirrorCopyHook() ? mirrorCopyHook()(name) : std::nullopt;
-    const std::optional<QByteArray> text = copy ? readAbsolute(*copy) : std::nullopt;
+    const std::optional<QByteArray> text = copy ? FileStorage::readRegularFile(*copy) : std::nullopt;
     QString error;
     if (!text || !decode(file, *text, Decoded::Stored, &error)) {
         return false;
@@ -362,7 +356,7 @@ bool LibraryFiles::read(LibraryFile file)
 
 bool LibraryFiles::reads(LibraryFile file, const QString& path)
 {
-    const std::optional<QByteArray> text = readAbsolute(path);
+    const std::optional<QByteArray> text = FileStorage::readRegularFile(path);
     QString error;
     return text && decode(file, *text, Decoded::Checked, &error);
 }
