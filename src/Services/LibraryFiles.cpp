@@ -51,6 +51,14 @@ QSet<LibraryFile>& unsavedFiles()
     return files;
 }
 
+// Files whose failed save was told and that have not been saved since: a failure that
+// repeats (the position's save every second on a full disk) is told once.
+QSet<LibraryFile>& toldFailures()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
 // Every file but the position, which is one number that each tick replaces.
 bool isList(LibraryFile file)
 {
@@ -227,29 +235,30 @@ bool keepUnreadableCopy(LibraryFile file)
     return true;
 }
 
-enum class Attempt { First, Retry };
-
-// One try at writing the file, with the save sequence's console lines; a retry's failure was
-// told when the save first failed. A list that could not be written is remembered, so that it
-// is tried again and not read over until it is saved.
-bool writeAndTell(LibraryFile file, Attempt attempt = Attempt::First)
+// One try at writing the file, with the save sequence's console lines, which a failure gives
+// only when the file's last save did not fail already (a retry's failure was told when the
+// save first failed). A list that could not be written is remembered, so that it is tried
+// again and not read over until it is saved.
+bool writeAndTell(LibraryFile file)
 {
     const QString name = LibraryFiles::fileName(file);
     QString error;
     const bool kept = keepUnreadableCopy(file);
     if (!kept || !write(file, &error)) {
         // A full disk or a read-only folder: the old file stays, and the reason is told once.
-        if (kept && attempt == Attempt::First) {
-            Console::print(QStringLiteral("%1 was not saved: %2").arg(name, error));
-        }
-        if (attempt == Attempt::First) {
+        if (!toldFailures().contains(file)) {
+            if (kept) {
+                Console::print(QStringLiteral("%1 was not saved: %2").arg(name, error));
+            }
             Console::print(isList(file) ? QStringLiteral("error saving") : QStringLiteral("error saving time"));
+            toldFailures().insert(file);
         }
         if (isList(file)) {
             unsavedFiles().insert(file);
         }
         return false;
     }
+    toldFailures().remove(file);
     if (unsavedFiles().remove(file)) {
         Console::print(QStringLiteral("%1 is saved now, with the changes that could not be saved before").arg(name));
     }
@@ -262,7 +271,7 @@ bool writeUnsaved(std::optional<LibraryFile> except = std::nullopt)
     bool saved = false;
     for (LibraryFile file : allFiles) {
         if (file != except && unsavedFiles().contains(file)) {
-            saved = writeAndTell(file, Attempt::Retry) || saved;
+            saved = writeAndTell(file) || saved;
         }
     }
     return saved;
@@ -394,4 +403,5 @@ void LibraryFiles::startOver()
     readFiles().clear();
     unreadableFiles().clear();
     unsavedFiles().clear();
+    toldFailures().clear();
 }

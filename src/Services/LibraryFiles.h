@@ -6,7 +6,9 @@
 // (unless Mirror::Skip, for the playback tick's saves and the scene's resign save). A failed
 // save prints "error saving" ("error saving time" for the position file) after one line with
 // the reason ("<name> was not saved: <reason>"), leaves the old file as it was and memory as
-// the caller left it.
+// the caller left it. Both lines are printed once for failures in a row: a file whose save
+// failed is told about again only after it was saved (a full disk fails the position's save
+// every second).
 //
 // Reading: read(file) decodes the file strictly and replaces the member only on success. On
 // failure it keeps the member, prints the file's own text ("error retrieving bookmarked",
