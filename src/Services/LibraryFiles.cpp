@@ -330,9 +330,10 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
     }
     const bool saved = writeAndTell(file);
     // Lists a failed save left behind are tried again with each list's save, not with the
-    // position's of every second.
+    // position's of every second. One written now is mirrored whatever this save asked: its
+    // own save would have been.
     const bool savedEarlier = isList(file) && writeUnsaved(file);
-    if ((saved || savedEarlier) && mirror == Mirror::Run) {
+    if ((saved && mirror == Mirror::Run) || savedEarlier) {
         runMirror();
     }
     return saved;

@@ -35,6 +35,7 @@
 // read leaves the member as it is ("<name> is not read again: it holds changes not saved
 // yet"), and the save is tried again with the save of any list and by saveUnsaved(), quietly,
 // until it succeeds ("<name> is saved now, with the changes that could not be saved before").
+// A save that writes such a list runs the mirror, even one that skips it for its own file.
 #include <QString>
 #include <functional>
 #include <optional>

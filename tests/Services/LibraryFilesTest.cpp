@@ -203,6 +203,23 @@ TEST_F(LibraryFilesTest, FailedSavesInARowAreToldOnceAndAgainOnlyAfterASaveSucce
     }
 }
 
+// The playback tick saves the marks without a mirror run. A list whose own save failed and
+// that such a save writes at last would have been mirrored by its own save: it is mirrored.
+TEST_F(LibraryFilesTest, ASaveWithoutAMirrorRunThatWritesAListWhoseSaveFailedRunsTheMirror)
+{
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("kept")), episode(QStringLiteral("bad"), INFINITY)};
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+    GlobalStruct::queuedEpisodes.removeLast();
+    EXPECT_EQ(mirrorRuns, 0);
+
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
+    EXPECT_EQ(mirrorRuns, 1);
+    EXPECT_TRUE(contents(QStringLiteral("queuedEpisodes.json")).contains("https://a/kept"));
+    // With nothing left to try again, the marks' save runs no mirror.
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
+    EXPECT_EQ(mirrorRuns, 1);
+}
+
 TEST_F(LibraryFilesTest, FailedReadsKeepTheMemberAndPrintTheirText)
 {
     const struct {
