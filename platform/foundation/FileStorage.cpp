@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void setError(QString* error, const QString& text)
@@ -33,6 +37,42 @@ std::optional<QString> FileStorage::absolutePath(const QString& relativePath)
         return std::nullopt;
     }
     return AppPaths::documentsDir() + u'/' + relativePath;
+}
+
+bool FileStorage::openRegularFile(QFile& file, const QString& path, QString* error)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        setError(error, qt_error_string(errno));
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        setError(error, QStringLiteral("not a regular file"));
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> FileStorage::readRegularFile(const QString& path, QString* error, qint64 maxBytes)
+{
+    QFile file;
+    if (!openRegularFile(file, path, error)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool FileStorage::writeAll(QFileDevice& file, QByteArrayView bytes)
@@ -94,9 +134,8 @@ bool FileStorage::writeFileAtomically(const QString& path, const QByteArray& byt
 bool FileStorage::copyFileAtomically(const QString& sourcePath, const QString& path, QString* error)
 {
     constexpr qint64 piece = 1 << 20;
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        setError(error, source.errorString());
+    QFile source;
+    if (!openRegularFile(source, sourcePath, error)) {
         return false;
     }
     QSaveFile file(path);
@@ -147,12 +186,7 @@ std::optional<QByteArray> FileStorage::readBytes(const QString& relativePath, QS
         setError(error, QStringLiteral("refused path %1").arg(relativePath));
         return std::nullopt;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
-        return std::nullopt;
-    }
-    return file.readAll();
+    return readRegularFile(*path, error);
 }
 
 std::optional<QString> FileStorage::existingPath(const QString& relativePath)

@@ -3,7 +3,7 @@
 // the file is either replaced whole or left as it was. Paths that are absolute or climb out
 // of the documents folder ("..") are refused.
 #include <QByteArray>
-#include <QFileDevice>
+#include <QFile>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -20,8 +20,19 @@ bool saveBytes(const QString& relativePath, const QByteArray& bytes, QString* er
 // Reads and parses the file; nullopt (with *error) when it is missing or not JSON.
 std::optional<QJsonValue> read(const QString& relativePath, QString* error = nullptr);
 
-// The file's bytes as they are; nullopt (with *error) when it is missing or unreadable.
+// The file's bytes as they are; nullopt (with *error) when it is missing, unreadable or not a
+// regular file.
 std::optional<QByteArray> readBytes(const QString& relativePath, QString* error = nullptr);
+
+// Opens the file at the absolute path for reading when it is a regular file. It is opened
+// without waiting, so that a FIFO in its place holds no thread, and checked once open, so
+// that it cannot be swapped in between. False (with *error: the system's reason, or "not a
+// regular file") otherwise.
+bool openRegularFile(QFile& file, const QString& absolutePath, QString* error = nullptr);
+
+// The bytes of the regular file at the absolute path (see openRegularFile), at most
+// maxBytes of them when that is not negative; nullopt (with *error) when it cannot be read.
+std::optional<QByteArray> readRegularFile(const QString& absolutePath, QString* error = nullptr, qint64 maxBytes = -1);
 
 // Absolute path of an existing file or folder; nullopt when nothing exists there.
 std::optional<QString> existingPath(const QString& relativePath);
@@ -45,8 +56,8 @@ bool writeAll(QFileDevice& file, QByteArrayView bytes);
 // Atomic write of bytes to an absolute path, creating missing folders.
 bool writeFileAtomically(const QString& absolutePath, const QByteArray& bytes, QString* error = nullptr);
 
-// Atomic copy of a file to an absolute path, creating missing folders; the file is read in
-// pieces, never whole into memory.
+// Atomic copy of a regular file to an absolute path, creating missing folders; the file is
+// read in pieces, never whole into memory.
 bool copyFileAtomically(const QString& sourcePath, const QString& absolutePath, QString* error = nullptr);
 
 } // namespace FileStorage

@@ -1,10 +1,13 @@
 #include "platform/net/XmlRecovery.h"
 
 #include <QByteArray>
+#include <charconv>
 #include <climits>
 #include <libxml/parser.h>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,39 +34,138 @@ qsizetype literalSectionEnd(QByteArrayView text, qsizetype pos)
     return -1;
 }
 
-// Every "&" outside CDATA sections and comments written as "&#38;", so that libxml2 hands
-// back each text as it stands in the document. Its own decoding drops what it does not
-// know (an HTML entity such as "&nbsp;" without a DTD, the bare "&" of "?a=1&b=2"), while
-// the fast reading keeps those for the feed reader to decode. A character reference,
-// because after the first fault libxml2 drops even "&amp;". (In attribute values libxml2
-// keeps it as "&#38;": see attributeText.)
-QByteArray withReferencesKept(QByteArrayView text)
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The characters that start and continue names, as the fast reading tells them apart.
+bool isNameStart(char c)
 {
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 16);
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
+}
+
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The text with each CR LF and each CR on its own read as LF, as XML reads line ends.
+std::string withLineEndsAsLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+// What libxml2 reads in the document's place, and the attribute values it stands for.
+struct Prepared {
+    QByteArray text;
+    std::vector<std::string> attributeValues;
+};
+
+// An attribute value stands in libxml2's text as "&#60;" and its number, which libxml2 hands
+// back as "<" and the number: no value it reads itself can hold a "<".
+constexpr char placeholderMark = '<';
+
+// Writes the attributes of the start tag whose name ends at `pos` as the fast reading reads
+// them: after white space a name, "=" and a value to its matching quote, which ends the tag's
+// text or is followed by white space. Each value is kept as it stands (line ends as XML
+// reads them) and libxml2 reads a placeholder in its place: a "<" or a control character in
+// a value, which the fast reading keeps, would end libxml2's reading there. Stops before the
+// first thing that is not such an attribute, which is left to the scan of the text. Returns
+// where it stopped.
+qsizetype writeAttributes(QByteArrayView text, qsizetype pos, Prepared& out)
+{
+    const qsizetype size = text.size();
+    const auto skipSpace = [&](qsizetype p) {
+        while (p < size && isSpace(text[p])) {
+            ++p;
+        }
+        return p;
+    };
+    while (true) {
+        qsizetype p = skipSpace(pos);
+        if (p == pos || p == size || !isNameStart(text[p])) {
+            return pos;
+        }
+        while (p < size && isNameChar(text[p])) {
+            ++p;
+        }
+        p = skipSpace(p);
+        if (p == size || text[p] != '=') {
+            return pos;
+        }
+        p = skipSpace(p + 1);
+        if (p == size || (text[p] != '"' && text[p] != '\'')) {
+            return pos;
+        }
+        const char quote = text[p];
+        const qsizetype close = text.indexOf(quote, p + 1);
+        if (close < 0 || (close + 1 < size && !isSpace(text[close + 1]) && text[close + 1] != '/' && text[close + 1] != '>')) {
+            return pos;
+        }
+        const QByteArrayView value = text.sliced(p + 1, close - p - 1);
+        out.text.append(text.sliced(pos, p + 1 - pos)).append("&#60;").append(QByteArray::number(qsizetype(out.attributeValues.size())));
+        out.text.append(quote);
+        out.attributeValues.push_back(withLineEndsAsLf(std::string_view(value.data(), size_t(value.size()))));
+        pos = close + 1;
+    }
+}
+
+// The document as libxml2 is to read it. Every "&" outside CDATA sections, comments and
+// attribute values is written as "&#38;", so that libxml2 hands back each text as it stands
+// in the document. Its own decoding drops what it does not know (an HTML entity such as
+// "&nbsp;" without a DTD, the bare "&" of "?a=1&b=2"), while the fast reading keeps those for
+// the feed reader to decode. A character reference, because after the first fault libxml2
+// drops even "&amp;". The attribute values of start tags are kept aside (writeAttributes).
+Prepared prepared(QByteArrayView text)
+{
+    Prepared out;
+    out.text.reserve(text.size() + text.size() / 16);
     qsizetype copied = 0;
     qsizetype pos = 0;
     while (pos < text.size()) {
         if (text[pos] == '&') {
-            out.append(text.sliced(copied, pos - copied)).append("&#38;");
+            out.text.append(text.sliced(copied, pos - copied)).append("&#38;");
             copied = ++pos;
-        } else if (const qsizetype end = text[pos] == '<' ? literalSectionEnd(text, pos) : -1; end >= 0) {
+        } else if (text[pos] != '<') {
+            ++pos;
+        } else if (const qsizetype end = literalSectionEnd(text, pos); end >= 0) {
             pos = end;
+        } else if (pos + 1 < text.size() && isNameStart(text[pos + 1])) {
+            pos += 2;
+            while (pos < text.size() && isNameChar(text[pos])) {
+                ++pos;
+            }
+            out.text.append(text.sliced(copied, pos - copied));
+            copied = pos = writeAttributes(text, pos, out);
         } else {
             ++pos;
         }
     }
-    return out.append(text.sliced(copied));
+    out.text.append(text.sliced(copied));
+    return out;
 }
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-// An attribute value as it stands in the document. Without entity substitution libxml2
-// hands back each "&#38;" of an attribute value as written, so every "&" it holds begins
-// one that withReferencesKept wrote for an "&" of the document.
-std::string attributeText(const xmlChar* begin, const xmlChar* end)
+// An attribute value as it stands in the document: the value kept aside for a placeholder;
+// else, for a value the fast reading could not read either, libxml2's. Without entity
+// substitution libxml2 hands back each "&#38;" of an attribute value as written, so every "&"
+// it holds begins one that `prepared` wrote for an "&" of the document.
+std::string attributeText(const xmlChar* begin, const xmlChar* end, const std::vector<std::string>& keptValues)
 {
     const std::string_view value(chars(begin), size_t(end - begin));
+    if (!value.empty() && value.front() == placeholderMark) {
+        size_t index = 0;
+        const auto [last, status] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+        if (status == std::errc() && last == value.data() + value.size() && index < keptValues.size()) {
+            return keptValues[index];
+        }
+    }
     constexpr std::string_view written = "&#38;";
     std::string text;
     text.reserve(value.size());
@@ -85,8 +187,9 @@ std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
 // element it is in, so the events nest as its own tree would.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(pugi::xml_document& document)
+    TreeBuilder(pugi::xml_document& document, const std::vector<std::string>& attributeValues)
         : m_current(document)
+        , m_attributeValues(attributeValues)
     {
     }
 
@@ -131,12 +234,13 @@ private:
             const xmlChar* declaredPrefix = namespaces[2 * i];
             const xmlChar* uri = namespaces[2 * i + 1];
             const std::string name = declaredPrefix ? "xmlns:" + std::string(chars(declaredPrefix)) : std::string("xmlns");
-            element.append_attribute(name.c_str()).set_value(uri ? attributeText(uri, uri + xmlStrlen(uri)).c_str() : "");
+            const std::string value = uri ? attributeText(uri, uri + xmlStrlen(uri), builder.m_attributeValues) : std::string();
+            element.append_attribute(name.c_str()).set_value(value.data(), value.size());
         }
         // Five pointers per attribute: local name, prefix, URI, value start and value end.
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* attribute = attributes + 5 * i;
-            const std::string value = attributeText(attribute[3], attribute[4]);
+            const std::string value = attributeText(attribute[3], attribute[4], builder.m_attributeValues);
             element.append_attribute(qualifiedName(attribute[0], attribute[1]).c_str()).set_value(value.data(), value.size());
         }
         builder.m_current = element;
@@ -153,19 +257,28 @@ private:
 
     // Text arrives in pieces (a few hundred bytes, and one per reference); it is gathered
     // so that a long text becomes one node without being copied over and over.
-    static void characters(void* context, const xmlChar* text, int length) { of(context).append(pugi::node_pcdata, text, length); }
-    static void cdata(void* context, const xmlChar* text, int length) { of(context).append(pugi::node_cdata, text, length); }
+    static void characters(void* context, const xmlChar* text, int length)
+    {
+        of(context).append(pugi::node_pcdata, std::string_view(chars(text), size_t(length)));
+    }
+    // A CDATA section comes as it stands, line ends and all (a section arrives whole, the
+    // document being one chunk); the fast reading reads its line ends as XML does.
+    static void cdata(void* context, const xmlChar* text, int length)
+    {
+        of(context).append(pugi::node_cdata, withLineEndsAsLf(std::string_view(chars(text), size_t(length))));
+    }
 
-    void append(pugi::xml_node_type type, const xmlChar* text, int length)
+    void append(pugi::xml_node_type type, std::string_view text)
     {
         if (type != m_textType) {
             finish();
             m_textType = type;
         }
-        m_text.append(chars(text), size_t(length));
+        m_text.append(text);
     }
 
     pugi::xml_node m_current;
+    const std::vector<std::string>& m_attributeValues;
     std::string m_text;
     pugi::xml_node_type m_textType = pugi::node_pcdata;
 };
@@ -178,11 +291,12 @@ bool XmlRecovery::read(QByteArrayView utf8Document, pugi::xml_document& out)
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
 
-    const QByteArray text = withReferencesKept(utf8Document);
+    const Prepared document = prepared(utf8Document);
+    const QByteArray& text = document.text;
     if (text.size() > INT_MAX) {
         return false;
     }
-    TreeBuilder builder(out);
+    TreeBuilder builder(out, document.attributeValues);
     xmlSAXHandler sax = TreeBuilder::handler();
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, &builder, nullptr, 0, nullptr);
     if (!context) {

@@ -83,9 +83,10 @@ QDateTime copyTime(const QDateTime& sourceTime)
 // keeps the source's modification time (see copyTime).
 bool copyFile(const QString& source, const QString& target, QString* error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return fail(error, QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
+    QFile in;
+    QString reason;
+    if (!FileStorage::openRegularFile(in, source, &reason)) {
+        return fail(error, QStringLiteral("%1 cannot be read: %2").arg(source, reason));
     }
     const QDateTime modified = copyTime(in.fileTime(QFileDevice::FileModificationTime)); // before the bytes are read
     QSaveFile out(target);

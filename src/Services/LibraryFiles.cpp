@@ -51,6 +51,14 @@ QSet<LibraryFile>& unsavedFiles()
     return files;
 }
 
+// Files whose failed save was told and that have not been saved since: a failure that
+// repeats (the position's save every second on a full disk) is told once.
+QSet<LibraryFile>& toldFailures()
+{
+    static QSet<LibraryFile> files;
+    return files;
+}
+
 // Every file but the position, which is one number that each tick replaces.
 bool isList(LibraryFile file)
 {
@@ -199,12 +207,6 @@ bool decode(LibraryFile file, const QByteArray& text, Decoded use, QString* erro
     return false;
 }
 
-std::optional<QByteArray> readAbsolute(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
-}
-
 // Moves an undecodable file aside before it is replaced. False when it could not be kept,
 // in which case the save must not go ahead.
 bool keepUnreadableCopy(LibraryFile file)
@@ -233,29 +235,30 @@ bool keepUnreadableCopy(LibraryFile file)
     return true;
 }
 
-enum class Attempt { First, Retry };
-
-// One try at writing the file, with the save sequence's console lines; a retry's failure was
-// told when the save first failed. A list that could not be written is remembered, so that it
-// is tried again and not read over until it is saved.
-bool writeAndTell(LibraryFile file, Attempt attempt = Attempt::First)
+// One try at writing the file, with the save sequence's console lines, which a failure gives
+// only when the file's last save did not fail already (a retry's failure was told when the
+// save first failed). A list that could not be written is remembered, so that it is tried
+// again and not read over until it is saved.
+bool writeAndTell(LibraryFile file)
 {
     const QString name = LibraryFiles::fileName(file);
     QString error;
     const bool kept = keepUnreadableCopy(file);
     if (!kept || !write(file, &error)) {
         // A full disk or a read-only folder: the old file stays, and the reason is told once.
-        if (kept && attempt == Attempt::First) {
-            Console::print(QStringLiteral("%1 was not saved: %2").arg(name, error));
-        }
-        if (attempt == Attempt::First) {
+        if (!toldFailures().contains(file)) {
+            if (kept) {
+                Console::print(QStringLiteral("%1 was not saved: %2").arg(name, error));
+            }
             Console::print(isList(file) ? QStringLiteral("error saving") : QStringLiteral("error saving time"));
+            toldFailures().insert(file);
         }
         if (isList(file)) {
             unsavedFiles().insert(file);
         }
         return false;
     }
+    toldFailures().remove(file);
     if (unsavedFiles().remove(file)) {
         Console::print(QStringLiteral("%1 is saved now, with the changes that could not be saved before").arg(name));
     }
@@ -268,7 +271,7 @@ bool writeUnsaved(std::optional<LibraryFile> except = std::nullopt)
     bool saved = false;
     for (LibraryFile file : allFiles) {
         if (file != except && unsavedFiles().contains(file)) {
-            saved = writeAndTell(file, Attempt::Retry) || saved;
+            saved = writeAndTell(file) || saved;
         }
     }
     return saved;
@@ -288,7 +291,7 @@ bool readMirrorCopy(LibraryFile file)
 {
     const QString name = LibraryFiles::fileName(file);
     const std::optional<QString> copy = mirrorCopyHook() ? mirrorCopyHook()(name) : std::nullopt;
-    const std::optional<QByteArray> text = copy ? readAbsolute(*copy) : std::nullopt;
+    const std::optional<QByteArray> text = copy ? FileStorage::readRegularFile(*copy) : std::nullopt;
     QString error;
     if (!text || !decode(file, *text, Decoded::Stored, &error)) {
         return false;
@@ -327,9 +330,10 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
     }
     const bool saved = writeAndTell(file);
     // Lists a failed save left behind are tried again with each list's save, not with the
-    // position's of every second.
+    // position's of every second. One written now is mirrored whatever this save asked: its
+    // own save would have been.
     const bool savedEarlier = isList(file) && writeUnsaved(file);
-    if ((saved || savedEarlier) && mirror == Mirror::Run) {
+    if ((saved && mirror == Mirror::Run) || savedEarlier) {
         runMirror();
     }
     return saved;
@@ -362,7 +366,7 @@ bool LibraryFiles::read(LibraryFile file)
 
 bool LibraryFiles::reads(LibraryFile file, const QString& path)
 {
-    const std::optional<QByteArray> text = readAbsolute(path);
+    const std::optional<QByteArray> text = FileStorage::readRegularFile(path);
     QString error;
     return text && decode(file, *text, Decoded::Checked, &error);
 }
@@ -400,4 +404,5 @@ void LibraryFiles::startOver()
     readFiles().clear();
     unreadableFiles().clear();
     unsavedFiles().clear();
+    toldFailures().clear();
 }

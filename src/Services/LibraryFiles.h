@@ -6,7 +6,9 @@
 // (unless Mirror::Skip, for the playback tick's saves and the scene's resign save). A failed
 // save prints "error saving" ("error saving time" for the position file) after one line with
 // the reason ("<name> was not saved: <reason>"), leaves the old file as it was and memory as
-// the caller left it.
+// the caller left it. Both lines are printed once for failures in a row: a file whose save
+// failed is told about again only after it was saved (a full disk fails the position's save
+// every second).
 //
 // Reading: read(file) decodes the file strictly and replaces the member only on success. On
 // failure it keeps the member, prints the file's own text ("error retrieving bookmarked",
@@ -33,6 +35,7 @@
 // read leaves the member as it is ("<name> is not read again: it holds changes not saved
 // yet"), and the save is tried again with the save of any list and by saveUnsaved(), quietly,
 // until it succeeds ("<name> is saved now, with the changes that could not be saved before").
+// A save that writes such a list runs the mirror, even one that skips it for its own file.
 #include <QString>
 #include <functional>
 #include <optional>

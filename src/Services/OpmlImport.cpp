@@ -5,15 +5,13 @@
 #include "Services/FeedConversion.h"
 #include "Services/OpmlReader.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileStorage.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/net/FeedParser.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -34,21 +32,12 @@ std::optional<QByteArray> fileBytes(const QString& path)
         Console::print(QStringLiteral("could not read ") + path + QStringLiteral(": ") + reason);
         return std::nullopt;
     };
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return refused(qt_error_string(errno));
+    QString error;
+    const std::optional<QByteArray> bytes = FileStorage::readRegularFile(path, &error, maxOpmlBytes + 1);
+    if (!bytes) {
+        return refused(error);
     }
-    QFile file;
-    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return refused(QStringLiteral("not a regular file"));
-    }
-    const QByteArray bytes = file.read(maxOpmlBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return refused(file.errorString());
-    }
-    if (bytes.size() > maxOpmlBytes) {
+    if (bytes->size() > maxOpmlBytes) {
         return refused(QStringLiteral("larger than 16 MiB"));
     }
     return bytes;

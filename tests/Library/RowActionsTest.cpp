@@ -233,12 +233,16 @@ TEST(RowActionsTest, RemoveFromPlaylistTakesTheMenusEpisodeAndOneQueuedPlayerIte
     EXPECT_EQ(screen->nothingHere->alpha(), 1);
 }
 
-TEST(RowActionsTest, RemoveSubscriptionTakesTheRecordItsMenuShowed)
+// A renamed show read again from its feed (an OPML import) is another record for the same
+// podcast: it goes too, or the podcast would still count as subscribed.
+TEST(RowActionsTest, RemoveSubscriptionTakesTheRecordItsMenuShowedAndEveryOtherOfItsFeed)
 {
     Screen screen;
-    seedLibrary({podcast(QStringLiteral("B")), podcast(QStringLiteral("A"))}, {});
+    seedLibrary({podcast(QStringLiteral("B"), QStringLiteral("http://127.0.0.1:9/b.xml")), podcast(QStringLiteral("A"), feedA),
+                 podcast(QStringLiteral("A renamed"), feedA)},
+                {});
     GlobalStruct::segmentIndex = 1;
-    screen->reloadTablesLibrary(); // sorted: A, B
+    screen->reloadTablesLibrary(); // sorted: A, A renamed, B
     const std::optional<Menu> menu = screen->contextMenuForRow(*screen->tableView, {2, 0}, {});
     GlobalStruct::bookmarkedPodcasts.prepend(podcast(QStringLiteral("0 first")));
     menu->children.first().handler();

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "support/ConsoleCapture.h"
 #include "support/SmallDisk.h"
+#include "support/TrapFifo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -452,6 +453,77 @@ TEST_F(CloudDataManagerTest, ADamagedLocalListGivesWayToAMirrorCopyThatReads)
     subscribe(QStringLiteral("Added"));
     ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
     EXPECT_EQ(savedTitles(cloud), (QStringList{QStringLiteral("Cloud Show"), QStringLiteral("Added")}));
+}
+
+// A FIFO's open for reading waits for a writer: in the place of a library file or of its
+// mirror copy it would hold the GUI thread at every start. Neither is read nor copied; the
+// library read takes what it can, and a mirror run leaves the FIFO where it is.
+TEST_F(CloudDataManagerTest, AFifoInPlaceOfALibraryFileOrOfItsMirrorCopyIsNeitherReadNorCopied)
+{
+    const QString name = QStringLiteral("bookmarkedPodcasts.json");
+    const QString localFile = local + u'/' + name;
+    const QString cloudFile = cloud + u'/' + name;
+    enum class Kept { Missing, Damaged, Readable, Fifo };
+    const struct Case {
+        Kept local;
+        Kept cloud;
+        QStringList memory;
+        QStringList lines;
+    } cases[] = {
+        {Kept::Fifo, Kept::Readable, {QStringLiteral("Cloud Show")},
+         {QStringLiteral("bookmarkedPodcasts.json is unreadable: not a regular file"),
+          QStringLiteral("read bookmarkedPodcasts.json from its iCloud copy"),
+          QStringLiteral("kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable"),
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+        {Kept::Damaged, Kept::Fifo, {QStringLiteral("Before")},
+         {QStringLiteral("bookmarkedPodcasts.json is unreadable: unterminated string"), QStringLiteral("error retrieving bookmarked"),
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+        {Kept::Fifo, Kept::Fifo, {QStringLiteral("Before")},
+         {QStringLiteral("bookmarkedPodcasts.json is unreadable: not a regular file"), QStringLiteral("error retrieving bookmarked"),
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+        {Kept::Missing, Kept::Fifo, {QStringLiteral("Before")},
+         {QStringLiteral("error retrieving bookmarked"),
+          QStringLiteral("Failed to move file to local dir : %1 cannot be read: not a regular file").arg(cloudFile)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "local " << int(c.local) << ", mirror copy " << int(c.cloud));
+        ASSERT_TRUE(QDir(local).removeRecursively() && QDir(cloud).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(local) && QDir().mkpath(cloud));
+        LibraryFiles::startOver();
+        std::optional<TrapFifo> localFifo;
+        std::optional<TrapFifo> cloudFifo;
+        const auto place = [](Kept kept, const QString& file, std::optional<TrapFifo>& fifo) {
+            if (kept == Kept::Fifo) {
+                ASSERT_TRUE(fifo.emplace(file).isMade());
+            } else if (kept == Kept::Damaged) {
+                put(file, R"([{"trackName":"Damaged)");
+            } else if (kept == Kept::Readable) {
+                put(file, R"([{"trackName":"Cloud Show"}])");
+            }
+        };
+        place(c.local, localFile, localFifo);
+        place(c.cloud, cloudFile, cloudFifo);
+        GlobalStruct::bookmarkedPodcasts.clear();
+        subscribe(QStringLiteral("Before"));
+        console.clear();
+
+        manager().restoreFromCloud();
+        EXPECT_EQ(titlesInMemory(), c.memory);
+        EXPECT_EQ(console.lines().filter(QStringLiteral("bookmarked")).join(u'\n').toStdString(), c.lines.join(u'\n').toStdString());
+        EXPECT_FALSE(localFifo && localFifo->opened());
+        EXPECT_FALSE(cloudFifo && cloudFifo->opened());
+    }
+
+    // A mirror run takes the FIFO out of the mirror and leaves the local one alone.
+    LibraryFiles::startOver();
+    TrapFifo fifo(localFile);
+    ASSERT_TRUE(fifo.isMade());
+    console.clear();
+    manager().copyToCloud();
+    EXPECT_EQ(console.lines().join(u'\n').toStdString(),
+              QStringLiteral("Files deleted\nFailed to move file to Cloud : %1 cannot be read: not a regular file").arg(localFile).toStdString());
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_FALSE(QFileInfo::exists(cloudFile));
 }
 
 // A list whose save failed on a full disk keeps its changes: reads of the library leave it as

@@ -2,6 +2,7 @@
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "support/ConsoleCapture.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,59 @@ TEST_F(LibraryFilesTest, FailedWriteOfTheDocumentsFolderPrintsAndSkipsTheMirror)
                                                 + QStringLiteral("/data/Velloraph/Documents"),
                                             QStringLiteral("error saving")}));
     EXPECT_EQ(mirrorRuns, 0);
+}
+
+// On a full disk the position's save fails at every tick of the episode that plays: failures
+// in a row are told once, and again only after a save has succeeded.
+TEST_F(LibraryFilesTest, FailedSavesInARowAreToldOnceAndAgainOnlyAfterASaveSucceeded)
+{
+    SmallDisk disk;
+    qputenv("XDG_DATA_HOME", disk.path().toUtf8());
+    const QString failed = QStringLiteral("%1 was not saved: ") + disk.fullReason();
+    const struct {
+        LibraryFile file;
+        QStringList lines;
+    } cases[] = {
+        {LibraryFile::CurrentEpisodeTime,
+         {failed.arg(QStringLiteral("currentEpTime.json")), QStringLiteral("error saving time"),
+          failed.arg(QStringLiteral("currentEpTime.json")), QStringLiteral("error saving time")}},
+        {LibraryFile::MarkedEpisodes,
+         {failed.arg(QStringLiteral("markedEpisodes.json")), QStringLiteral("error saving"),
+          QStringLiteral("markedEpisodes.json is saved now, with the changes that could not be saved before"),
+          failed.arg(QStringLiteral("markedEpisodes.json")), QStringLiteral("error saving")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LibraryFiles::fileName(c.file).toStdString());
+        console.clear();
+        disk.fill();
+        for (int tick = 0; tick < 3; ++tick) {
+            EXPECT_FALSE(LibraryFiles::save(c.file, LibraryFiles::Mirror::Skip));
+        }
+        disk.makeRoom();
+        EXPECT_TRUE(LibraryFiles::save(c.file, LibraryFiles::Mirror::Skip));
+        disk.fill();
+        EXPECT_FALSE(LibraryFiles::save(c.file, LibraryFiles::Mirror::Skip));
+        EXPECT_FALSE(LibraryFiles::save(c.file, LibraryFiles::Mirror::Skip));
+        disk.makeRoom();
+        EXPECT_EQ(console.lines().join(u'\n').toStdString(), c.lines.join(u'\n').toStdString());
+    }
+}
+
+// The playback tick saves the marks without a mirror run. A list whose own save failed and
+// that such a save writes at last would have been mirrored by its own save: it is mirrored.
+TEST_F(LibraryFilesTest, ASaveWithoutAMirrorRunThatWritesAListWhoseSaveFailedRunsTheMirror)
+{
+    GlobalStruct::queuedEpisodes = {episode(QStringLiteral("kept")), episode(QStringLiteral("bad"), INFINITY)};
+    EXPECT_FALSE(LibraryFiles::save(LibraryFile::QueuedEpisodes));
+    GlobalStruct::queuedEpisodes.removeLast();
+    EXPECT_EQ(mirrorRuns, 0);
+
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
+    EXPECT_EQ(mirrorRuns, 1);
+    EXPECT_TRUE(contents(QStringLiteral("queuedEpisodes.json")).contains("https://a/kept"));
+    // With nothing left to try again, the marks' save runs no mirror.
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
+    EXPECT_EQ(mirrorRuns, 1);
 }
 
 TEST_F(LibraryFilesTest, FailedReadsKeepTheMemberAndPrintTheirText)

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -196,6 +197,37 @@ TEST(FeedParser, ProcessesNoDtdAndResolvesNoExternalEntity)
 
 TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
 {
+    // Each fixture is read past the fault its first item holds (a mis-nested description) and
+    // holds the text its name tells, which the recovering reading must read as the fast
+    // reading of its well-formed twin does.
+    using Field = std::function<std::optional<QString>(const RSSFeed&)>;
+    const Field secondDescription = [](const RSSFeed& feed) { return feed.items->at(1).description; };
+    const struct {
+        const char* fixture;
+        Field field;
+        QString expected;
+    } cases[] = {
+        {"feed-misnested-description-cr-in-cdata.xml", secondDescription, QStringLiteral("Line one\nLine two\nLine three")},
+        {"feed-misnested-description-control-character-in-attribute.xml", [](const RSSFeed& feed) { return feed.iTunesCategory; },
+         QStringLiteral("News\vPolitics")},
+        {"feed-misnested-description-lt-in-attribute.xml", [](const RSSFeed& feed) { return feed.items->at(0).iTunesImage; },
+         QStringLiteral("https://example.com/1.jpg?size=<600>")},
+        {"feed-misnested-description-whitespace-between-tags.xml", secondDescription,
+         QStringLiteral("Plain <b>bold</b><i>italic</i><br/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QByteArray faulty = fixtureBytes(QString::fromLatin1(c.fixture));
+        const FeedParseResult recovered = FeedParser::parse(faulty);
+        const FeedParseResult fast = FeedParser::parse(QByteArray(faulty).replace("kept</p></em>", "kept</em></p>"));
+        ASSERT_TRUE(fast.error.isEmpty()) << fast.error.toStdString();
+        ASSERT_TRUE(fast.rss.items);
+        ASSERT_EQ(fast.rss.items->size(), 2);
+        EXPECT_EQ(c.field(fast.rss).value_or(QStringLiteral("<absent>")).toStdString(), c.expected.toStdString());
+        EXPECT_TRUE(recovered.error.startsWith(QStringLiteral("XML error: Start-end tags mismatch"))) << recovered.error.toStdString();
+        EXPECT_TRUE(recovered.rss == fast.rss);
+    }
+
     const QByteArray faulty = fixtureBytes(QStringLiteral("feed-misnested-description-escaped-attributes.xml"));
     const QByteArray wellFormed = QByteArray(faulty).replace("kept</p></em>", "kept</em></p>");
     const FeedParseResult recovered = FeedParser::parse(faulty);
