@@ -201,6 +201,22 @@ TEST_F(ClearContentTest, CacheEmptiesTheArtworkCachesAndTheCachesFolderOnly)
     EXPECT_EQ(outsideEntries(), texts({"keep.txt", "UserDefaults.json", "data.json", "cache.bin"}));
 }
 
+// A cache of some thousands of pictures, as a library's charts and pages leave it: the image
+// cache clears its own folder while the caches folder around it is cleared, and neither
+// clearing leaves the folder behind for the other.
+TEST_F(ClearContentTest, CacheOfManyPicturesIsClearedWhole)
+{
+    Screen screen;
+    for (int i = 0; i < 3000; ++i) {
+        put(ImageLoader::shared().diskCacheDir() + QStringLiteral("/%1").arg(i, 40, 16, QChar(u'0')));
+    }
+    ConsoleCapture console;
+    chooseInClearSheet(screen, "Clear Cache");
+    EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));
+    EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+}
+
 TEST_F(ClearContentTest, DismissChangesNothing)
 {
     Screen screen;
