@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Presentation.h"
 #include "support/ConsoleCapture.h"
+#include "support/PngResponse.h"
 #include "support/Pointer.h"
 
 #include <QDirIterator>
@@ -215,6 +216,31 @@ TEST_F(ClearContentTest, CacheOfManyPicturesIsClearedWhole)
     EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));
     EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+}
+
+// A clear wins over the artwork loads under way: what a load started before it brings is shown,
+// but kept in neither cache.
+TEST_F(ClearContentTest, CacheClearedWhileArtworkLoadsKeepsNothingTheLoadBrings)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/art.png"), pngResponse(40, 40, 500));
+    const QUrl url = server.url(QStringLiteral("/art.png"));
+    Screen screen;
+    QObject view;
+    QList<QSize> shown;
+    ImageLoader::shared().load(url, &view, [&](const QImage& image) { shown.append(image.size()); });
+    ConsoleCapture console;
+    chooseInClearSheet(screen, "Clear Cache");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 5000));
+    EXPECT_EQ(shown, QList<QSize>{QSize(40, 40)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));
+    EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+
+    // Not in memory either: the next load waits for the server again.
+    ImageLoader::shared().load(url, &view, [&](const QImage& image) { shown.append(image.size()); });
+    EXPECT_EQ(shown.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 5000));
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST_F(ClearContentTest, DismissChangesNothing)
