@@ -20,10 +20,30 @@ void setError(QString* error, const QString& text)
     }
 }
 
-// A folder goes with its contents; a link goes itself, whatever it points to.
+// Whether nothing is left at the path (a link that points nowhere is still something).
+bool isGone(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
+// A folder goes with its contents; a link goes itself, whatever it points to. What is gone by
+// the time it is removed counts as removed, and its folder still goes: another removal may take
+// it first (the image cache clears its own folder on a thread of its own while the caches
+// folder around it is cleared).
 bool removeEntry(const QFileInfo& entry)
 {
-    return entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+    const QString path = entry.filePath();
+    if (entry.isDir() && !entry.isSymLink()) {
+        bool emptied = true;
+        const QFileInfoList children =
+            QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& child : children) {
+            emptied = removeEntry(child) && emptied;
+        }
+        return (emptied && QDir().rmdir(path)) || isGone(path);
+    }
+    return QFile::remove(path) || isGone(path);
 }
 } // namespace
 

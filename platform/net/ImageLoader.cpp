@@ -131,15 +131,16 @@ void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion
         return;
     }
     const QString path = diskPath(url);
-    QThreadPool::globalInstance()->start([this, url, key, pixelSize, path] {
+    const quint64 clears = m_clears;
+    QThreadPool::globalInstance()->start([this, url, key, pixelSize, path, clears] {
         QFile file(path);
         const QImage image = file.open(QIODevice::ReadOnly) ? decode(file.readAll(), pixelSize) : QImage();
-        MainQueue::async([this, url, key, pixelSize, image] {
+        MainQueue::async([this, url, key, pixelSize, image, clears] {
             if (!image.isNull()) {
-                m_memory.insert(key, new QImage(image), costOf(image));
+                remember(key, image, clears);
                 deliver(key, image);
             } else if (isWanted(key)) {
-                fetch(url, pixelSize);
+                fetch(url, pixelSize, clears);
             } else {
                 m_loading.remove(key);
             }
@@ -155,9 +156,9 @@ bool ImageLoader::isWanted(const QString& key) const
     });
 }
 
-void ImageLoader::fetch(const QUrl& url, QSize pixelSize)
+void ImageLoader::fetch(const QUrl& url, QSize pixelSize, quint64 clears)
 {
-    m_transfers.enqueue(url, [this, url, pixelSize](const TransferQueue::Finished& finished) {
+    m_transfers.enqueue(url, [this, url, pixelSize, clears](const TransferQueue::Finished& finished) {
         const QString key = memoryKey(url, pixelSize);
         if (!isWanted(key)) { // a row scrolled away while its picture waited for a slot
             m_loading.remove(key);
@@ -166,15 +167,15 @@ void ImageLoader::fetch(const QUrl& url, QSize pixelSize)
         }
         // Read on the transfer thread, decoded on a worker thread: the answer's bytes never
         // pass through the GUI thread.
-        HttpClient::transfers().get(url, [this, url, pixelSize, key, finished](const HttpClient::Response& response) {
-            QThreadPool::globalInstance()->start([this, url, pixelSize, key, finished, response] {
+        HttpClient::transfers().get(url, [this, url, pixelSize, key, finished, clears](const HttpClient::Response& response) {
+            QThreadPool::globalInstance()->start([this, url, pixelSize, key, finished, response, clears] {
                 QString failure;
-                const QImage image = pictureOf(url, response, pixelSize, &failure);
-                MainQueue::async([this, url, key, finished, image, failure] {
+                const QImage image = pictureOf(url, response, pixelSize, clears, &failure);
+                MainQueue::async([this, url, key, finished, image, failure, clears] {
                     if (image.isNull()) {
                         Console::print(QStringLiteral("Artwork could not be loaded from %1: %2").arg(url.toString(), failure));
                     } else {
-                        m_memory.insert(key, new QImage(image), costOf(image));
+                        remember(key, image, clears);
                     }
                     deliver(key, image);
                     finished();
@@ -184,7 +185,8 @@ void ImageLoader::fetch(const QUrl& url, QSize pixelSize)
     });
 }
 
-QImage ImageLoader::pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, QString* failure) const
+QImage ImageLoader::pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, quint64 clears,
+                              QString* failure) const
 {
     if (response.failed()) {
         *failure = response.error;
@@ -199,11 +201,19 @@ QImage ImageLoader::pictureOf(const QUrl& url, const HttpClient::Response& respo
         *failure = QStringLiteral("not an image");
         return {};
     }
+    QMutexLocker lock(&m_diskLock);
     QString error;
-    if (!FileStorage::writeFileAtomically(diskPath(url), response.body, &error)) {
+    if (clears == m_clears && !FileStorage::writeFileAtomically(diskPath(url), response.body, &error)) {
         Console::print(QStringLiteral("Artwork not cached on disk: %1").arg(error));
     }
     return image;
+}
+
+void ImageLoader::remember(const QString& key, const QImage& image, quint64 clears)
+{
+    if (clears == m_clears) {
+        m_memory.insert(key, new QImage(image), costOf(image));
+    }
 }
 
 void ImageLoader::deliver(const QString& key, const QImage& image)
@@ -226,12 +236,20 @@ void ImageLoader::cancel(QObject* receiver)
 
 bool ImageLoader::clearMemory()
 {
+    {
+        // Also after a clear of the memory alone no load writes to the disk: once it returns, the
+        // caller may clear the folder around the disk cache without a write under way.
+        QMutexLocker lock(&m_diskLock);
+        ++m_clears;
+    }
     m_memory.clear();
     return true;
 }
 
 bool ImageLoader::clearDisk()
 {
+    QMutexLocker lock(&m_diskLock);
+    ++m_clears;
     QDir dir(diskCacheDir());
     return !dir.exists() || dir.removeRecursively();
 }

@@ -8,16 +8,19 @@
 // Reading (on the HTTP client's transfer thread), decoding and scaling (for artwork asked for
 // at a size) happen off the GUI thread; a picture is decoded only as a PNG, JPEG, GIF, WebP or
 // BMP picture, told by the bytes' signature: anything else is no artwork, and is not cached.
-// Use from the GUI thread.
+// A clear wins over the loads under way: what a load started before it brings is still handed
+// to its receivers but kept in neither cache. Use from the GUI thread (clearDisk from any).
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransferQueue.h"
 
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 
 class ImageLoader : public QObject {
@@ -43,10 +46,13 @@ private:
     QString diskPath(const QUrl& url) const;
     static QString memoryKey(const QUrl& url, QSize pixelSize);
     static QImage decode(const QByteArray& bytes, QSize pixelSize);
-    void fetch(const QUrl& url, QSize pixelSize);
-    // On a worker thread: the picture that the answer for url holds, now in the disk cache; or a
-    // null image and why there is none.
-    QImage pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, QString* failure) const;
+    void fetch(const QUrl& url, QSize pixelSize, quint64 clears);
+    // On a worker thread: the picture that the answer for url holds, now in the disk cache unless
+    // the cache was cleared since `clears`; or a null image and why there is none.
+    QImage pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, quint64 clears,
+                     QString* failure) const;
+    // Into the memory cache, unless it was cleared since `clears`.
+    void remember(const QString& key, const QImage& image, quint64 clears);
     // Hands the picture (null when it could not be loaded) to every request waiting for it.
     void deliver(const QString& key, const QImage& image);
     bool isWanted(const QString& key) const;
@@ -63,4 +69,9 @@ private:
     QHash<QObject*, quint64> m_latestTicket; // per receiver; 0 when nothing is pending
     quint64 m_nextTicket = 1;
     TransferQueue m_transfers; // the loads from the network
+    // Clears so far. A load keeps what it brings only while the count is the one it started
+    // with; the disk cache is written and cleared under the lock, so a clear never overlaps a
+    // write and no write starts after a clear.
+    std::atomic<quint64> m_clears = 0;
+    mutable QMutex m_diskLock;
 };

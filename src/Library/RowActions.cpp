@@ -67,7 +67,6 @@ void ViewController::didSelectRow(TableView& table, const IndexPath& indexPath)
             }
         } else if (indexPath.section == Playlist) {
             if (row < GlobalStruct::queuedEpisodes.size()) {
-                GlobalStruct::extraDetails.clear();
                 GlobalStruct::queueIndex = row;
                 playFromPlaylist();
             }

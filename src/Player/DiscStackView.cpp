@@ -403,6 +403,10 @@ bool DiscStackView::wantsSurface() const
     return m_opaqueUnderLabel && m_shownRecordTransform.isIdentity() && !m_labelImage.isNull();
 }
 
+// Places the label's surface, or takes it away, once the label's picture or what lies under it
+// has changed, and paints the label again. The paint that prepared the new pictures may not
+// have reached the label: it covers what asked for it (the label view's own rectangle, or
+// what lies beside the surface), and while the label stands still no frame follows.
 void DiscStackView::updateSurface()
 {
     if (wantsSurface()) {
@@ -417,6 +421,7 @@ void DiscStackView::updateSurface()
         hideServerFrames();
         m_surface->hide();
     }
+    updateLabel();
 }
 
 // Whether the record's picture is opaque all over the label's rectangle.

@@ -45,7 +45,9 @@ void ViewController::playNew()
     if (GlobalStruct::requestedEpisodes.isEmpty()) {
         return;
     }
-    startEpisode(GlobalStruct::requestedEpisodes.first(), false);
+    // The requesting screen names the podcast as it requests (the page's channel, a timeline
+    // entry's subscription).
+    startEpisode(GlobalStruct::requestedEpisodes.first(), GlobalStruct::extraDetails, false);
 }
 
 void ViewController::playFromPlaylist()
@@ -54,16 +56,17 @@ void ViewController::playFromPlaylist()
     if (index < 0 || index >= GlobalStruct::queuedEpisodes.size()) {
         return;
     }
-    startEpisode(GlobalStruct::queuedEpisodes.at(index), true);
+    // A queue entry does not know its podcast.
+    startEpisode(GlobalStruct::queuedEpisodes.at(index), {}, true);
 }
 
-void ViewController::startEpisode(const EpisodePtr& episode, bool fromPlaylist)
+void ViewController::startEpisode(const EpisodePtr& episode, const QStringList& podcast, bool fromPlaylist)
 {
     player->setMeteringEnabled(false);
     player->stop();
     player->setMeteringEnabled(true);
 
-    makeCurrentEpisode(episode);
+    makeCurrentEpisode(episode, podcast);
     if (fromPlaylist) {
         GlobalStruct::requestedEpisodes.clear();
     }
@@ -100,16 +103,16 @@ void ViewController::startEpisode(const EpisodePtr& episode, bool fromPlaylist)
     startTickTimer(&ViewController::playbackTick);
 }
 
-void ViewController::makeCurrentEpisode(const EpisodePtr& episode)
+void ViewController::makeCurrentEpisode(const EpisodePtr& episode, const QStringList& podcast)
 {
     // The position is reset before the episode is saved: the first ticks cannot save one (the
     // length is not known yet), and the old position must never be restored with the new episode.
     GlobalStruct::currentEpisodeTime = 0;
     LibraryFiles::save(LibraryFile::CurrentEpisodeTime, LibraryFiles::Mirror::Skip);
     GlobalStruct::currentEpisode = {episode};
-    // The podcast that the path which chose the episode named is stored with it (the page's
-    // channel title, a timeline entry's subscription, none for a playlist entry): activation
-    // reads both files back, and "All Episodes in Podcast" must still find this one's podcast.
+    // The podcast goes with the episode on every path, saved with it: "All Episodes in Podcast"
+    // opens it, and activation reads both files back together.
+    GlobalStruct::extraDetails = podcast;
     LibraryFiles::save(LibraryFile::ExtraDetails, LibraryFiles::Mirror::Skip);
     LibraryFiles::save(LibraryFile::CurrentEpisode);
 }

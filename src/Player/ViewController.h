@@ -332,8 +332,10 @@ protected:
 
 private:
     // Episode starts and the tick (Playback.cpp, Tick.cpp).
-    void startEpisode(const EpisodePtr& episode, bool fromPlaylist);
-    void makeCurrentEpisode(const EpisodePtr& episode); // saved, its position reset
+    void startEpisode(const EpisodePtr& episode, const QStringList& podcast, bool fromPlaylist);
+    // The episode and its podcast (the one title of GlobalStruct::extraDetails, none when the
+    // path that chose it does not know it) become current together, saved, its position reset.
+    void makeCurrentEpisode(const EpisodePtr& episode, const QStringList& podcast);
     void loadArtwork(const Episode& episode);
     bool loadEpisode(const EpisodePtr& episode, bool playWhenReady, std::optional<QImage> artwork,
                      std::optional<double> initialTime = std::nullopt);

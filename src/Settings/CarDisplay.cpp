@@ -179,8 +179,10 @@ void ViewController::playCarPlayEpisode(const QList<int>& indexPath, const Playb
     }
     updateNowPlayingInfo();
     PlayableContentManager::shared().nowPlayingIdentifiers = {identifier(indexPath, episodeSuffix)};
-    // Saved as every start saves it, so that the next start restores this episode.
-    makeCurrentEpisode(episode);
+    // Saved as every start saves it, so that the next start restores this episode, with the
+    // podcast it was chosen under.
+    const PodcastPtr podcast = podcastAt(indexPath);
+    makeCurrentEpisode(episode, podcast && podcast->trackName ? QStringList{*podcast->trackName} : QStringList());
 
     // Streamed even when a downloaded copy exists.
     auto item = std::make_shared<AudioThing>(episode->streamUrl, std::nullopt, std::nullopt, std::nullopt,

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,6 +61,12 @@ protected:
     void TearDown() override { Clock::setNowSource({}); }
 
     QColor pixel(int x, int y) { return window.grab().toImage().pixelColor(x, y); }
+    // What the window shows on the screen, rather than what painting it afresh would give.
+    QColor shownPixel(int x, int y)
+    {
+        return ServerFrames::isAvailable() ? screenPixel(&window, QPoint(x, y))
+                                           : window.screen()->grabWindow(window.winId()).toImage().pixelColor(x, y);
+    }
     // Points of the window: the disc's centre is (400, 300), the label's radius 100.
     QColor above() { return pixel(400, 240); }
     QColor left() { return pixel(340, 300); }
@@ -141,6 +148,7 @@ TEST_F(DiscStackViewTest, NewArtworkShowsAlsoWhilePaused)
     label->setImage(Image::fromImage(green));
     EXPECT_TRUE(QTest::qWaitFor([&] { return disc->paintedFrames() > frames; }));
     EXPECT_TRUE(near(left(), Qt::green));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(shownPixel(340, 300), Qt::green); }));
     EXPECT_FALSE(disc->isFrameTimerActive());
 }
 

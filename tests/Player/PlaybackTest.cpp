@@ -1,5 +1,6 @@
 // Starting, queueing and restoring episodes on the main screen, over a fake audio player.
 #include "Model/AudioThing.h"
+#include "Player/DiscStackView.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SmallViews.h"
@@ -7,7 +8,10 @@
 #include "support/ConsoleCapture.h"
 #include "support/LocalFileTrap.h"
 #include "support/MainScreen.h"
+#include "support/PngResponse.h"
 
+#include <QMainWindow>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,6 +31,29 @@ void request(const EpisodePtr& episode)
 {
     GlobalStruct::requestedEpisodes.prepend(episode);
     NotificationCenter::defaultCenter().post(QStringLiteral("playNew"));
+}
+
+EpisodePtr episodeWithArtwork(const QString& title, const QString& streamUrl, const QUrl& artwork)
+{
+    return std::make_shared<Episode>(title, 0.0, QString(), QStringLiteral("Host"), artwork.toString(), streamUrl, std::nullopt);
+}
+
+// The colour at the middle of the record's label as the window shows it on the screen (not
+// as a fresh rendering of the widgets would draw it).
+QColor shownLabelColour(const Screen& screen)
+{
+    QWidget* window = screen->view()->window();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    // The label lies at the middle of the record; a little below its centre, clear of the
+    // placeholder's spindle hole.
+    const QPointF point = screen->playingArtworkShadow->frame().center() + QPointF(0, 20);
+    return shown.pixelColor(screen->view()->mapTo(window, point.toPoint()));
+}
+
+bool isNear(const QColor& a, const QColor& b)
+{
+    // The sheen lies over the label.
+    return std::abs(a.red() - b.red()) < 70 && std::abs(a.green() - b.green()) < 70 && std::abs(a.blue() - b.blue()) < 70;
 }
 
 } // namespace
@@ -285,4 +312,29 @@ TEST(PlaybackTest, TickLeavesTheEpisodeAloneOnceThePlayerMovedToAQueuedItem)
         GlobalStruct::requestedEpisodes.clear();
         GlobalStruct::queuedEpisodes.clear();
     }
+}
+
+// Artwork takes its time on any real network: the paused record shows each episode's own
+// label once its answer is in, for the restored episode and for one chosen afterwards.
+TEST(PlaybackTest, PausedRecordShowsTheLoadedEpisodesArtworkOnceItArrives)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/restored.png"), pngResponse(300, 300, 1000, Qt::green));
+    server.route(QStringLiteral("/chosen.png"), pngResponse(300, 300, 1000, Qt::blue));
+    storeCurrentEpisode(episodeWithArtwork(QStringLiteral("Kept"), streamA, server.url(QStringLiteral("/restored.png"))), 60.0f);
+    QMainWindow window; // the record is sized from the screen of the program's window
+    Screen screen;
+    window.setCentralWidget(screen->view());
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isNear(shownLabelColour(screen), Qt::green); }, 10000))
+        << "restored: " << shownLabelColour(screen).name().toStdString();
+    EXPECT_FALSE(GlobalStruct::isPlaying);
+
+    request(episodeWithArtwork(QStringLiteral("Chosen"), streamB, server.url(QStringLiteral("/chosen.png"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isNear(shownLabelColour(screen), Qt::blue); }, 10000))
+        << "chosen: " << shownLabelColour(screen).name().toStdString();
+    EXPECT_FALSE(GlobalStruct::isPlaying);
 }

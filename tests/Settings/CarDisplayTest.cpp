@@ -233,6 +233,9 @@ TEST_F(CarDisplayTest, PlaybackStreamsTheEpisodeAndStartsPlayingOnlyWhenPaused)
         Screen screen;
         GlobalStruct::currentEpisode = {episode(QStringLiteral("Before"), QStringLiteral("http://127.0.0.1:1/before.mp3"))};
         GlobalStruct::currentEpisodeTime = 321;
+        // The podcast of the episode chosen before, as the library's read left it.
+        FileStorage::save(LibraryFiles::extraDetailsName, QJsonArray{QStringLiteral("Before Show")});
+        ASSERT_TRUE(LibraryFiles::read(LibraryFile::ExtraDetails));
         GlobalStruct::isPlaying = c.playing;
         filledEpisode(*screen.controller, {1, 2, 1});
         // A downloaded copy of the episode is not used here.
@@ -257,6 +260,10 @@ TEST_F(CarDisplayTest, PlaybackStreamsTheEpisodeAndStartsPlayingOnlyWhenPaused)
         const QJsonArray saved = QJsonDocument::fromJson(documentsFile(LibraryFiles::currentEpisodeName)).array();
         EXPECT_EQ(saved.first().toObject().value(QStringLiteral("streamUrl")).toString(), stream);
         EXPECT_EQ(savedPosition(), 0.0);
+        // The episode's podcast comes with it: "All Episodes in Podcast" finds this one's.
+        EXPECT_EQ(GlobalStruct::extraDetails.join(u'|').toStdString(), "Three");
+        EXPECT_EQ(QJsonDocument::fromJson(documentsFile(LibraryFiles::extraDetailsName)).toJson(QJsonDocument::Compact).toStdString(),
+                  R"(["Three"])");
         QFile::remove(AppPaths::documentsDir() + QStringLiteral("/downloaded/Episode%201.mp3"));
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Presentation.h"
 #include "support/ConsoleCapture.h"
+#include "support/PngResponse.h"
 #include "support/Pointer.h"
 
 #include <QDirIterator>
@@ -199,6 +200,47 @@ TEST_F(ClearContentTest, CacheEmptiesTheArtworkCachesAndTheCachesFolderOnly)
     EXPECT_EQ(tree(AppPaths::documentsDir()), documentsBefore);
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
     EXPECT_EQ(outsideEntries(), texts({"keep.txt", "UserDefaults.json", "data.json", "cache.bin"}));
+}
+
+// A cache of some thousands of pictures, as a library's charts and pages leave it: the image
+// cache clears its own folder while the caches folder around it is cleared, and neither
+// clearing leaves the folder behind for the other.
+TEST_F(ClearContentTest, CacheOfManyPicturesIsClearedWhole)
+{
+    Screen screen;
+    for (int i = 0; i < 3000; ++i) {
+        put(ImageLoader::shared().diskCacheDir() + QStringLiteral("/%1").arg(i, 40, 16, QChar(u'0')));
+    }
+    ConsoleCapture console;
+    chooseInClearSheet(screen, "Clear Cache");
+    EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));
+    EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+}
+
+// A clear wins over the artwork loads under way: what a load started before it brings is shown,
+// but kept in neither cache.
+TEST_F(ClearContentTest, CacheClearedWhileArtworkLoadsKeepsNothingTheLoadBrings)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/art.png"), pngResponse(40, 40, 500));
+    const QUrl url = server.url(QStringLiteral("/art.png"));
+    Screen screen;
+    QObject view;
+    QList<QSize> shown;
+    ImageLoader::shared().load(url, &view, [&](const QImage& image) { shown.append(image.size()); });
+    ConsoleCapture console;
+    chooseInClearSheet(screen, "Clear Cache");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 5000));
+    EXPECT_EQ(shown, QList<QSize>{QSize(40, 40)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));
+    EXPECT_EQ(tree(AppPaths::cacheDir()).join(u' ').toStdString(), "");
+
+    // Not in memory either: the next load waits for the server again.
+    ImageLoader::shared().load(url, &view, [&](const QImage& image) { shown.append(image.size()); });
+    EXPECT_EQ(shown.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 5000));
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST_F(ClearContentTest, DismissChangesNothing)

@@ -162,33 +162,44 @@ TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
 }
 
 // Each load holds an answer and its decoded picture: a chart of many rows does not load all its
-// pictures at once.
-TEST(ImageLoader, AtMostFourPicturesFromOneHostLoadAtOnce)
+// pictures at once, whether they come from one host or from several.
+TEST(ImageLoader, AtMostFourPicturesFromOneHostAndSixInAllLoadAtOnce)
 {
     constexpr int answerMs = 300;
     const HttpTestServer::Response picture = pngResponse(10, 10, answerMs);
-    std::mutex mutex;
-    QList<qint64> arrivals; // ms after the first load
-    QElapsedTimer clock;
-    HttpTestServer server;
-    server.setHandler([&](const HttpTestServer::Request&) {
-        std::lock_guard lock(mutex);
-        arrivals.append(clock.elapsed());
-        return std::optional(picture);
-    });
-    QObject rows[8];
-    int loaded = 0;
-    clock.start();
-    for (int i = 0; i < 8; ++i) {
-        ImageLoader::shared().load(server.url(QStringLiteral("/art%1.png").arg(i)), &rows[i], [&](const QImage& image) {
-            loaded += image.isNull() ? 0 : 1;
+    const struct {
+        const char* name;
+        QStringList hosts; // the loads take them in turn
+        int firstThatWaits;
+    } cases[] = {
+        {"one host", {QStringLiteral("127.0.0.1")}, 4},
+        {"two hosts", {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        QList<qint64> arrivals; // ms after the first load
+        QElapsedTimer clock;
+        HttpTestServer server;
+        server.setHandler([&](const HttpTestServer::Request&) {
+            std::lock_guard lock(mutex);
+            arrivals.append(clock.elapsed());
+            return std::optional(picture);
         });
+        QObject rows[8];
+        int loaded = 0;
+        clock.start();
+        for (int i = 0; i < 8; ++i) {
+            QUrl url = server.url(QStringLiteral("/art%1.png").arg(i));
+            url.setHost(c.hosts.at(i % c.hosts.size()));
+            ImageLoader::shared().load(url, &rows[i], [&](const QImage& image) { loaded += image.isNull() ? 0 : 1; });
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 8; }, 10000));
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(arrivals.size(), 8);
+        // The first request over the limit leaves only when one of those before it has its answer.
+        EXPECT_GE(arrivals[c.firstThatWaits] - arrivals[0], answerMs);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 8; }, 10000));
-    std::lock_guard lock(mutex);
-    ASSERT_EQ(arrivals.size(), 8);
-    // The fifth request leaves only when one of the first four has its answer.
-    EXPECT_GE(arrivals[4] - arrivals[0], answerMs);
 }
 
 // Artwork is read as a raster picture of the format its signature names, and as nothing else:

@@ -5,10 +5,10 @@
 #include <QBuffer>
 #include <QImage>
 
-inline HttpTestServer::Response pngResponse(int width, int height, int delayMs = 0)
+inline HttpTestServer::Response pngResponse(int width, int height, int delayMs = 0, const QColor& colour = Qt::red)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
+    image.fill(colour);
     HttpTestServer::Response response;
     QBuffer buffer(&response.body);
     buffer.open(QIODevice::WriteOnly);
