@@ -372,6 +372,10 @@ TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothingAndSay
          QStringLiteral("download of \"Not An Address\" refused: \"http://exa mple.com/a b.mp3\" is not a web address")},
         {QStringLiteral("Relative"), QStringLiteral("audio/a.mp3"),
          QStringLiteral("download of \"Relative\" refused: \"audio/a.mp3\" is not a web address")},
+        {QStringLiteral("Shared Folder"), QStringLiteral("smb://nas/podcasts/a.mp3"),
+         QStringLiteral("download of \"Shared Folder\" refused: \"smb://nas/podcasts/a.mp3\" is not a web address")},
+        {QStringLiteral("Resource"), QStringLiteral("qrc:/images/disk.svg"),
+         QStringLiteral("download of \"Resource\" refused: \"qrc:/images/disk.svg\" is not a web address")},
         {QStringLiteral("\x1b[2JErased\a"), QStringLiteral("ftp://example.com/\x1b[2J.mp3"),
          QStringLiteral("download of \"%1B[2JErased%07\" refused: \"ftp://example.com/%1B[2J.mp3\" is not a web address")},
     };
@@ -385,4 +389,19 @@ TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothingAndSay
     }
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(QFile::exists(copyPath(QStringLiteral("Local File"))));
+}
+
+TEST(DownloadService, AWebAddressIsKnownByItsSchemeInAnyCase)
+{
+    HttpTestServer server;
+    HttpTestServer::Response audio;
+    audio.body = episodeAudio();
+    server.route(QStringLiteral("/audio.mp3"), audio);
+    const QString address = server.url(QStringLiteral("/audio.mp3")).toString();
+    for (const QString& scheme : {QStringLiteral("HTTP"), QStringLiteral("Http")}) {
+        const EpisodePtr e = std::make_shared<Episode>(scheme + QStringLiteral(" Episode"), 0.0, QString(), QString(), std::nullopt,
+                                                       scheme + address.mid(4), std::nullopt);
+        EXPECT_EQ(download(e), true) << e->streamUrl.toStdString();
+        EXPECT_EQ(contents(copyPath(e->title)), episodeAudio());
+    }
 }
