@@ -1,7 +1,9 @@
 #pragma once
-// Whether a file's first bytes are those of an audio container the player reads: an ID3v2 tag
-// or an MPEG audio or ADTS frame (MP3, AAC), MP4/M4A ("ftyp"), Ogg, FLAC, WAV or Matroska/WebM.
-// Text never passes, so a playlist, an HLS index or an edit list is not taken for audio.
+// Whether a file is audio the player reads, as the media libraries see it: libavformat's format
+// probe must recognise its first megabyte as one of the audio containers below, with the
+// confidence at which libavformat itself stops probing. Playlists, HLS indexes, concat lists,
+// text, web pages and pictures are on no list, so none of them is taken for audio, even behind
+// an ID3 tag or a byte-order mark.
 #include <QString>
 
 namespace AudioSignature {

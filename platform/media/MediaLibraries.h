@@ -38,7 +38,7 @@ class QWidget;
     X(avio_read) X(avio_seek) X(avio_closep) X(av_dict_set) X(av_dict_get) X(av_dict_free)                       \
     X(avformat_find_stream_info) X(av_find_best_stream) X(av_read_frame) X(av_seek_frame)                             \
     X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header) X(av_interleaved_write_frame)    \
-    X(av_write_trailer) X(avformat_free_context) X(av_find_input_format)
+    X(av_write_trailer) X(avformat_free_context) X(av_find_input_format) X(av_probe_input_format3)
 
 // The codec libraries, each function with the library it comes from.
 #define VELLORAPH_CODEC_FUNCTIONS(X)                                                                                   \

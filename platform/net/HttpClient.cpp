@@ -49,6 +49,24 @@ QString transportError(QNetworkReply* reply)
     return reply->errorString();
 }
 
+// Why an answer with no transport error is still not whole: its body is shorter than its
+// Content-Length announced. Qt's HTTP/1 code can report such an answer as whole: when the answer
+// is already waiting on the socket as the request is written, Qt reads it without counting
+// itself as reading, so the server's close looks to it like one that came before any answer.
+// It then plans to send the request again, reports no error, and ends the body read so far as
+// it ends a body sent without a length, at the close. (When Qt inflates a compressed answer it
+// drops the header, whose length counts the compressed bytes.)
+QString cutShort(QNetworkReply* reply, qint64 received)
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!announced.isValid() || received >= announced.toLongLong()) {
+        return {};
+    }
+    return QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced")
+        .arg(received)
+        .arg(announced.toLongLong());
+}
+
 // Only web addresses are requested. Qt's network access would serve others itself: "file:" from
 // the local disk (synchronously, on the requesting thread: a FIFO blocks it for ever), "data:"
 // from the address itself. The program reads addresses from feeds and directory answers, and
@@ -269,6 +287,9 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
         if (reply->isOpen()) { // an aborted answer has no body
             response.body = std::move(*body) + restOf(reply);
         }
+        if (response.error.isEmpty()) {
+            response.error = cutShort(reply, response.body.size());
+        }
         response.contentType = reply->rawHeader("Content-Type");
         response.url = reply->url();
         completion(std::move(response));
@@ -325,6 +346,8 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);
+        } else if (const QString cut = cutShort(reply, file->size()); !cut.isEmpty()) {
+            result.error = cut;
         } else if (file->size() == 0) {
             result.error = QStringLiteral("empty body");
         } else if (!file->commit()) {

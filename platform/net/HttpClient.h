@@ -6,7 +6,8 @@
 // a timeout. An answer read into memory is also ended when it grows past its size limit or
 // takes longer than the time limit (a server that never stops, or sends a byte a second); a
 // download, which may take long on a slow line, when it grows past its size limit or its body
-// crawls (the low-speed rule).
+// crawls (the low-speed rule). An answer whose body is shorter than its Content-Length is not
+// whole, whatever Qt reports: a read of it fails, and a download of it keeps no file.
 // Requests may be started from any thread; completions run on the thread of the client:
 // shared() lives on the GUI thread (directory answers), transfers() on a thread of its own, so
 // that the bytes of feeds, artwork and episode downloads never pass through the GUI thread.

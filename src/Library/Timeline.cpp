@@ -123,7 +123,7 @@ void ViewController::mergeTimelineFeed(const QList<EpisodePtr>& episodes)
 
 void ViewController::downloadEpisode(const EpisodePtr& episode)
 {
-    if (DownloadPaths::isDownloaded(*episode)) {
+    if (DownloadPaths::isDownloaded(*episode) || DownloadService::shared().wasRefusedAsNotAudio(*episode)) {
         return;
     }
     DownloadService::shared().download(*episode);

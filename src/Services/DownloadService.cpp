@@ -11,6 +11,8 @@
 
 namespace {
 
+const QString notAudio = QStringLiteral("the answer is not audio");
+
 // Puts a received file in place as the episode's copy when its bytes are audio, and otherwise
 // removes it: a playlist must never lie among the copies the player opens. The reason it was
 // not kept, or an empty text.
@@ -18,7 +20,7 @@ QString keep(const QString& receivedPath, const QString& title, const QString& s
 {
     QString error;
     if (!AudioSignature::isAudio(receivedPath)) {
-        error = QStringLiteral("the answer is not audio");
+        error = notAudio;
     } else if (DownloadPaths::putInPlace(receivedPath, title, streamUrl, &error)) {
         return {};
     }
@@ -65,7 +67,13 @@ bool DownloadService::download(const Episode& episode, Completion completion)
                 Console::print(QStringLiteral("err"));
                 Console::print(QStringLiteral("download of %1 failed: %2").arg(url.toDisplayString(), error));
             }
-            MainQueue::async([this, receivingPath, finished, written = error.isEmpty()] {
+            MainQueue::async([this, receivingPath, streamUrl, finished, written = error.isEmpty(), refused = error == notAudio] {
+                // A refusal stands for the run, until a download of the address is kept.
+                if (refused) {
+                    m_notAudio.insert(streamUrl);
+                } else if (written) {
+                    m_notAudio.remove(streamUrl);
+                }
                 // Callers hear of the end before the slot goes to the next waiting download.
                 finish(receivingPath, written);
                 finished();
@@ -82,4 +90,9 @@ void DownloadService::finish(const QString& receivingPath, bool written)
             completion(written);
         }
     }
+}
+
+bool DownloadService::wasRefusedAsNotAudio(const Episode& episode) const
+{
+    return m_notAudio.contains(episode.streamUrl);
 }

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -28,10 +29,16 @@ public:
     // stream address is not a web address.
     bool download(const Episode& episode, Completion completion = {});
 
+    // Whether a download of the episode's stream address was refused in this run because its
+    // answer was not audio (and none of that address was kept since): the automatic downloads
+    // do not ask for it again at every activation. The memory lasts until the program quits.
+    bool wasRefusedAsNotAudio(const Episode& episode) const;
+
 private:
     DownloadService() = default;
     void finish(const QString& receivingPath, bool written);
 
     TransferQueue m_transfers{2, 4};
     QHash<QString, QList<Completion>> m_waitingFor; // the completions of each download, by its receiving path
+    QSet<QString> m_notAudio;                        // stream addresses whose answer was not audio
 };

@@ -6,6 +6,7 @@
 #include "Services/CloudDataManager.h"
 #include "Services/DownloadPaths.h"
 #include "platform/system/ShareSheet.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
 
@@ -18,13 +19,19 @@ using namespace PodcastPage;
 
 namespace {
 
+QByteArray episodeAudio()
+{
+    static const QByteArray mp3 = AudioFixtures::encoded("mp3");
+    return mp3;
+}
+
 class EpisodeRowActions : public PageTest {
 protected:
     void SetUp() override
     {
         PageTest::SetUp();
         HttpTestServer::Response audio;
-        audio.body = QByteArrayLiteral("ID3 episode audio");
+        audio.body = episodeAudio();
         audio.contentType = "audio/mpeg";
         for (const char* name : {"alpha", "beta", "gamma", "delta"}) {
             server.route(QStringLiteral("/audio/%1.mp3").arg(QLatin1String(name)), audio);
@@ -112,7 +119,7 @@ TEST_F(EpisodeRowActions, DownloadWritesTheCopyQueuesTheEpisodeAndRemoveDownload
     EXPECT_EQ(LibraryScreen::savedTitles(LibraryFiles::queuedEpisodesName, "title"), QStringList{QStringLiteral("Beta")});
     QFile copy(copyOf(QStringLiteral("Beta")));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("ID3 episode audio"));
+    EXPECT_EQ(copy.readAll(), episodeAudio());
     copy.close();
     page->tableView->reloadData();
     ASSERT_TRUE(row(page, 0));
@@ -162,8 +169,8 @@ TEST_F(EpisodeRowActions, PlayNextAndPlayLaterQueueAtOnceAndDownloadInTheBackgro
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(copyOf(QStringLiteral("Beta"))) == "ID3 episode audio"; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(copyOf(QStringLiteral("Delta"))) == "ID3 episode audio"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(copyOf(QStringLiteral("Beta"))) == episodeAudio(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contents(copyOf(QStringLiteral("Delta"))) == episodeAudio(); }, 10000));
 }
 
 TEST_F(EpisodeRowActions, MarkingTogglesEveryCopyOfTheAddressAndIsSaved)

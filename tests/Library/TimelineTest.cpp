@@ -1,6 +1,7 @@
 // The timeline of recent episodes and its automatic downloads, over the local HTTP server.
 #include "Library/Timeline.h"
 #include "Services/SettingsKeys.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
 
@@ -31,6 +32,13 @@ HttpTestServer::Response rssFeed(const HttpTestServer& server, const char* show,
     response.contentType = "application/rss+xml";
     response.delayMs = delayMs;
     return response;
+}
+
+// A short MP3 file, then the text: copies told apart by their ends.
+QByteArray episodeAudio(const QByteArray& text)
+{
+    static const QByteArray mp3 = AudioFixtures::encoded("mp3");
+    return mp3 + text;
 }
 
 PodcastPtr subscription(const std::optional<QString>& feedUrl)
@@ -215,7 +223,7 @@ TEST_F(TimelineTest, AutomaticDownloadsFetchWhatEarlierRunsMergedAndHaveNoCopyYe
                                                                        {"../escape", 18, "/audio/3.mp3"}, {"Two Words", 17, "/audio/4.mp3"}}));
     for (const char* n : {"1", "2", "3", "4"}) {
         HttpTestServer::Response audio;
-        audio.body = "ID3 audio " + QByteArray(n);
+        audio.body = episodeAudio(n);
         server.route(QStringLiteral("/audio/%1.mp3").arg(QLatin1StringView(n)), audio);
     }
     const QString kept = createDownload(QStringLiteral("downloaded/Kept%20Copy.mp3"), "earlier copy");
@@ -230,8 +238,8 @@ TEST_F(TimelineTest, AutomaticDownloadsFetchWhatEarlierRunsMergedAndHaveNoCopyYe
     const QString twoWords = AppPaths::documentsDir() + QStringLiteral("/downloaded/Two%20Words.mp3");
     const QString fresh = AppPaths::documentsDir() + QStringLiteral("/downloaded/Fresh%20One.mp3");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(twoWords) && QFile::exists(fresh); }, 10000));
-    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Two%20Words.mp3")), QByteArray("ID3 audio 4"));
-    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Fresh%20One.mp3")), QByteArray("ID3 audio 1"));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Two%20Words.mp3")), episodeAudio("4"));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Fresh%20One.mp3")), episodeAudio("1"));
     EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Kept%20Copy.mp3")), QByteArray("earlier copy"));
     ASSERT_TRUE(waitForRefreshes(2));
     EXPECT_EQ(requestedPaths(server), texts({"/audio/1.mp3", "/audio/4.mp3", "/feed.xml", "/feed.xml"}));
@@ -251,6 +259,34 @@ TEST_F(TimelineTest, FeedsMergedInQuickSuccessionReloadTheListAtOnceAndThenOnceF
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.reloads == 2; }));
     EXPECT_EQ(screen->tableView->numberOfRows(0), 5);
     screen->tableView->setDataSource(screen.controller.get());
+}
+
+TEST_F(TimelineTest, AnAutomaticDownloadRefusedAsNotAudioIsRequestedOncePerRun)
+{
+    server.route(QStringLiteral("/feed.xml"), rssFeed(server, "Show", {{"Web Page", 20, "/audio/page.mp3"}, {"Real Audio", 19, "/audio/real.mp3"}}));
+    HttpTestServer::Response page;
+    page.body = "<!DOCTYPE html><html><body>Subscribe to listen</body></html>";
+    page.contentType = "text/html";
+    server.route(QStringLiteral("/audio/page.mp3"), page);
+    HttpTestServer::Response audio;
+    audio.body = episodeAudio("real");
+    server.route(QStringLiteral("/audio/real.mp3"), audio);
+    GlobalStruct::bookmarkedPodcasts = {subscription(server.url(QStringLiteral("/feed.xml")).toString())};
+    GlobalStruct::autoDownloads = true;
+    ConsoleCapture console;
+
+    screen->createTimeline(); // merges the feed; nothing to download yet
+    ASSERT_TRUE(waitForRefreshes(1));
+    screen->createTimeline(); // the first activation that downloads: the page is refused
+    const QString real = AppPaths::documentsDir() + QStringLiteral("/downloaded/Real%20Audio.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(real) && console.count(QStringLiteral("err")) == 1; }, 10000));
+    ASSERT_TRUE(waitForRefreshes(2));
+    screen->createTimeline(); // a later activation asks only for the feed again
+    ASSERT_TRUE(waitForRefreshes(3));
+
+    EXPECT_EQ(requestedPaths(server), texts({"/audio/page.mp3", "/audio/real.mp3", "/feed.xml", "/feed.xml", "/feed.xml"}));
+    EXPECT_FALSE(QFile::exists(AppPaths::documentsDir() + QStringLiteral("/downloaded/Web%20Page.mp3")));
+    EXPECT_EQ(console.count(QStringLiteral("err")), 1);
 }
 
 TEST_F(TimelineTest, TheMenuBarSwitchForAutomaticDownloadsIsNotStored)

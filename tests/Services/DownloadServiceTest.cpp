@@ -5,7 +5,9 @@
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,14 +33,21 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// An ID3 tag's start, then every byte value, in a body long enough to arrive in several pieces.
+// A short MP3 file, then the text: copies told apart by their ends.
+QByteArray episodeAudio(const QByteArray& text = {})
+{
+    static const QByteArray mp3 = AudioFixtures::encoded("mp3");
+    return mp3 + text;
+}
+
+// Audio, then every byte value, in a body long enough to arrive in several pieces.
 QByteArray audioBytes()
 {
     QByteArray bytes(300000, '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         bytes[i] = char(i * 7 + i / 256);
     }
-    return "ID3" + bytes;
+    return episodeAudio(bytes);
 }
 
 // Everything in the downloads folder, files being received included.
@@ -47,14 +56,54 @@ QStringList downloadedFiles()
     return QDir(AppPaths::documentsDir() + QStringLiteral("/downloaded")).entryList(QDir::Files | QDir::Hidden);
 }
 
-QByteArray encoded(const QByteArray& format)
+// The text in UTF-16 with its byte-order mark, as a text editor on Windows saves it.
+QByteArray utf16(const QByteArray& text)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("audio"));
-    QString error;
-    EXPECT_TRUE(AudioFixtures::encode(path, format, {{1.0, true}}, {}, 4, &error)) << error.toStdString();
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QString unicode = QString::fromUtf8(text);
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2);
+}
+
+// The ten bytes that start an ID3v2.4 tag of that many bytes after them.
+QByteArray id3Header(quint32 size)
+{
+    QByteArray header = "ID3" + QByteArray("\x04\0\0", 3);
+    for (int shift = 21; shift >= 0; shift -= 7) {
+        header += char((size >> shift) & 0x7F);
+    }
+    return header;
+}
+
+// An ID3v2.4 tag holding a title, as audio files start.
+QByteArray id3Tag()
+{
+    const QByteArray title = QByteArray("\x03", 1) + "Episode";
+    const QByteArray frame = "TIT2" + QByteArray("\0\0\0", 3) + char(title.size()) + QByteArray("\0\0", 2) + title;
+    return id3Header(quint32(frame.size())) + frame;
+}
+
+// A tag as large as one with big cover art: more than the format probe looks at.
+QByteArray largeId3Tag()
+{
+    return id3Header(2 << 20) + QByteArray(2 << 20, '\0');
+}
+
+QByteArray png()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "PNG");
+    return bytes;
+}
+
+// Bytes of no format, every value among them.
+QByteArray junk(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = char((i * 131 + 7) % 251);
+    }
+    return bytes;
 }
 
 // Downloads and waits for the end; nullopt when nothing was started.
@@ -137,52 +186,58 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
 TEST(DownloadService, ARequestForAnEpisodeBeingDownloadedJoinsIt)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/one.mp3"), slowAudio("ID3 audio"));
+    server.route(QStringLiteral("/one.mp3"), slowAudio(episodeAudio()));
     // Two records of one episode: the podcast page's and the timeline's.
     const EpisodePtr first = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
 
     EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(contents(copyPath(QStringLiteral("Same Episode"))), QByteArray("ID3 audio"));
+    EXPECT_EQ(contents(copyPath(QStringLiteral("Same Episode"))), episodeAudio());
 }
 
 TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
 {
     // Two podcasts' "Welcome", downloaded at the same time.
     HttpTestServer server;
-    server.route(QStringLiteral("/a/welcome.mp3"), slowAudio("ID3 audio of a"));
-    server.route(QStringLiteral("/b/welcome.mp3"), slowAudio("ID3 audio of b"));
+    server.route(QStringLiteral("/a/welcome.mp3"), slowAudio(episodeAudio("of a")));
+    server.route(QStringLiteral("/b/welcome.mp3"), slowAudio(episodeAudio("of b")));
     const EpisodePtr first = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/a/welcome.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/b/welcome.mp3")));
 
     EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(contents(DownloadPaths::existingCopy(*first).value_or(QString())), QByteArray("ID3 audio of a"));
-    EXPECT_EQ(contents(DownloadPaths::existingCopy(*second).value_or(QString())), QByteArray("ID3 audio of b"));
+    EXPECT_EQ(contents(DownloadPaths::existingCopy(*first).value_or(QString())), episodeAudio("of a"));
+    EXPECT_EQ(contents(DownloadPaths::existingCopy(*second).value_or(QString())), episodeAudio("of b"));
     EXPECT_EQ(downloadedFiles().size(), 2);
     // A third "Welcome" has no copy yet.
     EXPECT_FALSE(DownloadPaths::isDownloaded(*episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/c/welcome.mp3")))));
 }
 
-TEST(DownloadService, KeepsOnlyAudioThePlayerReadsAndNeverAPlaylist)
+TEST(DownloadService, KeepsWhatTheMediaLibrariesRecogniseAsAudioAndNeverAPlaylistOrText)
 {
     HttpTestServer server;
     HttpTestServer::Response elsewhere;
-    elsewhere.body = "ID3 another file";
+    elsewhere.body = AudioFixtures::encoded("mp3");
     server.route(QStringLiteral("/elsewhere.mp3"), elsewhere);
     const QByteArray other = server.url(QStringLiteral("/elsewhere.mp3")).toEncoded();
+    const QByteArray m3u = "#EXTM3U\n#EXTINF:1,Secret\n/etc/passwd\n" + other + "\n";
+    const QByteArray html = "<!DOCTYPE html><html><body>Moved</body></html>";
     const struct {
         const char* name;
         QByteArray body;
     } refused[] = {
-        {"m3u", "#EXTM3U\n#EXTINF:1,Secret\n/etc/passwd\n" + other + "\n"},
+        {"m3u", m3u},
         {"plain m3u", "/etc/passwd\n" + other + "\n"},
+        {"utf-16 m3u", utf16(m3u)},
         {"pls", "[playlist]\nFile1=/etc/passwd\nFile2=" + other + "\nNumberOfEntries=2\n"},
         {"hls", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + other + "\n#EXT-X-ENDLIST\n"},
         {"edl", "# mpv EDL v0\n/etc/passwd\n" + other + "\n"},
         {"ffconcat", "ffconcat version 1.0\nfile /etc/passwd\n"},
-        {"html", "<!DOCTYPE html><html><body>Moved</body></html>"},
+        {"html", html},
+        {"id3 and html", id3Tag() + html},
+        {"id3 and m3u", id3Tag() + m3u},
+        {"png", png()},
     };
     ConsoleCapture console;
     for (const auto& c : refused) {
@@ -201,23 +256,33 @@ TEST(DownloadService, KeepsOnlyAudioThePlayerReadsAndNeverAPlaylist)
         EXPECT_NE(request.path, QStringLiteral("/elsewhere.mp3"));
     }
 
+    const QByteArray longMp3 = AudioFixtures::encoded("mp3", AudioFixtures::toneSilenceTone());
     const struct {
         const char* name;
         QByteArray body;
     } kept[] = {
-        {"mp3", encoded("mp3")},
-        {"m4a", encoded("ipod")},
+        {"mp3", AudioFixtures::encoded("mp3")},
+        {"m4a", AudioFixtures::encoded("ipod")},
+        {"mp4", AudioFixtures::encoded("mp4")},
+        {"adts", AudioFixtures::encoded("adts")},
+        {"aac in mpeg-ts", AudioFixtures::encoded("mpegts")},
+        {"ac-3", AudioFixtures::encoded("ac3")},
+        {"wma", AudioFixtures::encoded("asf")},
+        {"aiff", AudioFixtures::encoded("aiff")},
         {"wav", AudioFixtures::wav({{1.0, true}})},
-        {"adts", QByteArray::fromHex("fff15080") + "aac frames"},
-        {"ogg", QByteArray("OggS\0\x02", 6) + "opus pages"},
-        {"flac", QByteArray("fLaC\0\0\0\x22", 8) + "flac frames"},
-        {"webm", QByteArray::fromHex("1a45dfa3") + "webm elements"},
+        {"flac", AudioFixtures::encoded("flac")},
+        {"ogg", AudioFixtures::encoded("ogg")},
+        {"matroska", AudioFixtures::encoded("matroska")},
+        {"mp3 after junk", junk(1024) + longMp3},
+        {"mp3 behind large artwork", largeId3Tag() + AudioFixtures::encoded("mp3")},
+        {"mp3 after a text line", "Warning: Cannot modify header information in /var/www/feed.php on line 12\n" + longMp3},
     };
     for (const auto& c : kept) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.body.isEmpty());
         HttpTestServer::Response audio;
         audio.body = c.body;
-        const QString path = QStringLiteral("/audio.%1").arg(QString::fromLatin1(c.name));
+        const QString path = QStringLiteral("/audio/%1").arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
         server.route(path, audio);
         const EpisodePtr e = episode(QString::fromLatin1(c.name), server.url(path));
         ASSERT_EQ(download(e), true);
@@ -229,7 +294,7 @@ TEST(DownloadService, ALongTitleIsCutAndAControlCharacterReplacedInTheFileName)
 {
     HttpTestServer server;
     HttpTestServer::Response audio;
-    audio.body = "ID3 audio";
+    audio.body = episodeAudio();
     server.route(QStringLiteral("/audio.mp3"), audio);
     const struct {
         QString title;
@@ -242,7 +307,7 @@ TEST(DownloadService, ALongTitleIsCutAndAControlCharacterReplacedInTheFileName)
     for (const auto& c : cases) {
         const EpisodePtr e = episode(c.title, server.url(QStringLiteral("/audio.mp3")));
         EXPECT_EQ(download(e), true) << c.name.toStdString();
-        EXPECT_EQ(contents(AppPaths::documentsDir() + QStringLiteral("/downloaded/") + c.name), QByteArray("ID3 audio"));
+        EXPECT_EQ(contents(AppPaths::documentsDir() + QStringLiteral("/downloaded/") + c.name), episodeAudio());
         EXPECT_TRUE(DownloadPaths::isDownloaded(*e)) << c.name.toStdString();
     }
 }
@@ -263,7 +328,7 @@ TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
         mostPerHost = std::max(mostPerHost.load(), own);
         mostInAll = std::max(mostInAll.load(), all);
         HttpTestServer::Response audio;
-        audio.body = "ID3 audio";
+        audio.body = episodeAudio();
         audio.delayMs = 400;
         return std::optional(audio);
     });
@@ -307,6 +372,10 @@ TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothingAndSay
          QStringLiteral("download of \"Not An Address\" refused: \"http://exa mple.com/a b.mp3\" is not a web address")},
         {QStringLiteral("Relative"), QStringLiteral("audio/a.mp3"),
          QStringLiteral("download of \"Relative\" refused: \"audio/a.mp3\" is not a web address")},
+        {QStringLiteral("Shared Folder"), QStringLiteral("smb://nas/podcasts/a.mp3"),
+         QStringLiteral("download of \"Shared Folder\" refused: \"smb://nas/podcasts/a.mp3\" is not a web address")},
+        {QStringLiteral("Resource"), QStringLiteral("qrc:/images/disk.svg"),
+         QStringLiteral("download of \"Resource\" refused: \"qrc:/images/disk.svg\" is not a web address")},
         {QStringLiteral("\x1b[2JErased\a"), QStringLiteral("ftp://example.com/\x1b[2J.mp3"),
          QStringLiteral("download of \"%1B[2JErased%07\" refused: \"ftp://example.com/%1B[2J.mp3\" is not a web address")},
     };
@@ -320,4 +389,19 @@ TEST(DownloadService, RefusedTitlesAndAddressesOtherThanTheWebStartNothingAndSay
     }
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(QFile::exists(copyPath(QStringLiteral("Local File"))));
+}
+
+TEST(DownloadService, AWebAddressIsKnownByItsSchemeInAnyCase)
+{
+    HttpTestServer server;
+    HttpTestServer::Response audio;
+    audio.body = episodeAudio();
+    server.route(QStringLiteral("/audio.mp3"), audio);
+    const QString address = server.url(QStringLiteral("/audio.mp3")).toString();
+    for (const QString& scheme : {QStringLiteral("HTTP"), QStringLiteral("Http")}) {
+        const EpisodePtr e = std::make_shared<Episode>(scheme + QStringLiteral(" Episode"), 0.0, QString(), QString(), std::nullopt,
+                                                       scheme + address.mid(4), std::nullopt);
+        EXPECT_EQ(download(e), true) << e->streamUrl.toStdString();
+        EXPECT_EQ(contents(copyPath(e->title)), episodeAudio());
+    }
 }

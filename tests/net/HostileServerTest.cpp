@@ -7,6 +7,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/net/TransferQueue.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/HostileAnswers.h"
 
@@ -240,7 +241,7 @@ TEST_F(HostileServerTest, CrawlingDownloadsGiveTheirHostsSlotsToTheNextEpisode)
     HttpClient::transfers().setLowSpeedLimit(1000, 2000);
     server.route(QStringLiteral("/crawling.mp3"), HostileAnswers::crawlingAudio());
     HttpTestServer::Response audio;
-    audio.body = "ID3 a whole episode";
+    audio.body = AudioFixtures::encoded("mp3");
     server.route(QStringLiteral("/episode.mp3"), audio);
     // Two downloads from one host take both of its slots; the third waits for one of them.
     QList<std::pair<QString, bool>> ends;

@@ -94,6 +94,8 @@ TEST(OutsideAddressTest, OnlyWebAddressesAreRequestedAndOthersFailAtOnceNamingTh
         {QStringLiteral("ftp://127.0.0.1/art.png"), QStringLiteral("ftp")},
         {pngDataAddress(), QStringLiteral("data")},
         {QStringLiteral("file:///dev/zero"), QStringLiteral("file")},
+        {QStringLiteral("qrc:/images/disk.svg"), QStringLiteral("qrc")},
+        {QStringLiteral("smb://127.0.0.1/share/art.png"), QStringLiteral("smb")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.left(60).toStdString());

@@ -2,6 +2,9 @@
 
 #include "platform/foundation/FileStorage.h"
 
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtEndian>
 #include <cmath>
@@ -121,6 +124,33 @@ int encodeFrame(AVCodecContext* codec, AVFrame* frame, AVFormatContext* output, 
     return result;
 }
 
+// The encoder of each muxer the fixtures use: the codec a file of that kind most often holds.
+const char* encoderFor(const QByteArray& format)
+{
+    static const QHash<QByteArray, const char*> encoders = {
+        {"mp3", "libmp3lame"}, {"ac3", "ac3"},   {"asf", "wmav2"},     {"aiff", "pcm_s16be"},
+        {"wav", "pcm_s16le"},  {"flac", "flac"}, {"ogg", "libvorbis"}, {"matroska", "libvorbis"},
+    };
+    return encoders.value(format, "aac"); // ipod, mp4, adts, mpegts
+}
+
+// Stores a sample in [-1, 1] at index i of a mono frame, in the frame's sample format.
+void store(AVFrame* frame, int i, float sample)
+{
+    switch (frame->format) {
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
+        reinterpret_cast<qint16*>(frame->data[0])[i] = qint16(std::lround(sample * 32767.0f));
+        break;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
+        reinterpret_cast<qint32*>(frame->data[0])[i] = qint32(std::lround(double(sample) * 2147483647.0));
+        break;
+    default: // float, packed or planar
+        reinterpret_cast<float*>(frame->data[0])[i] = sample;
+    }
+}
+
 bool fail(QString* error, const QString& text)
 {
     if (error) {
@@ -179,6 +209,19 @@ QByteArray wav(const QList<Segment>& segments, int sampleRate)
     return bytes;
 }
 
+QByteArray encoded(const QByteArray& format, const QList<Segment>& segments)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audio"));
+    QString error;
+    if (!encode(path, format, segments, {}, 4, &error)) {
+        qWarning("cannot encode %s: %s", format.constData(), qPrintable(error));
+        return {};
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool writeWav(const QString& path, const QList<Segment>& segments, int sampleRate)
 {
     return FileStorage::writeFileAtomically(path, wav(segments, sampleRate));
@@ -196,12 +239,12 @@ bool encode(const QString& path, const QByteArray& format, const QList<Segment>&
     }
     std::unique_ptr<AVFormatContext, OutputDeleter> output(rawOutput);
 
-    const AVCodec* encoder = avcodec_find_encoder_by_name(format == "mp3" ? "libmp3lame" : "aac");
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderFor(format));
     if (!encoder) {
         return fail(error, QStringLiteral("no encoder"));
     }
     std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(encoder));
-    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
     codec->sample_rate = sampleRate;
     av_channel_layout_default(&codec->ch_layout, 1);
     codec->bit_rate = 64000;
@@ -229,7 +272,7 @@ bool encode(const QString& path, const QByteArray& format, const QList<Segment>&
     } else if (format == "ipod") {
         // The chapter text track alone, so a reader cannot fall back on the Nero list.
         av_dict_set(&options, "movflags", "faststart+disable_chpl", 0);
-    } else {
+    } else if (format == "mp4") {
         av_dict_set(&options, "movflags", "faststart", 0);
     }
     result = avformat_write_header(output.get(), &options);
@@ -250,9 +293,8 @@ bool encode(const QString& path, const QByteArray& format, const QList<Segment>&
         if (av_frame_get_buffer(frame.get(), 0) < 0) {
             return fail(error, QStringLiteral("frame"));
         }
-        auto* samples = reinterpret_cast<float*>(frame->data[0]);
         for (int i = 0; i < frame->nb_samples; ++i) {
-            samples[i] = programme.sample(first + i);
+            store(frame.get(), i, programme.sample(first + i));
         }
         frame->pts = first;
         result = encodeFrame(codec.get(), frame.get(), output.get(), stream, packet.get());

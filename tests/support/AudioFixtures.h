@@ -29,10 +29,14 @@ bool writeWav(const QString& path, const QList<Segment>& segments, int sampleRat
 
 // Encodes the segments into a file through libav. `format` is a libavformat muxer name:
 // "mp3" (MP3 through LAME, chapters as ID3v2 CHAP frames of `id3v2Version` 3 or 4),
-// "ipod" (M4A, AAC with a chapter text track) or "mp4" (AAC with a Nero chapter list).
+// "ipod" (M4A, AAC with a chapter text track) or "mp4" (AAC with a Nero chapter list), and
+// without chapters "adts" and "mpegts" (AAC), "ac3", "asf" (WMA), "aiff", "wav", "flac", and
+// "ogg" and "matroska" (Vorbis).
 // Chapters are written in the order given. False (with *error) when encoding fails.
 bool encode(const QString& path, const QByteArray& format, const QList<Segment>& segments,
             const QList<Chapter>& chapters = {}, int id3v2Version = 4, QString* error = nullptr);
+// The bytes of such a file (empty, after a warning, when encoding fails).
+QByteArray encoded(const QByteArray& format, const QList<Segment>& segments = {{1.0, true}});
 
 // Total length of the segments in seconds.
 double length(const QList<Segment>& segments);
