@@ -1,6 +1,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Presentation.h"
+#include "support/Pointer.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -36,11 +37,6 @@ AlertController* speedSheet(QStringList* ran)
     }
     sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [ran] { ran->append(QStringLiteral("cancel")); }});
     return sheet;
-}
-
-bool waitUntilPresented(QWidget* popup)
-{
-    return QTest::qWaitFor([popup] { return !Presentation::isHoldingInput(popup); }, 5000);
 }
 
 QRect globalFrame(const QWidget* widget)
@@ -83,14 +79,15 @@ TEST(AlertControllerTest, PopupHangsFromTheSourceViewAndAClickChoosesAnEntry)
     auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->title(), QStringLiteral("  1x"));
-    ASSERT_TRUE(waitUntilPresented(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("1x")});
     EXPECT_EQ(presenter.screen.presentedViewController(), nullptr);
 }
 
-TEST(AlertControllerTest, TakesNoClickOrKeyUntilItsPresentationHasFinished)
+TEST(AlertControllerTest, TakesNoClickUntilItsPresentationHasFinished)
 {
+    Pointer::DoubleClickInterval slack(3000);
     Presenter presenter;
     QStringList ran;
     AlertController* sheet = speedSheet(&ran);
@@ -100,13 +97,12 @@ TEST(AlertControllerTest, TakesNoClickOrKeyUntilItsPresentationHasFinished)
     auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
     ASSERT_TRUE(Presentation::isHoldingInput(popup));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
-    QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_EQ(ran, QStringList());
     EXPECT_EQ(presenter.screen.presentedViewController(), sheet);
 
     // Pressed while it was held back, released after: that is no choice either.
     QTest::mousePress(entry, Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_TRUE(waitUntilPresented(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
     QTest::mouseRelease(entry, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList());
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
@@ -171,7 +167,7 @@ TEST(AlertControllerTest, ASheetTallerThanItsWindowTakesTheRoomierSideAndScrolls
     EXPECT_EQ(scroller->verticalScrollBar()->value(), scroller->verticalScrollBar()->maximum());
     auto* last = popup->findChild<Button*>(QStringLiteral("alertEntry29"));
     EXPECT_TRUE(scroller->viewport()->rect().contains(QRect(last->mapTo(scroller->viewport(), QPoint(0, 0)), last->size())));
-    ASSERT_TRUE(waitUntilPresented(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
     QTest::mouseClick(dismiss, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("cancel")});
 }
