@@ -82,7 +82,7 @@ protected:
 
 private:
     QWidget* buildPopup(QWidget* parentWindow, double widthAvailable);
-    QWidget* buildEntryRow(int index, double width);
+    QWidget* buildEntryRow(int index, double width, bool lineAbove);
     static void fitPopupHeight(QWidget* popup, int height);
 
     std::optional<QString> m_title;

@@ -172,6 +172,71 @@ TEST(AlertControllerTest, ASheetTallerThanItsWindowTakesTheRoomierSideAndScrolls
     EXPECT_EQ(ran, QStringList{QStringLiteral("cancel")});
 }
 
+TEST(AlertControllerTest, TheHoverFollowsThePointerWhenTheWheelScrollsTheEntries)
+{
+    Presenter presenter({600, 400});
+    auto* sheet = new AlertController(std::nullopt, std::nullopt, AlertController::Style::ActionSheet);
+    for (int i = 0; i < 30; ++i) {
+        sheet->addAction({QString::number(i), AlertAction::Style::Default, [] {}});
+    }
+    sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
+    presenter.screen.present(sheet, true);
+    QWidget* popup = sheet->popup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
+    auto* scroller = popup->findChild<QScrollArea*>();
+    const QPoint point(150, 125); // on entry 2
+    const QPoint global = scroller->viewport()->mapToGlobal(point);
+    QCursor::setPos(global);
+    QTest::mouseMove(popup->windowHandle(), popup->windowHandle()->mapFromGlobal(global));
+    auto* before = popup->findChild<Button*>(QStringLiteral("alertEntry2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->isHovered(); }, 2000));
+
+    // One notch scrolls three steps of 20: the pointer is over entry 3 now.
+    QWheelEvent wheel(QPointF(point), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroller->viewport(), &wheel);
+    ASSERT_EQ(scroller->verticalScrollBar()->value(), 60);
+    auto* after = popup->findChild<Button*>(QStringLiteral("alertEntry3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->isHovered(); }, 2000));
+    EXPECT_FALSE(before->isHovered());
+}
+
+TEST(AlertControllerTest, LinesPartTheEntriesFromWhatIsAboveThemButNoneRunsAlongTheTopEdge)
+{
+    struct Case {
+        const char* sheet;
+        std::optional<QString> title;
+        int topOfFirstEntry;
+    };
+    const std::string card = "#ffffff";
+    const std::string line = "#c6c6c8";
+    const auto pixel = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).name().toStdString(); };
+    for (const Case& c : {Case{"without a title", std::nullopt, 0}, Case{"with a title", QStringLiteral("Speed"), 40}}) {
+        SCOPED_TRACE(c.sheet);
+        Presenter presenter;
+        QStringList ran;
+        AlertController* sheet = speedSheet(&ran);
+        if (c.title) {
+            sheet = new AlertController(c.title, std::nullopt, AlertController::Style::ActionSheet);
+            sheet->addAction({QStringLiteral("1x"), AlertAction::Style::Default, [] {}});
+            sheet->addAction({QStringLiteral("2x"), AlertAction::Style::Default, [] {}});
+            sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
+        }
+        presenter.screen.present(sheet, true);
+        QWidget* popup = sheet->popup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        const QImage shown = popup->grab().toImage();
+        const int middle = shown.width() / 2;
+        auto* first = popup->findChild<Button*>(QStringLiteral("alertEntry0"));
+        ASSERT_EQ(first->parentWidget()->mapTo(popup, QPoint(0, 0)).y(), c.topOfFirstEntry);
+
+        EXPECT_EQ(pixel(shown, middle, 0), card) << "the card's top edge";
+        EXPECT_EQ(pixel(shown, middle, c.topOfFirstEntry), c.title ? line : card) << "above the first entry";
+        EXPECT_EQ(pixel(shown, middle, c.topOfFirstEntry + 50), line) << "between the first two entries";
+    }
+}
+
 TEST(AlertControllerTest, ClosingFromOutsideRunsTheCancelEntry)
 {
     Presenter presenter;
