@@ -437,10 +437,15 @@ void TableView::layoutVisible()
         rebuild();
     }
     if (std::abs(m_measuredWidth - rowWidth()) > 0.5) {
-        // A new width: self-sizing rows measure again as they show.
+        // A new width: self-sizing rows measure again as they show, and the headers, which
+        // their delegate laid out for the old width, are made again.
         for (Section& section : m_sections) {
             std::fill(section.measured.begin(), section.measured.end(), 0);
         }
+        for (auto& [section, header] : m_headers) {
+            delete header;
+        }
+        m_headers.clear();
         m_measuredWidth = rowWidth();
     }
 
