@@ -93,8 +93,8 @@ private:
     Card* m_card;
 };
 
-// Where a dragged row would land: a line across the row in the tint colour, starting with
-// a small ring.
+// Where a dragged row would land: a line across the row in its tint colour (the table's
+// unless it was given one), starting with a small ring.
 class InsertionMark : public View {
 public:
     static constexpr double height = 10.0;
@@ -808,6 +808,7 @@ void TableView::liftRow(const IndexPath& indexPath)
     // Held where the press took it; a drag begun by a call holds the row by its middle.
     m_drag->grab = m_pressed == indexPath ? m_pressPoint - row.topLeft() : QPointF(row.width() / 2.0, row.height() / 2.0);
     m_drag->mark = std::make_unique<InsertionMark>(m_viewport);
+    m_drag->mark->setTintColor(m_insertionMarkColor);
     m_drag->mark->hide();
     m_drag->edgeScroll.setInterval(edgeScrollTickMs);
     connect(&m_drag->edgeScroll, &QTimer::timeout, this, &TableView::scrollTowardsEdge);
