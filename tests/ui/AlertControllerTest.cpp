@@ -215,14 +215,10 @@ TEST(AlertControllerTest, LinesPartTheEntriesFromWhatIsAboveThemButNoneRunsAlong
     for (const Case& c : {Case{"without a title", std::nullopt, 0}, Case{"with a title", QStringLiteral("Speed"), 40}}) {
         SCOPED_TRACE(c.sheet);
         Presenter presenter;
-        QStringList ran;
-        AlertController* sheet = speedSheet(&ran);
-        if (c.title) {
-            sheet = new AlertController(c.title, std::nullopt, AlertController::Style::ActionSheet);
-            sheet->addAction({QStringLiteral("1x"), AlertAction::Style::Default, [] {}});
-            sheet->addAction({QStringLiteral("2x"), AlertAction::Style::Default, [] {}});
-            sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
-        }
+        auto* sheet = new AlertController(c.title, std::nullopt, AlertController::Style::ActionSheet);
+        sheet->addAction({QStringLiteral("1x"), AlertAction::Style::Default, [] {}});
+        sheet->addAction({QStringLiteral("2x"), AlertAction::Style::Default, [] {}});
+        sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
         presenter.screen.present(sheet, true);
         QWidget* popup = sheet->popup();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));

@@ -267,8 +267,8 @@ TEST(PresentationTest, KeysActInWhatIsPresentedFromTheMomentItIsShown)
     for (const Presentable& kind : presentables) {
         SCOPED_TRACE(kind.name);
         Pointer::DoubleClickInterval slack(4000); // clicks are held back for seconds
+        QStringList ran; // outlives the window, whose closing may run a handler
         MainWindow main;
-        QStringList ran;
         const Presented presented = kind.present(main, &ran);
         ASSERT_TRUE(presented.window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(presented.window));
@@ -289,8 +289,8 @@ TEST(PresentationTest, AKeyHeldDownBeforeSomethingIsPresentedDoesNotActInsideIt)
 {
     for (const Presentable& kind : presentables) {
         SCOPED_TRACE(kind.name);
+        QStringList ran; // outlives the window, whose closing may run a handler
         MainWindow main;
-        QStringList ran;
         Keyboard::send(QEvent::KeyPress, Qt::Key_Escape); // goes down over the main window
         const Presented presented = kind.present(main, &ran);
         ASSERT_TRUE(presented.window);
