@@ -273,7 +273,8 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow, double widthAvailabl
     }
     View* cancelRow = nullptr;
     for (int i : order) {
-        QWidget* row = buildEntryRow(i, width);
+        // A line parts an entry from what lies above it; the card's top edge needs none.
+        QWidget* row = buildEntryRow(i, width, card->fittingHeight() > 0.0);
         if (m_actions[i].style == AlertAction::Style::Cancel && !cancelRow) {
             // Stays in sight below the entries when they scroll, on the card's colour.
             cancelRow = new View;
@@ -293,6 +294,9 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow, double widthAvailabl
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setWidget(card);
+    // The entry now under a resting pointer takes the hover, as in the lists.
+    connect(scroller->verticalScrollBar(), &QScrollBar::valueChanged, scroller,
+            [scroller] { Views::contentMovedUnderPointer(scroller->viewport()); });
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -308,7 +312,7 @@ QWidget* AlertController::buildPopup(QWidget* parentWindow, double widthAvailabl
     return popup;
 }
 
-QWidget* AlertController::buildEntryRow(int index, double width)
+QWidget* AlertController::buildEntryRow(int index, double width, bool lineAbove)
 {
     const AlertAction& action = m_actions[index];
     const double titleWidth = width - 2 * kEntryInset;
@@ -325,11 +329,16 @@ QWidget* AlertController::buildEntryRow(int index, double width)
     auto* row = new View;
     entry->setParent(row);
     entry->setFrame(QRectF(kEntryInset, 0, titleWidth, kRowHeight));
-    row->setBackgroundColor(Colors::separator());
-    auto* face = new View(row);
-    face->setBackgroundColor(Colors::tertiarySystemBackground());
-    face->setFrame(QRectF(0, 0.5, width, kRowHeight - 0.5));
-    face->lower();
+    if (lineAbove) {
+        // The row's colour shows as a hairline above its face.
+        row->setBackgroundColor(Colors::separator());
+        auto* face = new View(row);
+        face->setBackgroundColor(Colors::tertiarySystemBackground());
+        face->setFrame(QRectF(0, 0.5, width, kRowHeight - 0.5));
+        face->lower();
+    } else {
+        row->setBackgroundColor(Colors::tertiarySystemBackground());
+    }
     entry->setObjectName(QStringLiteral("alertEntry%1").arg(index));
     connect(entry, &Button::touchUpInside, this, [this, index] { select(index); });
     return row;

@@ -6,7 +6,7 @@
 // presenter's window). It is at least 300 points wide and as wide as its longest entry needs
 // within the application's window, past which that entry's font shrinks until it fits; it
 // never reaches past the window, and entries that do not fit scroll under the cancel entry.
-// It takes no input until its presentation has finished (see Presentation). Choosing an
+// It takes no click until its presentation has finished (see Presentation). Choosing an
 // entry closes it, then runs the entry's handler; closing it from outside runs the cancel
 // entry's handler.
 #include "platform/ui/Image.h"
@@ -82,7 +82,7 @@ protected:
 
 private:
     QWidget* buildPopup(QWidget* parentWindow, double widthAvailable);
-    QWidget* buildEntryRow(int index, double width);
+    QWidget* buildEntryRow(int index, double width, bool lineAbove);
     static void fitPopupHeight(QWidget* popup, int height);
 
     std::optional<QString> m_title;

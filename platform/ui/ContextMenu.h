@@ -41,7 +41,7 @@ public:
     QMenu* openAt(const QPointF& point);
     QMenu* shownMenu() const { return m_shown; }
 
-    // The popup menu for a model (symbols drawn in the label colour). It takes no input until
+    // The popup menu for a model (symbols drawn in the label colour). It takes no click until
     // its presentation has finished (see Presentation).
     static QMenu* buildMenu(const Menu& menu, QWidget* parent);
 

@@ -4,11 +4,14 @@
 #include "platform/ui/Colors.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QStyleHints>
 #include <QTimer>
 #include <algorithm>
@@ -19,7 +22,12 @@ namespace {
 constexpr int kLevelProperty = 0x444d; // an animated property of its own
 constexpr double kShadowOpacity = 0.35;
 
-// Eats the input events of one window until its presentation has finished, then goes.
+// What a presented window takes of the input given to it. Pointer and touch presses (with
+// their releases, double clicks and context-menu clicks) are eaten until its presentation has
+// finished: a double click is a pointer gesture, and its second click must not land on what
+// the first one opened. Keys are no part of that and reach the window at once, in the order
+// they are typed, except a key that was already down when the presentation began: its
+// auto-repeats and its release were meant for what was in front before.
 class InputHold : public QObject {
 public:
     explicit InputHold(QWidget* window)
@@ -31,7 +39,6 @@ public:
         setObjectName(name());
         m_since.start();
         qApp->installEventFilter(this);
-        QTimer::singleShot(m_length, this, [this] { deleteLater(); });
     }
 
     ~InputHold() override
@@ -52,37 +59,58 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!isInput(event->type()) || !watched->isWidgetType() || !isHolding()) {
+        const bool pointer = isPointerPress(event);
+        const bool key = isKey(event->type());
+        if ((!pointer && !key) || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != m_window) {
             return false;
         }
-        return static_cast<QWidget*>(watched)->window() == m_window;
+        return pointer ? isHolding() : isFromBefore(static_cast<QKeyEvent*>(event));
     }
 
 private:
     static QString name() { return QStringLiteral("presentationInputHold"); }
 
-    static bool isInput(QEvent::Type type)
+    static bool isPointerPress(const QEvent* event)
     {
-        switch (type) {
+        switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
             return true;
+        case QEvent::ContextMenu:
+            return static_cast<const QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Keyboard;
         default:
             return false;
         }
     }
 
+    static bool isKey(QEvent::Type type)
+    {
+        return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    }
+
+    // Whether a key event belongs to a key that has not been pressed since the presentation
+    // began, so was held down from before. A key once pressed here stays counted: the same
+    // event reaches the filter again for each parent it is passed on to.
+    bool isFromBefore(const QKeyEvent* key)
+    {
+        if (key->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+            m_pressedHere.insert(key->key());
+            return false;
+        }
+        if (key->type() == QEvent::ShortcutOverride && !key->isAutoRepeat()) {
+            return false; // comes just before a fresh press
+        }
+        return !m_pressedHere.contains(key->key());
+    }
+
     QWidget* m_window;
     int m_length;
     QElapsedTimer m_since;
+    QSet<int> m_pressedHere;
 };
 
 // A view under the sheet that casts its soft shadow (its parent, the dimming, paints the shadow

@@ -1,12 +1,14 @@
 #pragma once
 // How presented things come onto the screen: sheets, action sheets, alerts and menus.
 //
-// While one is being presented it takes no click, key or touch, as on the platform, which
-// blocks input during a presentation transition; the hold lasts at least as long as the
+// While one is being presented it takes no click or touch, as on the platform, which blocks
+// pointer input during a presentation transition; the hold lasts at least as long as the
 // system would still pair a press with the one before it as a double click. So the second
 // click of a double click on an entry that opens another sheet never lands on the entry of
 // the new sheet under the pointer, and an entry acts only on a press and a release that both
-// came after it was shown.
+// came after it was shown. Keys are no part of a double click: they reach what is presented
+// from the moment it is shown, in the order typed, but a key that was already held down when
+// it was presented (its auto-repeats and its release) never acts inside it.
 //
 // A presented screen's sheet is a frameless window-modal window centred over the presenter's
 // window and never larger than it, with rounded corners and an edge; the window behind is
@@ -23,10 +25,11 @@ constexpr double duration = 0.3;
 // How dark the dimming is when fully shown.
 constexpr double dimmingAlpha = 0.4;
 
-// Holds back the clicks, keys and touches given to `window` (a top-level widget: a sheet, a
-// popup, a menu) from now until its presentation has finished.
+// Holds back the clicks and touches given to `window` (a top-level widget: a sheet, a popup,
+// a menu) from now until its presentation has finished, and from now on the keys that are
+// already held down.
 void holdInput(QWidget* window);
-// Whether `window` still holds its input back.
+// Whether `window` still holds its clicks and touches back.
 bool isHoldingInput(const QWidget* window);
 
 // The application window a view belongs to: a sheet counts as the window it was presented over.

@@ -93,8 +93,8 @@ private:
     Card* m_card;
 };
 
-// Where a dragged row would land: a line across the row in the tint colour, starting with
-// a small ring.
+// Where a dragged row would land: a line across the row in its tint colour (the table's
+// unless it was given one), starting with a small ring.
 class InsertionMark : public View {
 public:
     static constexpr double height = 10.0;
@@ -437,10 +437,15 @@ void TableView::layoutVisible()
         rebuild();
     }
     if (std::abs(m_measuredWidth - rowWidth()) > 0.5) {
-        // A new width: self-sizing rows measure again as they show.
+        // A new width: self-sizing rows measure again as they show, and the headers, which
+        // their delegate laid out for the old width, are made again.
         for (Section& section : m_sections) {
             std::fill(section.measured.begin(), section.measured.end(), 0);
         }
+        for (auto& [section, header] : m_headers) {
+            delete header;
+        }
+        m_headers.clear();
         m_measuredWidth = rowWidth();
     }
 
@@ -803,6 +808,7 @@ void TableView::liftRow(const IndexPath& indexPath)
     // Held where the press took it; a drag begun by a call holds the row by its middle.
     m_drag->grab = m_pressed == indexPath ? m_pressPoint - row.topLeft() : QPointF(row.width() / 2.0, row.height() / 2.0);
     m_drag->mark = std::make_unique<InsertionMark>(m_viewport);
+    m_drag->mark->setTintColor(m_insertionMarkColor);
     m_drag->mark->hide();
     m_drag->edgeScroll.setInterval(edgeScrollTickMs);
     connect(&m_drag->edgeScroll, &QTimer::timeout, this, &TableView::scrollTowardsEdge);

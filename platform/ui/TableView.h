@@ -198,6 +198,8 @@ public:
     // destination that takes a drop has been proposed).
     View* liftedRowView() const;
     View* insertionMarkView() const;
+    // The colour of the insertion mark (none: the table's tint colour).
+    void setInsertionMarkColor(std::optional<Color> color) { m_insertionMarkColor = std::move(color); }
 
     ContextMenuInteraction* contextMenuInteraction() const { return m_contextMenu; }
 
@@ -271,4 +273,5 @@ private:
     std::optional<IndexPath> m_pressed;
     QPointF m_pressPoint;
     std::unique_ptr<Drag> m_drag;
+    std::optional<Color> m_insertionMarkColor;
 };

@@ -274,8 +274,9 @@ Color& defaultTint()
 void replayPointer(QWidget* area)
 {
     QWindow* window = area->window()->windowHandle();
+    const QWidget* popup = QApplication::activePopupWidget();
     if (!window || !area->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton ||
-        QApplication::activePopupWidget()) {
+        (popup && popup != area->window())) {
         return;
     }
     const QPoint global = QCursor::pos(window->screen());

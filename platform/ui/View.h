@@ -75,7 +75,7 @@ double touchOutset(const QWidget* widget);
 // For an area whose content has just moved under a resting pointer (a list scrolled by the
 // wheel): hover goes to what now lies under the pointer, as if the pointer had moved there,
 // once the event loop is free. Nothing happens while the pointer is elsewhere, a button is
-// held or a popup is open.
+// held or a popup other than the area's own window is open.
 void contentMovedUnderPointer(QWidget* area);
 
 } // namespace Views

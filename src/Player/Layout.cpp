@@ -105,6 +105,7 @@ void ViewController::keyboardWillShow(const Notification& notification)
 
 void ViewController::updateTint()
 {
+    tableView->setInsertionMarkColor(GlobalStruct::baseTint);
     const Image thumb = PlayerLooks::sliderThumb(GlobalStruct::baseTint, 0.2);
     if (thumb.isNull()) {
         return;

@@ -218,6 +218,7 @@ void ViewController::makeListTable()
     tableView->setBackgroundColor(Colors::background());
     tableView->setEstimatedRowHeight(TableViewDelegate::automaticDimension);
     tableView->setShowsVerticalScrollIndicator(false);
+    tableView->setInsertionMarkColor(GlobalStruct::baseTint); // where a dragged playlist row lands
     Views::setAlpha(tableView, 0);
     tableView->show();
 

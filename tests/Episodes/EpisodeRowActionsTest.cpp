@@ -8,6 +8,7 @@
 #include "platform/system/ShareSheet.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/Keyboard.h"
 #include "support/MainScreen.h"
 
 #include <QFile>
@@ -106,6 +107,28 @@ TEST_F(EpisodeRowActions, EntriesFollowThePlayedAndDownloadedStatesAndTheHeaderH
                                               QString::fromLatin1(state.mark), QStringLiteral("Share|square.and.arrow.up")}))
             << state.played << state.downloaded;
     }
+}
+
+TEST_F(EpisodeRowActions, DownFiveTimesAndReturnAsSoonAsTheMenuOpensRunTheFifthEntry)
+{
+    EpisodesViewController* page = open(podcast(QStringLiteral("Maths Hour"), feedUrl()));
+    Pointer::DoubleClickInterval slack(4000); // the menu holds back clicks for seconds
+    ASSERT_TRUE(row(page, 0));
+    QWidget* viewport = page->tableView->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, {}, row(page, 0)->mapTo(viewport, QPoint(60, 20)));
+    QMenu* menu = page->tableView->contextMenuInteraction()->shownMenu();
+    ASSERT_TRUE(menu);
+    QTest::qWait(50);
+    ASSERT_TRUE(Presentation::isHoldingInput(menu));
+
+    for (int step = 0; step < 5; ++step) {
+        Keyboard::press(Qt::Key_Down);
+    }
+    Keyboard::press(Qt::Key_Return);
+
+    EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{page->episodes1.first()->streamUrl}) << "Mark as Played ran";
+    EXPECT_EQ(GlobalStruct::queuedEpisodes.size(), 0);
+    EXPECT_FALSE(QFile::exists(copyOf(QStringLiteral("Beta"))));
 }
 
 TEST_F(EpisodeRowActions, DownloadWritesTheCopyQueuesTheEpisodeAndRemoveDownloadOnlyDeletesIt)

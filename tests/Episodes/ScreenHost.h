@@ -16,7 +16,7 @@ struct ScreenHost {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(root.view()));
     }
 
-    // Presents the screen and waits until its sheet takes clicks and keys.
+    // Presents the screen and waits until its sheet takes clicks.
     NavigationController* presentInNavigationController(ViewControllerBase* screen)
     {
         auto* navigation = new NavigationController(screen);

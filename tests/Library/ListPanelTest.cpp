@@ -166,6 +166,39 @@ TEST(ListPanelTest, HeaderMoreButtonsOpenTheirSheetsByARealClick)
     }
 }
 
+TEST(ListPanelTest, APinnedHeadersMoreButtonKeepsToTheRightEdgeWhenTheWindowChangesWidth)
+{
+    struct Case {
+        int from;
+        int to;
+    };
+    for (const Case& c : {Case{900, 1280}, Case{1280, 900}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        Screen screen;
+        fillLists();
+        for (int i = 4; i <= 30; ++i) {
+            GlobalStruct::timelineEpisodes.append(episode(QStringLiteral("New %1").arg(i), QStringLiteral("http://h/%1.mp3").arg(i)));
+        }
+        screen->view()->resize(c.from, 800);
+        screen->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+        screen->reloadTablesLibrary();
+        TableView* table = screen->tableView;
+        table->setContentOffset(QPointF(0, 300));
+        ASSERT_EQ(table->headerView(0), screen->moreButton0->parentWidget()) << "Recently Updated is pinned";
+        ASSERT_EQ(table->headerView(0)->frame().top(), 0.0);
+
+        screen->view()->resize(c.to, 800);
+        QCoreApplication::processEvents();
+
+        Button* more = screen->moreButton0;
+        ASSERT_TRUE(more->isVisible());
+        EXPECT_EQ(more->mapTo(table, QPoint(more->width(), 0)).x(), table->width() - 20) << "20 points in from the right";
+        const QPoint centre = more->mapTo(screen->view(), more->rect().center());
+        EXPECT_EQ(screen->view()->childAt(centre), more);
+    }
+}
+
 TEST(ListPanelTest, TopGenresShowTheCubeInTheLabelColourSubGenresNothing)
 {
     Screen screen;

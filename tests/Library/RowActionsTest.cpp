@@ -250,6 +250,37 @@ TEST(RowActionsTest, RemoveSubscriptionTakesTheRecordItsMenuShowedAndEveryOtherO
     EXPECT_EQ(savedTitles(LibraryFiles::bookmarkedPodcastsName, "trackName"), texts({"0 first", "B"}));
 }
 
+TEST(RowActionsTest, APlaylistRowsLandingMarkIsDrawnInTheAppTint)
+{
+    struct Case {
+        const char* tint;
+        std::optional<Color> chosen; // none: the tint at start
+        std::string drawn;
+    };
+    for (const Case& c : {Case{"at start", std::nullopt, "#5856d6"}, Case{"chosen later", Color::rgb255(255, 0, 0), "#ff0000"}}) {
+        SCOPED_TRACE(c.tint);
+        Screen screen;
+        seedLibrary({}, {episode(QStringLiteral("A"), QStringLiteral("http://h/a.mp3")),
+                         episode(QStringLiteral("B"), QStringLiteral("http://h/b.mp3")),
+                         episode(QStringLiteral("C"), QStringLiteral("http://h/c.mp3"))});
+        GlobalStruct::segmentIndex = 1;
+        screen->tableView->setFrame(QRectF(0, 0, 420, 700));
+        screen->reloadTablesLibrary();
+        if (c.chosen) {
+            GlobalStruct::baseTint = *c.chosen;
+            NotificationCenter::defaultCenter().post(QStringLiteral("updateTint"));
+        }
+        TableView& table = *screen->tableView;
+        ASSERT_TRUE(table.beginDrag({1, 0}));
+        table.updateDrop(IndexPath{1, 2});
+        View* mark = table.insertionMarkView();
+        ASSERT_TRUE(mark && !mark->isHidden());
+        const QImage drawn = mark->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).name().toStdString(), c.drawn);
+        table.cancelDrag();
+    }
+}
+
 TEST(RowActionsTest, PlaylistReorderIsSavedAndSurvivesARestore)
 {
     Screen screen;

@@ -56,7 +56,7 @@ QWidget* shownSheet(const Screen& screen)
 {
     auto* sheet = qobject_cast<AlertController*>(screen->presentedViewController());
     if (!sheet || !sheet->popup() || !QTest::qWaitForWindowExposed(sheet->popup()) ||
-        !QTest::qWaitFor([&] { return !Presentation::isHoldingInput(sheet->popup()); }, 5000)) {
+        !Pointer::waitUntilPresented(sheet->popup())) {
         return nullptr;
     }
     return sheet->popup();
@@ -255,6 +255,7 @@ TEST_F(ClearContentTest, DismissChangesNothing)
 
 TEST_F(ClearContentTest, ADoubleClickOnClearContentClearsNothingAndADeliberateClickStillClears)
 {
+    Pointer::DoubleClickInterval slow(3000); // a user whose double click may take seconds
     Screen screen;
     seedLibrary({podcast(QStringLiteral("Sub"))}, {episode(QStringLiteral("Queued"), QStringLiteral("http://h/q.mp3"))});
     screen->reloadTablesLibrary();
@@ -275,8 +276,8 @@ TEST_F(ClearContentTest, ADoubleClickOnClearContentClearsNothingAndADeliberateCl
     ASSERT_TRUE(clearAll) << "the first click opened the clear-content sheet";
     ASSERT_TRUE(QRect(clearAll->mapToGlobal(QPoint(0, 0)), clearAll->size()).contains(point))
         << "the sheet's destructive entry lies under the pointer";
-    QTest::qWait(100); // the user's second click comes 100 ms after the first
-    Pointer::clickAt(point, 100);
+    QTest::qWait(1000); // the user's second click comes a second after the first
+    Pointer::clickAt(point, 1000);
 
     EXPECT_EQ(tree(AppPaths::documentsDir()), library);
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);

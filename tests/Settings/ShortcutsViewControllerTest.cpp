@@ -7,6 +7,7 @@
 #include "platform/ui/Haptics.h"
 #include "platform/ui/SubtitleCell.h"
 #include "platform/ui/TextField.h"
+#include "support/Keyboard.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -139,6 +140,27 @@ TEST_F(ShortcutsViewControllerTest, PhraseDialogStoresThePhraseOfItsRow)
     dialog->done();
     EXPECT_TRUE(host.isPresenting());
     EXPECT_EQ(GlobalStruct::siriPhrases.at(0), QStringLiteral("charts"));
+}
+
+TEST_F(ShortcutsViewControllerTest, APhraseTypedAsSoonAsTheDialogOpensArrivesWhole)
+{
+    ScreenHost host;
+    ShortcutsViewController* screen = open(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->tableView->visibleCells().size() == 7; }));
+    Pointer::DoubleClickInterval slack(4000); // the dialog holds back clicks for seconds
+    auto* plus = qobject_cast<Button*>(screen->tableView->cellForRow({0, 1})->accessoryView());
+    QTest::mouseClick(plus, Qt::LeftButton, {}, plus->rect().center());
+    auto* dialog = qobject_cast<AddVoiceShortcutViewController*>(screen->presentedViewController());
+    ASSERT_TRUE(dialog);
+    QTest::qWait(50);
+    ASSERT_TRUE(Presentation::isHoldingInput(dialog->sheetWindow()));
+    ASSERT_EQ(QGuiApplication::focusWindow(), dialog->sheetWindow()->windowHandle());
+
+    Keyboard::type(QStringLiteral("abcdefghij"));
+    Keyboard::press(Qt::Key_Return);
+
+    EXPECT_EQ(GlobalStruct::siriPhrases.at(1), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
 TEST_F(ShortcutsViewControllerTest, CancellingTheDialogStoresNothing)

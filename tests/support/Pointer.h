@@ -6,6 +6,7 @@
 #include "platform/ui/Presentation.h"
 
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -35,15 +36,34 @@ inline void clickAt(const QPoint& global)
     clickAt(global, 10 * QTest::mouseDoubleClickInterval);
 }
 
-// Waits until a presented window (a sheet, a popup, a menu) takes clicks and keys.
+// Waits until a presented window (a sheet, a popup, a menu) takes clicks.
 inline bool waitUntilPresented(const QWidget* window)
 {
-    return QTest::qWaitFor([window] { return !Presentation::isHoldingInput(window); }, 5000);
+    const int hold = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return QTest::qWaitFor([window] { return !Presentation::isHoldingInput(window); }, hold + 5000);
 }
 
 inline QPoint centreOf(const QWidget* widget)
 {
     return widget->mapToGlobal(widget->rect().center());
 }
+
+// For the life of a test: the system pairs two presses up to `ms` apart as a double click,
+// so a presentation holds its clicks back that long. Tests that look at a hold while it is
+// still on set it to seconds, so that neither a slow machine nor a hold made too short can
+// decide them by chance.
+struct DoubleClickInterval {
+    explicit DoubleClickInterval(int ms)
+        : m_before(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms);
+    }
+    ~DoubleClickInterval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_before); }
+    DoubleClickInterval(const DoubleClickInterval&) = delete;
+    DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
+
+private:
+    int m_before;
+};
 
 } // namespace Pointer

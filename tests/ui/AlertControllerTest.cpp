@@ -1,6 +1,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Presentation.h"
+#include "support/Pointer.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -36,11 +37,6 @@ AlertController* speedSheet(QStringList* ran)
     }
     sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [ran] { ran->append(QStringLiteral("cancel")); }});
     return sheet;
-}
-
-bool waitUntilPresented(QWidget* popup)
-{
-    return QTest::qWaitFor([popup] { return !Presentation::isHoldingInput(popup); }, 5000);
 }
 
 QRect globalFrame(const QWidget* widget)
@@ -83,14 +79,15 @@ TEST(AlertControllerTest, PopupHangsFromTheSourceViewAndAClickChoosesAnEntry)
     auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->title(), QStringLiteral("  1x"));
-    ASSERT_TRUE(waitUntilPresented(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("1x")});
     EXPECT_EQ(presenter.screen.presentedViewController(), nullptr);
 }
 
-TEST(AlertControllerTest, TakesNoClickOrKeyUntilItsPresentationHasFinished)
+TEST(AlertControllerTest, TakesNoClickUntilItsPresentationHasFinished)
 {
+    Pointer::DoubleClickInterval slack(3000);
     Presenter presenter;
     QStringList ran;
     AlertController* sheet = speedSheet(&ran);
@@ -100,13 +97,12 @@ TEST(AlertControllerTest, TakesNoClickOrKeyUntilItsPresentationHasFinished)
     auto* entry = popup->findChild<Button*>(QStringLiteral("alertEntry1"));
     ASSERT_TRUE(Presentation::isHoldingInput(popup));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
-    QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_EQ(ran, QStringList());
     EXPECT_EQ(presenter.screen.presentedViewController(), sheet);
 
     // Pressed while it was held back, released after: that is no choice either.
     QTest::mousePress(entry, Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_TRUE(waitUntilPresented(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
     QTest::mouseRelease(entry, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList());
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, 20));
@@ -171,9 +167,70 @@ TEST(AlertControllerTest, ASheetTallerThanItsWindowTakesTheRoomierSideAndScrolls
     EXPECT_EQ(scroller->verticalScrollBar()->value(), scroller->verticalScrollBar()->maximum());
     auto* last = popup->findChild<Button*>(QStringLiteral("alertEntry29"));
     EXPECT_TRUE(scroller->viewport()->rect().contains(QRect(last->mapTo(scroller->viewport(), QPoint(0, 0)), last->size())));
-    ASSERT_TRUE(waitUntilPresented(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
     QTest::mouseClick(dismiss, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(ran, QStringList{QStringLiteral("cancel")});
+}
+
+TEST(AlertControllerTest, TheHoverFollowsThePointerWhenTheWheelScrollsTheEntries)
+{
+    Presenter presenter({600, 400});
+    auto* sheet = new AlertController(std::nullopt, std::nullopt, AlertController::Style::ActionSheet);
+    for (int i = 0; i < 30; ++i) {
+        sheet->addAction({QString::number(i), AlertAction::Style::Default, [] {}});
+    }
+    sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
+    presenter.screen.present(sheet, true);
+    QWidget* popup = sheet->popup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(Pointer::waitUntilPresented(popup));
+    auto* scroller = popup->findChild<QScrollArea*>();
+    const QPoint point(150, 125); // on entry 2
+    const QPoint global = scroller->viewport()->mapToGlobal(point);
+    QCursor::setPos(global);
+    QTest::mouseMove(popup->windowHandle(), popup->windowHandle()->mapFromGlobal(global));
+    auto* before = popup->findChild<Button*>(QStringLiteral("alertEntry2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->isHovered(); }, 2000));
+
+    // One notch scrolls three steps of 20: the pointer is over entry 3 now.
+    QWheelEvent wheel(QPointF(point), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroller->viewport(), &wheel);
+    ASSERT_EQ(scroller->verticalScrollBar()->value(), 60);
+    auto* after = popup->findChild<Button*>(QStringLiteral("alertEntry3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->isHovered(); }, 2000));
+    EXPECT_FALSE(before->isHovered());
+}
+
+TEST(AlertControllerTest, LinesPartTheEntriesFromWhatIsAboveThemButNoneRunsAlongTheTopEdge)
+{
+    struct Case {
+        const char* sheet;
+        std::optional<QString> title;
+        int topOfFirstEntry;
+    };
+    const std::string card = "#ffffff";
+    const std::string line = "#c6c6c8";
+    const auto pixel = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).name().toStdString(); };
+    for (const Case& c : {Case{"without a title", std::nullopt, 0}, Case{"with a title", QStringLiteral("Speed"), 40}}) {
+        SCOPED_TRACE(c.sheet);
+        Presenter presenter;
+        auto* sheet = new AlertController(c.title, std::nullopt, AlertController::Style::ActionSheet);
+        sheet->addAction({QStringLiteral("1x"), AlertAction::Style::Default, [] {}});
+        sheet->addAction({QStringLiteral("2x"), AlertAction::Style::Default, [] {}});
+        sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [] {}});
+        presenter.screen.present(sheet, true);
+        QWidget* popup = sheet->popup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        const QImage shown = popup->grab().toImage();
+        const int middle = shown.width() / 2;
+        auto* first = popup->findChild<Button*>(QStringLiteral("alertEntry0"));
+        ASSERT_EQ(first->parentWidget()->mapTo(popup, QPoint(0, 0)).y(), c.topOfFirstEntry);
+
+        EXPECT_EQ(pixel(shown, middle, 0), card) << "the card's top edge";
+        EXPECT_EQ(pixel(shown, middle, c.topOfFirstEntry), c.title ? line : card) << "above the first entry";
+        EXPECT_EQ(pixel(shown, middle, c.topOfFirstEntry + 50), line) << "between the first two entries";
+    }
 }
 
 TEST(AlertControllerTest, ClosingFromOutsideRunsTheCancelEntry)

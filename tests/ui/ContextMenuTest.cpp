@@ -1,6 +1,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenu.h"
 #include "platform/ui/Presentation.h"
+#include "support/Pointer.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -74,6 +75,7 @@ TEST(ContextMenuTest, PressAndHoldOpensItAndNoMenuMeansNothing)
 
 TEST(ContextMenuTest, AnEntryTakesNoClickUntilTheMenuIsPresented)
 {
+    Pointer::DoubleClickInterval slack(3000);
     View window;
     window.setFrame(QRectF(0, 0, 300, 200));
     QStringList chosen;
@@ -86,7 +88,7 @@ TEST(ContextMenuTest, AnEntryTakesNoClickUntilTheMenuIsPresented)
     ASSERT_TRUE(Presentation::isHoldingInput(menu));
     QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
     EXPECT_EQ(chosen, QStringList());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Presentation::isHoldingInput(menu); }, 5000));
+    ASSERT_TRUE(Pointer::waitUntilPresented(menu));
     QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
     EXPECT_EQ(chosen, QStringList{QStringLiteral("30")});
 }

@@ -307,6 +307,34 @@ TEST(TableViewDragTest, TheRowLiftsUnderThePointerAndAMarkShowsWhereItWillLand)
     EXPECT_EQ(Views::alpha(f.table.cellForRow({1, 3})), 1.0);
 }
 
+TEST(TableViewDragTest, AMouseDropLandsWhereTheMarkShowsNotOnTheRowUnderThePointer)
+{
+    // "Queued n" lies from 128 + 44n to 172 + 44n in the viewport.
+    struct Case {
+        const char* drag;
+        int from;
+        int pointerY;
+        double markY;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"down into the upper half of a row", 1, 270, 260, "Queued 0, Queued 2, Queued 1, Queued 3, Queued 4"},
+        {"up into the lower half of a row", 3, 160, 172, "Queued 0, Queued 3, Queued 1, Queued 2, Queued 4"},
+        {"down past the middle of a row", 1, 290, 304, "Queued 0, Queued 2, Queued 3, Queued 1, Queued 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drag);
+        DragFixture f(5);
+        QTest::mousePress(f.table.viewport(), Qt::LeftButton, {}, f.pointOf({1, c.from}));
+        f.dragTo(QPoint(160, c.pointerY - 10));
+        f.dragTo(QPoint(160, c.pointerY));
+        ASSERT_TRUE(f.table.insertionMarkView()->isVisible());
+        EXPECT_EQ(f.table.insertionMarkView()->frame().center().y(), c.markY);
+        QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, {}, QPoint(160, c.pointerY));
+        EXPECT_EQ(f.source.sections[1].join(QStringLiteral(", ")).toStdString(), c.order);
+    }
+}
+
 TEST(TableViewDragTest, EscapeCancelsTheDragAndNothingMoves)
 {
     DragFixture f(5);

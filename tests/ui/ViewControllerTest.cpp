@@ -1,7 +1,11 @@
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ContextMenu.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/ViewControllerBase.h"
+#include "support/Keyboard.h"
+#include "support/Pointer.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -184,8 +188,9 @@ TEST(PresentationTest, SheetOverThePresenterAndDismissalOfTheWholeStack)
     EXPECT_EQ(main.root.presentedViewController(), nullptr);
 }
 
-TEST(PresentationTest, ASheetDimsItsWindowAndTakesNoInputUntilItIsPresented)
+TEST(PresentationTest, ASheetDimsItsWindowAndTakesNoClickUntilItIsPresented)
 {
+    Pointer::DoubleClickInterval slack(3000);
     MainWindow main;
     QWidget* window = main.root.view()->window();
     const QColor undimmed = window->grab().toImage().pixelColor(5, 5);
@@ -199,7 +204,6 @@ TEST(PresentationTest, ASheetDimsItsWindowAndTakesNoInputUntilItIsPresented)
     QWidget* sheet = navigation->sheetWindow();
     ASSERT_TRUE(Presentation::isHoldingInput(sheet));
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(main.root.presentedViewController(), navigation);
 
@@ -216,6 +220,93 @@ TEST(PresentationTest, ASheetDimsItsWindowAndTakesNoInputUntilItIsPresented)
     QPointer<DimmingView> fading(dimming);
     main.root.dismiss(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fading; }, 5000)) << "the dimming fades out and goes";
+}
+
+namespace {
+
+// Something presented over a main window, and whether it is still open.
+struct Presented {
+    QWidget* window = nullptr;
+    std::function<bool()> isOpen;
+};
+
+struct Presentable {
+    const char* name;
+    std::function<Presented(MainWindow&, QStringList* ran)> present;
+};
+
+const Presentable presentables[] = {
+    {"a sheet",
+     [](MainWindow& main, QStringList*) {
+         auto* navigation = new NavigationController(new Probe);
+         main.root.present(navigation, true);
+         return Presented{navigation->sheetWindow(), [&main] { return main.root.presentedViewController() != nullptr; }};
+     }},
+    {"an action sheet",
+     [](MainWindow& main, QStringList* ran) {
+         auto* sheet = new AlertController(std::nullopt, std::nullopt, AlertController::Style::ActionSheet);
+         sheet->addAction({QStringLiteral("Play"), AlertAction::Style::Default, [ran] { ran->append(QStringLiteral("Play")); }});
+         sheet->addAction({QStringLiteral("Dismiss"), AlertAction::Style::Cancel, [ran] { ran->append(QStringLiteral("Dismiss")); }});
+         main.root.present(sheet, true);
+         return Presented{sheet->popup(), [&main] { return main.root.presentedViewController() != nullptr; }};
+     }},
+    {"a context menu",
+     [](MainWindow& main, QStringList* ran) {
+         Menu model;
+         model.children.append({QStringLiteral("Play"), {}, false, false, [ran] { ran->append(QStringLiteral("Play")); }});
+         auto* interaction = new ContextMenuInteraction(main.root.view(), [model](const QPointF&) { return std::optional<Menu>(model); });
+         const QPointer<QMenu> menu = interaction->openAt(QPointF(40, 40));
+         return Presented{menu, [menu] { return menu && menu->isVisible(); }};
+     }},
+};
+
+} // namespace
+
+TEST(PresentationTest, KeysActInWhatIsPresentedFromTheMomentItIsShown)
+{
+    for (const Presentable& kind : presentables) {
+        SCOPED_TRACE(kind.name);
+        Pointer::DoubleClickInterval slack(4000); // clicks are held back for seconds
+        QStringList ran; // outlives the window, whose closing may run a handler
+        MainWindow main;
+        const Presented presented = kind.present(main, &ran);
+        ASSERT_TRUE(presented.window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(presented.window));
+        QTest::qWait(50);
+        ASSERT_TRUE(Presentation::isHoldingInput(presented.window));
+
+        // Return and Space choose nothing: an action sheet's entries take no key, and a menu
+        // has no entry picked before an arrow key picks one.
+        Keyboard::press(Qt::Key_Return, QStringLiteral("\r"));
+        Keyboard::press(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_EQ(ran, QStringList());
+        Keyboard::press(Qt::Key_Escape);
+        EXPECT_FALSE(presented.isOpen());
+    }
+}
+
+TEST(PresentationTest, AKeyHeldDownBeforeSomethingIsPresentedDoesNotActInsideIt)
+{
+    for (const Presentable& kind : presentables) {
+        SCOPED_TRACE(kind.name);
+        QStringList ran; // outlives the window, whose closing may run a handler
+        MainWindow main;
+        Keyboard::send(QEvent::KeyPress, Qt::Key_Escape); // goes down over the main window
+        const Presented presented = kind.present(main, &ran);
+        ASSERT_TRUE(presented.window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(presented.window));
+        ASSERT_TRUE(Pointer::waitUntilPresented(presented.window));
+
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            Keyboard::send(QEvent::KeyRelease, Qt::Key_Escape, {}, true);
+            Keyboard::send(QEvent::KeyPress, Qt::Key_Escape, {}, true);
+        }
+        Keyboard::send(QEvent::KeyRelease, Qt::Key_Escape);
+        EXPECT_TRUE(presented.isOpen()) << "the held key's repeats and release";
+
+        Keyboard::press(Qt::Key_Escape);
+        EXPECT_FALSE(presented.isOpen()) << "a press made inside it";
+    }
 }
 
 TEST(PresentationTest, ASheetStaysInsideItsWindowCentredAndFollowsIt)
