@@ -8,6 +8,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "platform/net/FeedParser.h"
 #include "platform/net/TransferQueue.h"
+#include "platform/net/UrlText.h"
 
 #include <QFile>
 #include <QHash>
@@ -81,7 +82,7 @@ std::optional<QByteArray> fileBytes(const QString& path)
 // batch at a time. GUI thread; kept alive by its reads.
 class Import : public std::enable_shared_from_this<Import> {
 public:
-    Import(QList<QUrl> feeds, QObject* receiver, OpmlImport::AddBatch add)
+    Import(QStringList feeds, QObject* receiver, OpmlImport::AddBatch add)
         : m_feeds(std::move(feeds))
         , m_receiver(receiver)
         , m_add(std::move(add))
@@ -95,7 +96,7 @@ public:
                m_nextRead - m_nextInOrder < answersHeldAtMost) {
             const qsizetype index = m_nextRead++;
             ++m_reading;
-            const QUrl feedUrl = m_feeds.at(index);
+            const QUrl feedUrl = urlFromString(m_feeds.at(index)).value(); // a web address, checked before
             FeedParser(feedUrl).parseAsync(
                 [import = shared_from_this(), index, feedUrl](const FeedParseResult& result) {
                     PodcastPtr podcast;
@@ -149,7 +150,7 @@ private:
         });
     }
 
-    const QList<QUrl> m_feeds;
+    const QStringList m_feeds; // as the file writes them: a third of the memory that URLs take
     const QPointer<QObject> m_receiver;
     const OpmlImport::AddBatch m_add;
     qsizetype m_nextRead = 0;    // the first feed not handed to the queue yet
@@ -180,12 +181,13 @@ void OpmlImport::importFile(const QString& path, QObject* receiver, AddBatch add
 {
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start([guard, path, add = std::move(add)] {
-        const std::optional<QByteArray> bytes = fileBytes(path);
-        std::optional<QList<QUrl>> feeds = bytes ? opmlFeedURLs(*bytes) : std::nullopt;
+        std::optional<QByteArray> bytes = fileBytes(path);
+        std::optional<QStringList> feeds = bytes ? opmlFeedURLs(std::move(*bytes)) : std::nullopt;
         if (!feeds) {
             return;
         }
-        feeds->removeIf([](const QUrl& feedUrl) {
+        feeds->removeIf([](const QString& address) {
+            const QUrl feedUrl = urlFromString(address).value(); // the reader gives only addresses that read as URLs
             if (isWebAddress(feedUrl)) {
                 return false;
             }

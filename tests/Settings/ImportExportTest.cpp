@@ -4,6 +4,7 @@
 #include "Other/SmallControls.h"
 #include "Services/CloudDataManager.h"
 #include "Services/OpmlReader.h"
+#include "platform/net/UrlText.h"
 #include "platform/system/DocumentPicker.h"
 #include "platform/system/ShareSheet.h"
 #include "support/ConsoleCapture.h"
@@ -136,11 +137,11 @@ TEST_F(ImportExportTest, EveryAddressTheProgramCanRequestReadsBackAsTheSameAddre
         subscription(std::nullopt, std::nullopt, QStringLiteral("https://caf\u00e9.example/\u00e9?q=\U0001F3B5&b=%41")),
         subscription(std::nullopt, std::nullopt, QStringLiteral("https://example.org/feed?a=1&b=2")),
     };
-    const std::optional<QList<QUrl>> read = opmlFeedURLs(exported(screen));
+    const std::optional<QStringList> read = opmlFeedURLs(exported(screen));
     ASSERT_TRUE(read);
     QStringList addresses;
-    for (const QUrl& url : *read) {
-        addresses.append(url.toString(QUrl::FullyEncoded));
+    for (const QString& address : *read) {
+        addresses.append(urlFromString(address).value().toString(QUrl::FullyEncoded));
     }
     EXPECT_EQ(addresses, texts({"http://a.example/x%EF%BF%BFy", "http://a.example/x%EF%BF%BEy", "http://a.example/x%ED%A0%80y",
                                 "https://xn--caf-dma.example/%C3%A9?q=%F0%9F%8E%B5&b=A", "https://example.org/feed?a=1&b=2"}));
