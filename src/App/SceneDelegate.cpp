@@ -169,7 +169,7 @@ void SceneDelegate::importOpml(const QUrl& url)
     OpmlImport::importFile(url.toLocalFile(), this, [this](const QList<PodcastPtr>& podcasts) {
         OpmlImport::addSubscriptions(podcasts);
         NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
-        LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
+        LibraryFiles::saveSubscriptionsInBackground();
     });
 }
 

@@ -119,5 +119,5 @@ void ViewController::addImportedPodcasts(const QList<PodcastPtr>& podcasts)
 {
     OpmlImport::addSubscriptions(podcasts);
     reloadTablesLibrary();
-    LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
+    LibraryFiles::saveSubscriptionsInBackground();
 }

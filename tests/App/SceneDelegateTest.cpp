@@ -235,8 +235,8 @@ TEST_F(SceneDelegateTest, OpenedOpmlFileSubscribesToItsRssFeedsOnly)
     EXPECT_EQ(quiet->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
     EXPECT_EQ(quiet->trackCount, std::nullopt);
     EXPECT_EQ(quiet->artistName, std::nullopt);
-    EXPECT_TRUE(QFile::exists(documentsFile()));
-    EXPECT_TRUE(QFile::exists(cloudFile()));
+    // Written on a thread of its own, then mirrored.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(documentsFile()) && QFile::exists(cloudFile()); }));
 
     // The same file again keeps one entry per author and title.
     const qsizetype reloadsBefore = reloads.posts.size();
@@ -428,6 +428,11 @@ TEST_F(SceneBeforeTheLibraryIsReadTest, AnImportAndAMarkArrivingBeforeTheReadAre
     EXPECT_FALSE(m_window.isActiveWindow());
     EXPECT_EQ(stateChanges.count(), 0); // the read came with the first frame, not with an activation
     ASSERT_TRUE(QTest::qWaitFor([] { return GlobalStruct::bookmarkedPodcasts.size() == 5; }));
+    // Written on a thread of its own, then mirrored.
+    const QString mirrored = m_cloud.path() + QStringLiteral("/Velloraph/Documents/") + LibraryFiles::bookmarkedPodcastsName;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return field(documents(LibraryFiles::bookmarkedPodcastsName), "trackName").size() == 5 && field(mirrored, "trackName").size() == 5;
+    }));
 
     const QStringList subscriptions = field(documents(LibraryFiles::bookmarkedPodcastsName), "trackName");
     // The list panel may have put the subscriptions in title order; what counts is that none is lost.

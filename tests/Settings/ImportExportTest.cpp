@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,7 +41,7 @@ protected:
                        HttpTestServer::fixture(QStringLiteral("feed-channel-itunes-image-no-items.xml"), "application/rss+xml"));
         m_server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
         CloudDataManager::shared().restoreFromCloud(); // the library has been read
-        LibraryFiles::setMirror([this] { ++m_saves; }); // runs after each successful save
+        LibraryFiles::setMirror([this] { ++m_saves; }); // runs after each successful save, on a thread of its own after an import's
     }
 
     void TearDown() override { LibraryFiles::setMirror({}); }
@@ -71,7 +72,7 @@ protected:
 
     QTemporaryDir m_temp;
     HttpTestServer m_server;
-    int m_saves = 0;
+    std::atomic<int> m_saves = 0;
 };
 
 } // namespace
@@ -181,8 +182,12 @@ TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAn
     EXPECT_EQ(quiet->feedUrl, feed("/two.xml"));
     EXPECT_EQ(quiet->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
     EXPECT_EQ(GlobalStruct::segmentIndex, 1) << "the list panel shows the Library";
-    EXPECT_EQ(titles(Podcast::listFromJson(*FileStorage::read(LibraryFiles::bookmarkedPodcastsName)).value()),
-              texts({"Night Signals", "Quiet (directory title)", "Quiet Hours"}));
+    const auto saved = [] {
+        const std::optional<QJsonValue> file = FileStorage::read(LibraryFiles::bookmarkedPodcastsName);
+        return titles(Podcast::listFromJson(file.value_or(QJsonValue())).value_or(QList<PodcastPtr>()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == 3; })); // written on a thread of its own
+    EXPECT_EQ(saved(), texts({"Night Signals", "Quiet (directory title)", "Quiet Hours"}));
 }
 
 TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
@@ -274,7 +279,7 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderWit
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size(); }, 30000)) << saved().size();
     EXPECT_EQ(saved().join(u',').toStdString(), expected.join(u',').toStdString());
     EXPECT_EQ(hosts(GlobalStruct::bookmarkedPodcasts), saved());
-    EXPECT_LE(m_saves, 5) << "the answers are added a batch at a time, each batch saved once";
+    EXPECT_LE(m_saves.load(), 5) << "the answers are added a batch at a time, each batch saved once";
     EXPECT_EQ(console.lines().filter(QStringLiteral("not an RSS, Atom or JSON feed")).size(), 1) << console.lines().join(u'|').toStdString();
 }
 
