@@ -1,8 +1,8 @@
 #pragma once
 // Pieces the measurement programs share: an application in a temporary home, waiting on the
 // event loop, a folder served over HTTP by a process of its own, scrolling a table to its end,
-// the process's memory, a generated WAV episode, and the sample list row (artwork, title,
-// two-line subtitle) that the table benchmarks draw.
+// the GUI thread's longest stall, the process's memory and CPU time, a generated WAV episode,
+// and the sample list row (artwork, title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -24,9 +24,13 @@
 #include <QTimer>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <numbers>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace BenchSupport {
@@ -147,6 +151,91 @@ inline double ownMemoryMiB(QByteArrayView field)
     }
     return 0;
 }
+
+// The CPU time, user and system, of all threads of this process so far, in ms.
+inline double ownCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The GUI thread's longest stall while it runs: the longest gap between two firings of a 1 ms
+// timer, split into the thread's own CPU time, its time waiting for a core (a busy machine)
+// and the rest, where it was blocked (a lock, a system call).
+class GuiStallProbe {
+public:
+    struct Gap {
+        double ms = 0;
+        double cpuMs = 0;
+        double queuedMs = 0;
+        double blockedMs() const { return std::max(0.0, ms - cpuMs - queuedMs); }
+    };
+
+    // On the GUI thread.
+    GuiStallProbe()
+        : m_schedstat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+    {
+        m_beat.setTimerType(Qt::PreciseTimer);
+        m_beat.setInterval(1);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            const auto [cpu, queued] = threadSchedulingMs();
+            const Gap gap{double(now - m_lastBeat) / 1e6, cpu - m_lastCpu, queued - m_lastQueued};
+            if (gap.ms > m_longest.ms) {
+                m_longest = gap;
+            }
+            m_lastBeat = now;
+            m_lastCpu = cpu;
+            m_lastQueued = queued;
+        });
+    }
+
+    // Starts over: the longest gap from now on.
+    void start()
+    {
+        m_longest = {};
+        m_clock.start();
+        m_lastBeat = 0;
+        std::tie(m_lastCpu, m_lastQueued) = threadSchedulingMs();
+        m_beat.start();
+    }
+    void stop() { m_beat.stop(); }
+    Gap longest() const { return m_longest; }
+
+    ~GuiStallProbe()
+    {
+        if (m_schedstat >= 0) {
+            ::close(m_schedstat);
+        }
+    }
+    GuiStallProbe(const GuiStallProbe&) = delete;
+    GuiStallProbe& operator=(const GuiStallProbe&) = delete;
+
+private:
+    // The GUI thread's CPU time and time spent waiting for a core so far, in ms, from the
+    // scheduler's account of the thread. It allocates nothing: the heap's lock is one of the
+    // things the thread may be waiting for.
+    std::pair<double, double> threadSchedulingMs() const
+    {
+        char text[128] = {};
+        if (m_schedstat < 0 || ::pread(m_schedstat, text, sizeof text - 1, 0) <= 0) {
+            return {0, 0};
+        }
+        char* rest = nullptr;
+        const double cpuNs = std::strtod(text, &rest);
+        return {cpuNs / 1e6, std::strtod(rest, nullptr) / 1e6};
+    }
+
+    int m_schedstat;
+    QTimer m_beat;
+    QElapsedTimer m_clock;
+    qint64 m_lastBeat = 0;
+    double m_lastCpu = 0;
+    double m_lastQueued = 0;
+    Gap m_longest;
+};
 
 // A mono 16-bit PCM WAV of a 440 Hz tone at half scale; with silentEveryTenth, the tenth second
 // of every ten is silence (so a level meter sees both).

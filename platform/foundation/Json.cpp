@@ -9,11 +9,68 @@
 
 namespace {
 
+// A string as Qt's JSON writer writes it, without a document for each string (a list of
+// thousands of records holds tens of thousands of strings): a quotation mark, a backslash and
+// the control characters escaped (\b \f \n \r \t, the others as \u00XX), everything else in
+// UTF-8, and half a surrogate pair, which UTF-8 cannot carry, as a \uXXXX escape.
 void writeString(const QString& text, QByteArray& out)
 {
-    // QJsonDocument escapes strings correctly; reuse it through a one-element array.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    out += wrapped.mid(1, wrapped.size() - 2);
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto escape = [&](char16_t u) {
+        const char digits[] = {'\\', 'u', hex[(u >> 12) & 0xf], hex[(u >> 8) & 0xf], hex[(u >> 4) & 0xf], hex[u & 0xf]};
+        out.append(digits, sizeof digits);
+    };
+    out += '"';
+    const char16_t* next = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = next + text.size();
+    while (next != end) {
+        const char16_t u = *next++;
+        if (u < 0x80) {
+            switch (u) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default:
+                if (u < 0x20) {
+                    escape(u);
+                } else {
+                    out += char(u);
+                }
+            }
+        } else if (QChar::isHighSurrogate(u) && next != end && QChar::isLowSurrogate(*next)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *next++);
+            const char bytes[] = {char(0xf0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3f)), char(0x80 | ((c >> 6) & 0x3f)),
+                                  char(0x80 | (c & 0x3f))};
+            out.append(bytes, sizeof bytes);
+        } else if (QChar::isSurrogate(u)) {
+            escape(u);
+        } else if (u < 0x800) {
+            const char bytes[] = {char(0xc0 | (u >> 6)), char(0x80 | (u & 0x3f))};
+            out.append(bytes, sizeof bytes);
+        } else {
+            const char bytes[] = {char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)), char(0x80 | (u & 0x3f))};
+            out.append(bytes, sizeof bytes);
+        }
+    }
+    out += '"';
 }
 
 bool writeNumber(const QJsonValue& value, QByteArray& out)

@@ -209,9 +209,14 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
         tooLarge(std::max(received, total));
     });
     if (!limits->deadline.isForever()) {
-        QTimer::singleShot(std::max<qint64>(0, limits->deadline.remainingTime()), reply, [limits, end] {
+        // Owned by the reply, so that it goes with it: a single-shot timer outlives its context
+        // until it fires, and every answer would hold one for the whole time limit.
+        auto* timeLimit = new QTimer(reply);
+        timeLimit->setSingleShot(true);
+        connect(timeLimit, &QTimer::timeout, reply, [limits, end] {
             end(QStringLiteral("no whole answer within %1 ms").arg(limits->timeLimitMs));
         });
+        timeLimit->start(int(std::max<qint64>(0, limits->deadline.remainingTime())));
     }
     if (limits->lowSpeedBytes > 0) {
         endWhenSlowerThan(reply, limits->lowSpeedBytes, limits->lowSpeedWindowMs, end);

@@ -166,10 +166,10 @@ void SceneDelegate::importOpml(const QUrl& url)
         Console::print(QStringLiteral("not a local file: ") + url.toString());
         return;
     }
-    OpmlImport::importFile(url.toLocalFile(), this, [this](const PodcastPtr& podcast) {
-        OpmlImport::addSubscription(podcast);
+    OpmlImport::importFile(url.toLocalFile(), this, [this](const QList<PodcastPtr>& podcasts) {
+        OpmlImport::addSubscriptions(podcasts);
         NotificationCenter::defaultCenter().post(QStringLiteral("reloadTablesLibrary"), this);
-        LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
+        LibraryFiles::saveSubscriptionsInBackground();
     });
 }
 

@@ -232,7 +232,7 @@ public:
     void exportLibrary();
     void documentPickerDidPickDocuments(const QList<QUrl>& urls);
     void documentPickerWasCancelled();
-    void addImportedPodcast(const PodcastPtr& podcast);
+    void addImportedPodcasts(const QList<PodcastPtr>& podcasts);
 
     // --- Region picker and top charts ---
     void changeRegion();

@@ -5,12 +5,16 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -235,16 +239,15 @@ bool keepUnreadableCopy(LibraryFile file)
     return true;
 }
 
-// One try at writing the file, with the save sequence's console lines, which a failure gives
-// only when the file's last save did not fail already (a retry's failure was told when the
-// save first failed). A list that could not be written is remembered, so that it is tried
-// again and not read over until it is saved.
-bool writeAndTell(LibraryFile file)
+// The console lines of one try at writing the file (`kept`: its unreadable copy was kept
+// aside first; `error`: why it was not written), which a failure gives only when the file's
+// last save did not fail already (a retry's failure was told when the save first failed). A
+// list that could not be written is remembered, so that it is tried again and not read over
+// until it is saved. True when it was written.
+bool tell(LibraryFile file, bool kept, bool written, const QString& error)
 {
     const QString name = LibraryFiles::fileName(file);
-    QString error;
-    const bool kept = keepUnreadableCopy(file);
-    if (!kept || !write(file, &error)) {
+    if (!written) {
         // A full disk or a read-only folder: the old file stays, and the reason is told once.
         if (!toldFailures().contains(file)) {
             if (kept) {
@@ -265,6 +268,15 @@ bool writeAndTell(LibraryFile file)
     return true;
 }
 
+// One try at writing the file, with the save sequence's console lines.
+bool writeAndTell(LibraryFile file)
+{
+    QString error;
+    const bool kept = keepUnreadableCopy(file);
+    const bool written = kept && write(file, &error);
+    return tell(file, kept, written, error);
+}
+
 // Tries again every list whose save failed, but `except`; true when one of them was saved.
 bool writeUnsaved(std::optional<LibraryFile> except = std::nullopt)
 {
@@ -281,6 +293,59 @@ void runMirror()
 {
     if (mirrorHook()) {
         mirrorHook()();
+    }
+}
+
+// A save of the subscriptions handed to the writer thread.
+struct BackgroundSave {
+    bool written = false;
+    QString error;
+    std::atomic<bool> done = false; // set last: the two above are the writer's until then
+};
+
+// The saves handed to the writer and not told yet, oldest first (GUI thread).
+QList<std::shared_ptr<BackgroundSave>>& backgroundSaves()
+{
+    static QList<std::shared_ptr<BackgroundSave>> saves;
+    return saves;
+}
+
+// One thread, so that the files are written in the order of their saves.
+QThreadPool& writer()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+// The mirror runs of the background saves, one at a time. Not on the writer: the GUI thread
+// waits for the writer (below), and may hold the mirror's lock meanwhile (a read of the
+// library during a restore), which a mirror run takes.
+QThreadPool& mirrorRuns()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+// Tells the background saves that have been written or failed, oldest first, as save() tells
+// its own. The lists a failed save left behind are tried again by the next save or restore,
+// not here: this may run within a read of the library, which must not mirror.
+void tellBackgroundSaves()
+{
+    while (!backgroundSaves().isEmpty() && backgroundSaves().first()->done) {
+        const std::shared_ptr<BackgroundSave> save = backgroundSaves().takeFirst();
+        tell(LibraryFile::BookmarkedPodcasts, true, save->written, save->error);
+    }
+}
+
+// Waits for the background saves still being written and tells them, so that whatever comes
+// next (a save, a read) finds the files as the saves before it left them.
+void settleBackgroundSaves()
+{
+    if (!backgroundSaves().isEmpty()) {
+        writer().waitForDone();
+        tellBackgroundSaves();
     }
 }
 
@@ -324,6 +389,7 @@ QString LibraryFiles::fileName(LibraryFile file)
 
 bool LibraryFiles::save(LibraryFile file, Mirror mirror)
 {
+    settleBackgroundSaves();
     if (!mayBeSaved(file)) {
         Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
         return false;
@@ -339,8 +405,38 @@ bool LibraryFiles::save(LibraryFile file, Mirror mirror)
     return saved;
 }
 
+void LibraryFiles::saveSubscriptionsInBackground()
+{
+    const LibraryFile file = LibraryFile::BookmarkedPodcasts;
+    if (!mayBeSaved(file)) {
+        Console::print(QStringLiteral("%1 is not saved: it has not been read yet").arg(fileName(file)));
+        return;
+    }
+    const std::optional<QString> path = FileStorage::absolutePath(fileName(file)); // this run's folder, whenever it is written
+    if (!keepUnreadableCopy(file) || !path) {
+        tell(file, false, false, {});
+        return;
+    }
+    auto save = std::make_shared<BackgroundSave>();
+    backgroundSaves().append(save);
+    // The records of a podcast never change, so the list as it stands now can be encoded there.
+    writer().start([save, path = *path, podcasts = GlobalStruct::bookmarkedPodcasts, mirror = mirrorHook()] {
+        const std::optional<QByteArray> text = Json::write(Podcast::toJsonArray(podcasts));
+        if (!text) {
+            save->error = QStringLiteral("the value holds a number that JSON cannot represent");
+        }
+        save->written = text && FileStorage::writeFileAtomically(path, *text, &save->error);
+        if (save->written && mirror) {
+            mirrorRuns().start(mirror);
+        }
+        save->done = true;
+        MainQueue::async(tellBackgroundSaves);
+    });
+}
+
 bool LibraryFiles::read(LibraryFile file)
 {
+    settleBackgroundSaves();
     const QString name = fileName(file);
     readFiles().insert(file);
     if (unsavedFiles().contains(file)) {
@@ -383,6 +479,7 @@ std::optional<LibraryFile> LibraryFiles::fileNamed(const QString& name)
 
 void LibraryFiles::saveUnsaved()
 {
+    settleBackgroundSaves();
     if (writeUnsaved()) {
         runMirror();
     }
@@ -390,17 +487,24 @@ void LibraryFiles::saveUnsaved()
 
 void LibraryFiles::forgetUnsaved()
 {
+    settleBackgroundSaves();
     unsavedFiles().clear();
 }
 
 void LibraryFiles::setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy)
 {
+    // A background save's mirror run calls the hook it was saved with: it ends before that hook
+    // is replaced (a test's hook goes with its test).
+    writer().waitForDone();
+    mirrorRuns().waitForDone();
     mirrorHook() = std::move(mirror);
     mirrorCopyHook() = std::move(mirrorCopy);
 }
 
 void LibraryFiles::startOver()
 {
+    settleBackgroundSaves();
+    mirrorRuns().waitForDone();
     readFiles().clear();
     unreadableFiles().clear();
     unsavedFiles().clear();

@@ -66,11 +66,22 @@ enum class Mirror { Run, Skip };
 // The save sequence (see above). True when the file was written.
 bool save(LibraryFile file, Mirror mirror = Mirror::Run);
 
+// The save sequence of the subscriptions, with the encoding and the writing on a thread of
+// their own: for a list so long that they would stall the window (an import of thousands of
+// feeds saves once a second). The list is taken as it stands now. Once it is written the
+// mirror runs on another thread (the mirror reads what it copies, which takes as long), and
+// the lines follow on the GUI thread; lists a failed save left behind wait for the next save
+// or restore to be tried again. Every later save and read of a library file first waits for
+// the background saves before it, so that the files are written in the order of their saves
+// and read as they left them.
+void saveSubscriptionsInBackground();
+
 // Reads the file into its member (see above). True when the member was replaced.
 bool read(LibraryFile file);
 
-// What runs after a successful save: the cloud mirror's copy; and where the mirror keeps its
-// copy of a file given by name (an absolute path; none when it has none). Nothing until set.
+// What runs after a successful save: the cloud mirror's copy (on a thread of its own after a
+// background save); and where the mirror keeps its copy of a file given by name (an absolute
+// path; none when it has none). Nothing until set.
 void setMirror(std::function<void()> mirror, std::function<std::optional<QString>(const QString& name)> mirrorCopy = {});
 
 // Whether the file at the absolute path decodes as the library file's contents.

@@ -20,25 +20,26 @@ pugi::xml_attribute xmlUrlOf(pugi::xml_node outline)
 
 } // namespace
 
-std::optional<QList<QUrl>> opmlFeedURLs(const QByteArray& data)
+std::optional<QStringList> opmlFeedURLs(QByteArray data)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(data.constData(), size_t(data.size()));
+    // In place: a file at its size limit is not held twice.
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(data.data(), size_t(data.size()));
     if (!parsed) {
         Console::print(QStringLiteral("The OPML file is no well-formed XML: %1 (at byte %2)")
                            .arg(QString::fromUtf8(parsed.description()))
                            .arg(parsed.offset));
         return std::nullopt;
     }
-    QList<QUrl> urls;
+    QStringList urls;
     const pugi::xml_node body = document.document_element().child("body");
     // Walk the elements under <body> in document order without recursion, so that no
     // nesting depth can exhaust the stack.
     pugi::xml_node node = body.first_child();
     while (node) {
         if (const pugi::xml_attribute xmlUrl = xmlUrlOf(node)) {
-            if (const std::optional<QUrl> url = urlFromString(QString::fromUtf8(xmlUrl.value()))) {
-                urls.append(*url);
+            if (QString address = QString::fromUtf8(xmlUrl.value()); urlFromString(address)) {
+                urls.append(std::move(address));
             }
         }
         if (node.first_child()) {

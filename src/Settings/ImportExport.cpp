@@ -107,7 +107,7 @@ void ViewController::documentPickerDidPickDocuments(const QList<QUrl>& urls)
     }
     const QUrl& url = urls.first();
     Console::print(url.toString());
-    OpmlImport::importFile(url.toLocalFile(), this, [this](const PodcastPtr& podcast) { addImportedPodcast(podcast); });
+    OpmlImport::importFile(url.toLocalFile(), this, [this](const QList<PodcastPtr>& podcasts) { addImportedPodcasts(podcasts); });
 }
 
 void ViewController::documentPickerWasCancelled()
@@ -115,9 +115,9 @@ void ViewController::documentPickerWasCancelled()
     dismiss(true);
 }
 
-void ViewController::addImportedPodcast(const PodcastPtr& podcast)
+void ViewController::addImportedPodcasts(const QList<PodcastPtr>& podcasts)
 {
-    OpmlImport::addSubscription(podcast);
+    OpmlImport::addSubscriptions(podcasts);
     reloadTablesLibrary();
-    LibraryFiles::save(LibraryFile::BookmarkedPodcasts);
+    LibraryFiles::saveSubscriptionsInBackground();
 }

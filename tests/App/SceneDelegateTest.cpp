@@ -215,7 +215,8 @@ TEST_F(SceneDelegateTest, OpenedOpmlFileSubscribesToItsRssFeedsOnly)
     PostRecorder reloads({QStringLiteral("reloadTablesLibrary")});
     m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
     ASSERT_TRUE(QTest::qWaitFor([] { return GlobalStruct::bookmarkedPodcasts.size() == 2; }));
-    EXPECT_EQ(reloads.posts.size(), 2);
+    // One reload for each batch of feeds that answered, not one for each feed.
+    ASSERT_FALSE(reloads.posts.isEmpty());
     EXPECT_EQ(reloads.posts[0].second, m_scene.get());
 
     PodcastPtr night;
@@ -234,12 +235,13 @@ TEST_F(SceneDelegateTest, OpenedOpmlFileSubscribesToItsRssFeedsOnly)
     EXPECT_EQ(quiet->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
     EXPECT_EQ(quiet->trackCount, std::nullopt);
     EXPECT_EQ(quiet->artistName, std::nullopt);
-    EXPECT_TRUE(QFile::exists(documentsFile()));
-    EXPECT_TRUE(QFile::exists(cloudFile()));
+    // Written on a thread of its own, then mirrored.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(documentsFile()) && QFile::exists(cloudFile()); }));
 
     // The same file again keeps one entry per author and title.
+    const qsizetype reloadsBefore = reloads.posts.size();
     m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.posts.size() == 4; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.posts.size() > reloadsBefore; }));
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 2);
 }
 
@@ -413,10 +415,10 @@ TEST_F(SceneBeforeTheLibraryIsReadTest, AnImportAndAMarkArrivingBeforeTheReadAre
                    .toUtf8());
     opml.close();
 
-    // The restored episode's mark, then both imported feeds, wait for the read; nothing is
-    // written meanwhile.
+    // The restored episode's mark, then the batch of both imported feeds, wait for the read;
+    // nothing is written meanwhile.
     m_scene->openURLContexts({QUrl::fromLocalFile(opmlPath)});
-    ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().changesAwaitingRead() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().changesAwaitingRead() >= 2; }));
     EXPECT_EQ(MainScreen::documentsFile(LibraryFiles::bookmarkedPodcastsName), subscriptionsBefore);
     EXPECT_EQ(MainScreen::documentsFile(LibraryFiles::markedEpisodesName), marksBefore);
 
@@ -425,6 +427,12 @@ TEST_F(SceneBeforeTheLibraryIsReadTest, AnImportAndAMarkArrivingBeforeTheReadAre
     ASSERT_TRUE(QTest::qWaitFor([] { return CloudDataManager::shared().libraryRead(); }));
     EXPECT_FALSE(m_window.isActiveWindow());
     EXPECT_EQ(stateChanges.count(), 0); // the read came with the first frame, not with an activation
+    ASSERT_TRUE(QTest::qWaitFor([] { return GlobalStruct::bookmarkedPodcasts.size() == 5; }));
+    // Written on a thread of its own, then mirrored.
+    const QString mirrored = m_cloud.path() + QStringLiteral("/Velloraph/Documents/") + LibraryFiles::bookmarkedPodcastsName;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return field(documents(LibraryFiles::bookmarkedPodcastsName), "trackName").size() == 5 && field(mirrored, "trackName").size() == 5;
+    }));
 
     const QStringList subscriptions = field(documents(LibraryFiles::bookmarkedPodcastsName), "trackName");
     // The list panel may have put the subscriptions in title order; what counts is that none is lost.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -55,7 +57,7 @@ protected:
     }
     void TearDown() override { LibraryFiles::setMirror({}); }
 
-    int mirrorRuns = 0;
+    std::atomic<int> mirrorRuns = 0; // a background save's run comes from a thread of its own
     ConsoleCapture console;
 };
 
@@ -218,6 +220,53 @@ TEST_F(LibraryFilesTest, ASaveWithoutAMirrorRunThatWritesAListWhoseSaveFailedRun
     // With nothing left to try again, the marks' save runs no mirror.
     EXPECT_TRUE(LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip));
     EXPECT_EQ(mirrorRuns, 1);
+}
+
+TEST_F(LibraryFilesTest, ASaveMadeAfterABackgroundSaveOfTheSubscriptionsIsTheOneOnDisk)
+{
+    // A list long enough that its background save is still being written when the next save comes.
+    QList<PodcastPtr> library;
+    for (int n = 0; n < 20000; ++n) {
+        library.append(std::make_shared<Podcast>(QStringLiteral("Show %1").arg(n), QStringLiteral("Host %1").arg(n),
+                                                 QStringLiteral("https://shows.example/%1.jpg").arg(n), 10,
+                                                 QStringLiteral("https://feeds.example/%1.xml").arg(n), QStringLiteral("News"),
+                                                 std::nullopt));
+    }
+    GlobalStruct::bookmarkedPodcasts = library;
+    LibraryFiles::saveSubscriptionsInBackground();
+    GlobalStruct::bookmarkedPodcasts = {std::make_shared<Podcast>(QStringLiteral("Last"), std::nullopt, std::nullopt, std::nullopt,
+                                                                  std::nullopt, std::nullopt, std::nullopt)};
+    EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), R"([{"trackName":"Last"}])");
+    // A read comes after every background save too.
+    EXPECT_TRUE(LibraryFiles::read(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), R"([{"trackName":"Last"}])");
+    ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[0]->trackName, QStringLiteral("Last"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mirrorRuns == 2; })) << "each save runs the mirror once";
+    EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'|').toStdString();
+}
+
+TEST_F(LibraryFilesTest, AFailedBackgroundSaveSaysSoAsASaveDoesAndKeepsTheListFromBeingReadOver)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    const PodcastPtr imported = std::make_shared<Podcast>(QStringLiteral("Imported"), std::nullopt, std::nullopt, std::nullopt,
+                                                          std::nullopt, std::nullopt, std::nullopt);
+    GlobalStruct::bookmarkedPodcasts = {imported};
+    LibraryFiles::saveSubscriptionsInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() == 2; }));
+    EXPECT_EQ(console.lines(), (QStringList{QStringLiteral("bookmarkedPodcasts.json was not saved: cannot create folder ") + blocker
+                                                + QStringLiteral("/data/Velloraph/Documents"),
+                                            QStringLiteral("error saving")}));
+    EXPECT_EQ(mirrorRuns, 0);
+    EXPECT_FALSE(LibraryFiles::read(LibraryFile::BookmarkedPodcasts));
+    EXPECT_EQ(console.lines().last(), QStringLiteral("bookmarkedPodcasts.json is not read again: it holds changes not saved yet"));
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts, QList<PodcastPtr>{imported});
 }
 
 TEST_F(LibraryFilesTest, FailedReadsKeepTheMemberAndPrintTheirText)

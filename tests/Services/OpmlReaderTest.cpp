@@ -11,21 +11,13 @@ QByteArray fixtureBytes(const QString& name)
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }
-QStringList texts(const QList<QUrl>& urls)
-{
-    QStringList result;
-    for (const QUrl& url : urls) {
-        result.append(url.toString());
-    }
-    return result;
-}
 } // namespace
 
 TEST(OpmlReader, FindsTheFeedsOfEveryFolderInDocumentOrder)
 {
-    const std::optional<QList<QUrl>> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-nested-folders.opml")));
+    const std::optional<QStringList> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-nested-folders.opml")));
     ASSERT_TRUE(urls);
-    EXPECT_EQ(texts(*urls), (QStringList{QStringLiteral("https://example.com/a.xml"),
+    EXPECT_EQ(*urls, (QStringList{QStringLiteral("https://example.com/a.xml"),
                                           QStringLiteral("https://example.com/b.xml?x=1&y=2"),
                                           QStringLiteral("https://example.com/c.xml"),
                                           QStringLiteral("https://example.com/a.xml"),
@@ -34,24 +26,24 @@ TEST(OpmlReader, FindsTheFeedsOfEveryFolderInDocumentOrder)
 
 TEST(OpmlReader, FeedsAfterAFolderThatEndsInsideAnotherFolderAreKept)
 {
-    const std::optional<QList<QUrl>> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-folder-ending-inside-folder.opml")));
+    const std::optional<QStringList> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-folder-ending-inside-folder.opml")));
     ASSERT_TRUE(urls);
-    EXPECT_EQ(texts(*urls), (QStringList{QStringLiteral("https://example.com/a.xml"), QStringLiteral("https://example.com/b.xml"),
+    EXPECT_EQ(*urls, (QStringList{QStringLiteral("https://example.com/a.xml"), QStringLiteral("https://example.com/b.xml"),
                                           QStringLiteral("https://example.com/c.xml")}));
 }
 
 TEST(OpmlReader, FlatListsAndFilesWithoutBody)
 {
     const QByteArray flat = "<opml><body><outline xmlUrl=\"a\"/><outline xmlUrl=\"b\"/><outline xmlUrl=\"c\"/></body></opml>";
-    EXPECT_EQ(texts(opmlFeedURLs(flat).value()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_EQ(opmlFeedURLs("<opml><head/></opml>"), QList<QUrl>());
+    EXPECT_EQ(opmlFeedURLs(flat).value(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(opmlFeedURLs("<opml><head/></opml>"), QStringList());
 }
 
 TEST(OpmlReader, ReadsTheFeedAddressAttributeInAnyCase)
 {
-    const std::optional<QList<QUrl>> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-xmlurl-uppercase.opml")));
+    const std::optional<QStringList> urls = opmlFeedURLs(fixtureBytes(QStringLiteral("opml-xmlurl-uppercase.opml")));
     ASSERT_TRUE(urls);
-    EXPECT_EQ(texts(*urls), (QStringList{QStringLiteral("https://example.com/a.xml"), QStringLiteral("https://example.com/b.xml"),
+    EXPECT_EQ(*urls, (QStringList{QStringLiteral("https://example.com/a.xml"), QStringLiteral("https://example.com/b.xml"),
                                           QStringLiteral("https://example.com/c.xml")}));
 }
 

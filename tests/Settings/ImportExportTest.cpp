@@ -4,6 +4,7 @@
 #include "Other/SmallControls.h"
 #include "Services/CloudDataManager.h"
 #include "Services/OpmlReader.h"
+#include "platform/net/UrlText.h"
 #include "platform/system/DocumentPicker.h"
 #include "platform/system/ShareSheet.h"
 #include "support/ConsoleCapture.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -39,7 +41,7 @@ protected:
                        HttpTestServer::fixture(QStringLiteral("feed-channel-itunes-image-no-items.xml"), "application/rss+xml"));
         m_server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
         CloudDataManager::shared().restoreFromCloud(); // the library has been read
-        LibraryFiles::setMirror([this] { ++m_saves; }); // runs after each successful save
+        LibraryFiles::setMirror([this] { ++m_saves; }); // runs after each successful save, on a thread of its own after an import's
     }
 
     void TearDown() override { LibraryFiles::setMirror({}); }
@@ -55,22 +57,22 @@ protected:
 
     QString feed(const char* path) const { return m_server.url(QString::fromLatin1(path)).toString(); }
 
-    // Imports the file as a pick in the document picker and waits for `arrivals` feeds to be
-    // added, each with its save.
-    void importPicked(Screen& screen, const QString& path, int arrivals, ConsoleCapture& console)
+    // Imports the file as a pick in the document picker and waits until the subscriptions
+    // number `subscriptions`.
+    void importPicked(Screen& screen, const QString& path, int subscriptions, ConsoleCapture& console)
     {
         screen->importLibrary();
         auto* picker = qobject_cast<DocumentPicker*>(screen->presentedViewController());
         ASSERT_TRUE(picker);
         picker->pick({QUrl::fromLocalFile(path)});
         EXPECT_EQ(screen->presentedViewController(), nullptr) << "the picker closes on a pick";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_saves == arrivals; }, 10000));
         EXPECT_EQ(console.lines().first(), QUrl::fromLocalFile(path).toString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GlobalStruct::bookmarkedPodcasts.size() == subscriptions; }, 10000));
     }
 
     QTemporaryDir m_temp;
     HttpTestServer m_server;
-    int m_saves = 0;
+    std::atomic<int> m_saves = 0;
 };
 
 } // namespace
@@ -136,11 +138,11 @@ TEST_F(ImportExportTest, EveryAddressTheProgramCanRequestReadsBackAsTheSameAddre
         subscription(std::nullopt, std::nullopt, QStringLiteral("https://caf\u00e9.example/\u00e9?q=\U0001F3B5&b=%41")),
         subscription(std::nullopt, std::nullopt, QStringLiteral("https://example.org/feed?a=1&b=2")),
     };
-    const std::optional<QList<QUrl>> read = opmlFeedURLs(exported(screen));
+    const std::optional<QStringList> read = opmlFeedURLs(exported(screen));
     ASSERT_TRUE(read);
     QStringList addresses;
-    for (const QUrl& url : *read) {
-        addresses.append(url.toString(QUrl::FullyEncoded));
+    for (const QString& address : *read) {
+        addresses.append(urlFromString(address).value().toString(QUrl::FullyEncoded));
     }
     EXPECT_EQ(addresses, texts({"http://a.example/x%EF%BF%BFy", "http://a.example/x%EF%BF%BEy", "http://a.example/x%ED%A0%80y",
                                 "https://xn--caf-dma.example/%C3%A9?q=%F0%9F%8E%B5&b=A", "https://example.org/feed?a=1&b=2"}));
@@ -169,7 +171,7 @@ TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAn
     screen->dismiss(false);
 
     ConsoleCapture console;
-    importPicked(screen, exportPath(), 2, console);
+    importPicked(screen, exportPath(), 3, console);
     // The feed of the first has its title and author: dropped. The second's channel has
     // another title than the directory gave: added.
     ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 3);
@@ -180,8 +182,12 @@ TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAn
     EXPECT_EQ(quiet->feedUrl, feed("/two.xml"));
     EXPECT_EQ(quiet->artworkUrl600, QStringLiteral("https://example.org/quiet.jpg"));
     EXPECT_EQ(GlobalStruct::segmentIndex, 1) << "the list panel shows the Library";
-    EXPECT_EQ(titles(Podcast::listFromJson(*FileStorage::read(LibraryFiles::bookmarkedPodcastsName)).value()),
-              texts({"Night Signals", "Quiet (directory title)", "Quiet Hours"}));
+    const auto saved = [] {
+        const std::optional<QJsonValue> file = FileStorage::read(LibraryFiles::bookmarkedPodcastsName);
+        return titles(Podcast::listFromJson(file.value_or(QJsonValue())).value_or(QList<PodcastPtr>()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == 3; })); // written on a thread of its own
+    EXPECT_EQ(saved(), texts({"Night Signals", "Quiet (directory title)", "Quiet Hours"}));
 }
 
 TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
@@ -213,10 +219,68 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
     for (const PodcastPtr& podcast : std::as_const(GlobalStruct::bookmarkedPodcasts)) {
         authored.append(podcast->trackName.value_or(QString()) + u'|' + podcast->artistName.value_or(QString()));
     }
-    authored.sort(); // the feeds arrive in any order
-    EXPECT_EQ(authored, texts({"Night Signals|Ada Radio", "Night Signals|Another Host", "Quiet Hours|"}));
+    // In the file's order, which the panel's order by title keeps for the two of one title.
+    EXPECT_EQ(authored, texts({"Night Signals|Another Host", "Night Signals|Ada Radio", "Quiet Hours|"}));
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.first(), namesake);
     EXPECT_EQ(console.count(QStringLiteral("not a web address: file:///etc/hostname")), 1);
+}
+
+TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderWithAFewSaves)
+{
+    // Every show has the same title, so the panel's order by title (a stable one) leaves the
+    // subscriptions in the order they were added; the hosts tell them apart.
+    const auto show = [this](int number) {
+        HttpTestServer::Response answer;
+        answer.body = QStringLiteral(R"(<rss xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"><channel>)"
+                                   R"(<title>Show</title><itunes:author>Host %1</itunes:author></channel></rss>)")
+                        .arg(number)
+                        .toUtf8();
+        answer.contentType = "application/rss+xml";
+        answer.delayMs = number == 0 ? 300 : 0; // the first answer comes last
+        m_server.route(QStringLiteral("/show/%1.xml").arg(number), answer);
+        return feed(qPrintable(QStringLiteral("/show/%1.xml").arg(number)));
+    };
+    QString outlines;
+    for (int number = 0; number < 300; ++number) {
+        // Show 150 is not there; show 20 is named twice in a row, show 10 again at the end.
+        const QString address = number == 150 ? feed("/show/missing.xml") : show(number);
+        outlines += QStringLiteral("<outline type=\"rss\" xmlUrl=\"%1\"/>").arg(address).repeated(number == 20 ? 2 : 1);
+    }
+    outlines += QStringLiteral("<outline type=\"rss\" xmlUrl=\"%1\"/>").arg(feed("/show/10.xml"));
+    const QString path = m_temp.filePath(QStringLiteral("library.opml"));
+    QFile opml(path);
+    ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    opml.write(QStringLiteral("<opml version=\"1.0\"><body>%1</body></opml>").arg(outlines).toUtf8());
+    opml.close();
+
+    Screen screen;
+    // Show 7 is subscribed already, under the title and author its feed gives.
+    GlobalStruct::bookmarkedPodcasts = {subscription(QStringLiteral("Show"), QStringLiteral("Host 7"), std::nullopt)};
+    QStringList expected = {QStringLiteral("Show|Host 7")};
+    for (int number = 0; number < 300; ++number) {
+        if (number != 7 && number != 150) {
+            expected.append(QStringLiteral("Show|Host %1").arg(number));
+        }
+    }
+    const auto hosts = [](const QList<PodcastPtr>& podcasts) {
+        QStringList list;
+        for (const PodcastPtr& podcast : podcasts) {
+            list.append(podcast->trackName.value_or(QString()) + u'|' + podcast->artistName.value_or(QString()));
+        }
+        return list;
+    };
+    const auto saved = [&] {
+        return hosts(Podcast::listFromJson(FileStorage::read(LibraryFiles::bookmarkedPodcastsName).value_or(QJsonValue()))
+                         .value_or(QList<PodcastPtr>()));
+    };
+
+    ConsoleCapture console;
+    screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size(); }, 30000)) << saved().size();
+    EXPECT_EQ(saved().join(u',').toStdString(), expected.join(u',').toStdString());
+    EXPECT_EQ(hosts(GlobalStruct::bookmarkedPodcasts), saved());
+    EXPECT_LE(m_saves.load(), 5) << "the answers are added a batch at a time, each batch saved once";
+    EXPECT_EQ(console.lines().filter(QStringLiteral("not an RSS, Atom or JSON feed")).size(), 1) << console.lines().join(u'|').toStdString();
 }
 
 TEST_F(ImportExportTest, OnlyRegularFilesUpToTheLimitAreReadAndAnythingElseSaysWhyOnce)
