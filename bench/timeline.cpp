@@ -23,12 +23,9 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,57 +64,19 @@ QByteArray showFeed(int show, int items, const QByteArray& artwork)
     return xml + "</channel>\n</rss>\n";
 }
 
-// Where a stretch of the GUI thread's time went: running, waiting for a core (the machine's
-// load), and the rest, blocked (on a lock, a system call, ...), which is the program's own wait.
-struct Gap {
-    double ms = 0;
-    double cpuMs = 0;
-    double queuedMs = 0;
-    double blockedMs() const { return std::max(0.0, ms - cpuMs - queuedMs); }
-};
+using Gap = BenchSupport::GuiStallProbe::Gap;
 
 struct Run {
     double ms;
     Gap stall; // the longest gap between two beats
 };
 
-// The GUI thread's CPU time and time spent waiting for a core so far, in ms, from the
-// scheduler's account of the thread. It allocates nothing: the heap's lock is one of the
-// things the thread may be waiting for.
-std::pair<double, double> threadSchedulingMs()
-{
-    static const int file = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    char text[128] = {};
-    if (file < 0 || ::pread(file, text, sizeof text - 1, 0) <= 0) {
-        return {0, 0};
-    }
-    char* rest = nullptr;
-    const double cpuNs = std::strtod(text, &rest);
-    return {cpuNs / 1e6, std::strtod(rest, nullptr) / 1e6};
-}
-
 Run timeRun(int& merges, int subscriptions)
 {
     merges = 0;
     QElapsedTimer clock;
-    Gap stall;
-    qint64 lastBeat = 0;
-    auto [lastCpu, lastQueued] = threadSchedulingMs();
-    QTimer beat;
-    beat.setTimerType(Qt::PreciseTimer);
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const auto [cpu, queued] = threadSchedulingMs();
-        const Gap gap{double(now - lastBeat) / 1e6, cpu - lastCpu, queued - lastQueued};
-        if (gap.ms > stall.ms) {
-            stall = gap;
-        }
-        lastBeat = now;
-        lastCpu = cpu;
-        lastQueued = queued;
-    });
-    beat.start();
+    BenchSupport::GuiStallProbe probe;
+    probe.start();
     clock.start();
     NotificationCenter::defaultCenter().post(QStringLiteral("createTimeline"));
     double lastMerge = 0;
@@ -133,7 +92,8 @@ Run timeRun(int& merges, int subscriptions)
         std::fprintf(stderr, "only %d of %d feeds merged\n", merges, subscriptions);
         std::exit(1);
     }
-    return {lastMerge, stall};
+    probe.stop();
+    return {lastMerge, probe.longest()};
 }
 
 // Subscribes to `subscriptions` shows in all, serving the feeds of the shows not yet served;
