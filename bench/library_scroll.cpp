@@ -4,13 +4,13 @@
 // points, lays the list out and paints it; frames are paced at 60 per second.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
-#include "platform/media/QueuedAudioPlayer.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "Cells/ShowCell.h"
 #include "support/HttpTestServer.h"
 
 #include "BenchSupport.h"
+#include "ShownMainScreen.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -81,11 +81,8 @@ int main(int argc, char** argv)
             title, QStringLiteral("Artist %1").arg(i), server.url(QStringLiteral("/art/%1.jpg").arg(i)).toString(), 10,
             std::nullopt, std::nullopt, std::nullopt));
     }
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
-    ViewController screen(new QueuedAudioPlayer(options));
-    screen.view()->resize(1280, 800);
-    screen.view()->show();
+    const std::unique_ptr<ViewController> shown = BenchSupport::shownMainScreen();
+    ViewController& screen = *shown;
     screen.reloadTablesLibrary();
     QCoreApplication::processEvents();
     TableView& table = *screen.tableView;

@@ -13,13 +13,13 @@
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "BenchSupport.h"
+#include "ShownMainScreen.h"
 #include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/media/MediaLibraries.h"
-#include "platform/media/QueuedAudioPlayer.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
@@ -172,11 +172,8 @@ int hugeFile(int argc, char** argv)
     setMirrorFolder(app.home);
     CloudDataManager::installAsMirror();
     CloudDataManager::shared().restoreFromCloud();
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
-    ViewController screen(new QueuedAudioPlayer(options));
-    screen.view()->resize(1280, 800);
-    screen.view()->show();
+    const std::unique_ptr<ViewController> shown = BenchSupport::shownMainScreen();
+    ViewController& screen = *shown;
     QCoreApplication::processEvents();
 
     QByteArray outlines;
@@ -266,11 +263,8 @@ int main(int argc, char** argv)
     });
     std::printf("feeds of %lld bytes each\n", static_cast<long long>(showFeed(0, episodes).body.size()));
 
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
-    ViewController screen(new QueuedAudioPlayer(options));
-    screen.view()->resize(1280, 800);
-    screen.view()->show();
+    const std::unique_ptr<ViewController> shown = BenchSupport::shownMainScreen();
+    ViewController& screen = *shown;
     QCoreApplication::processEvents();
 
     double slowestStall = 0;

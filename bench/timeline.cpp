@@ -15,9 +15,9 @@
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "BenchSupport.h"
+#include "ShownMainScreen.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaLibraries.h"
-#include "platform/media/QueuedAudioPlayer.h"
 #include "support/HttpTestServer.h"
 
 #include <QBuffer>
@@ -179,11 +179,8 @@ int main(int argc, char** argv)
         response.contentType = "image/png";
         return response;
     });
-    QueuedAudioPlayer::Options options;
-    options.audioOutput = QStringLiteral("null");
-    ViewController screen(new QueuedAudioPlayer(options));
-    screen.view()->resize(1280, 800);
-    screen.view()->show();
+    const std::unique_ptr<ViewController> shown = BenchSupport::shownMainScreen();
+    ViewController& screen = *shown;
     screen.reloadTablesLibrary();
     QCoreApplication::processEvents(); // the window's first frame
     int merges = 0;
