@@ -79,7 +79,8 @@ public:
     // Takes a queued item out; refused for the current item and outside the queue.
     bool remove(int index, QString* error = nullptr) override;
     // Moves to the position, clamped to [0, duration]. Seeks are coalesced: one in flight, the
-    // latest target next.
+    // latest target next. In a stream whose host ignores byte ranges libmpv reads forward to
+    // the position; one before what it kept is read again from the host.
     void seek(double seconds) override;
 
     int itemCount() const override { return int(m_items.size()); }
@@ -141,6 +142,8 @@ private:
     void handleCacheReading(const mpv_event& event);
     void handlePlaybackRestart();
     void loadCurrent(bool playWhenReady);
+    void open(const QByteArray& address, double start);
+    void reopenAt(double seconds);
     void unload();
     void fail(const QString& message);
     void reachedEnd();
@@ -207,6 +210,10 @@ private:
 
     bool m_seekInFlight = false;
     std::optional<double> m_pendingSeek;
+    // Where playback was last asked to start, by a load or by a seek.
+    double m_landing = 0;
+    bool m_landingFromSeek = false;
+    bool m_reopening = false; // the stream is being opened again at a position it could not seek to
 
     QList<RemoteCommand> m_remoteCommands;
     bool m_autoNowPlaying = false;

@@ -414,10 +414,10 @@ namespace {
 TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
 {
     HttpTestServer server;
-    QFile file(m_wavPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    HttpTestServer::Response slow; // 16 KiB every 200 ms: less than the audio needs at rate 4
-    slow.body = file.readAll();
+    // Half a minute of audio, 16 KiB every 200 ms: less than the audio needs at rate 4 once what
+    // was read before playback started has been played.
+    HttpTestServer::Response slow;
+    slow.body = AudioFixtures::wav({{30.0, true}});
     slow.chunkDelayMs = 200;
     server.route(QStringLiteral("/slow.wav"), slow);
     QList<AudioPlayerState> states;
@@ -435,7 +435,7 @@ TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
 
 namespace {
 
-// A host without byte ranges cannot start a stream in the middle. Whatever libmpv manages, the
+// A host without byte ranges sends the stream from its start. Whatever libmpv manages, the
 // position the player reports must be the one being heard: the episode is tone for its first
 // 20 s and silence after 25 s, so the meter tells which part plays.
 TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPlays)
