@@ -613,7 +613,7 @@ void QueuedAudioPlayer::open(const QByteArray& address, double start)
 void QueuedAudioPlayer::reopenAt(double seconds)
 {
     ++m_generation; // replies to the stream opened before (its seek among them) no longer count
-    m_entryId = -1;
+    m_entryId = m_lastEntryId = -1;
     m_currentFileStarted = false;
     m_fileLoaded = false;
     m_reopening = true;
@@ -627,7 +627,7 @@ void QueuedAudioPlayer::unload()
 {
     const bool wasLoaded = m_loaded;
     ++m_generation;
-    m_entryId = -1;
+    m_entryId = m_lastEntryId = -1;
     m_currentFileStarted = false;
     m_loaded = m_fileLoaded = m_failed = m_ended = m_reopening = false;
     m_paused = true;
@@ -874,16 +874,37 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
             updateState();
         }
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR && isLoaded() && end->playlist_entry_id == m_entryId) {
-            const AudioItemPtr item = currentItem();
-            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(m_lib->mpv_error_string(end->error))));
-        }
+    case MPV_EVENT_END_FILE:
+        handleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
         break;
-    }
     default:
         break;
+    }
+}
+
+void QueuedAudioPlayer::handleEndFile(const mpv_event_end_file& end)
+{
+    if (!isLoaded() || end.playlist_entry_id != m_entryId) {
+        return;
+    }
+    // A playlist: libmpv plays its entries in its place, one after the other until one opens,
+    // and refuses those that name local files.
+    if (end.reason == MPV_END_FILE_REASON_REDIRECT && end.playlist_insert_num_entries > 0) {
+        m_entryId = end.playlist_insert_id;
+        m_lastEntryId = end.playlist_insert_id + end.playlist_insert_num_entries - 1;
+        return;
+    }
+    if (end.reason == MPV_END_FILE_REASON_ERROR && m_entryId < m_lastEntryId) {
+        ++m_entryId; // libmpv goes on with the playlist's next entry
+        return;
+    }
+    const AudioItemPtr item = currentItem();
+    const QString address = item ? item->getSourceUrl() : QString();
+    // An empty playlist, or one whose last entry failed too.
+    if (end.reason == MPV_END_FILE_REASON_REDIRECT || (end.reason == MPV_END_FILE_REASON_ERROR && m_lastEntryId >= 0)) {
+        fail(QStringLiteral("Failed to play %1: nothing in the playlist can be played").arg(address));
+    } else if (end.reason == MPV_END_FILE_REASON_ERROR) {
+        fail(QStringLiteral("Failed to play %1: %2").arg(address, QString::fromUtf8(m_lib->mpv_error_string(end.error))));
     }
 }
 

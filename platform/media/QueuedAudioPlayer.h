@@ -30,6 +30,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_end_file;
 struct MpvFunctions;
 class QueuedAudioPlayer;
 
@@ -137,6 +138,7 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
     void handleCommandReply(const mpv_event& event);
+    void handleEndFile(const mpv_event_end_file& end);
     void handleMeterReading(const mpv_event& event);
     void handlePositionReading(const mpv_event& event);
     void handleCacheReading(const mpv_event& event);
@@ -183,6 +185,7 @@ private:
     int m_index = 0;
     quint64 m_generation = 0; // counts loads; replies of older loads are ignored
     qint64 m_entryId = -1;    // libmpv's playlist entry of the current load
+    qint64 m_lastEntryId = -1; // when the current load is a playlist: the entry of its last item
     bool m_currentFileStarted = false; // libmpv started that entry
 
     bool m_loaded = false;     // the current item was handed to libmpv
