@@ -955,7 +955,9 @@ void QueuedAudioPlayer::handlePositionReading(const mpv_event& event)
         || property->format != MPV_FORMAT_DOUBLE || !isLoaded() || m_awaitingRestart || m_ended) {
         return; // asked before the position was set or the clock changed
     }
-    const double reading = *static_cast<double*>(property->data);
+    // libmpv puts the start of an item a little before 0 (by up to the audio still on its way out
+    // when it replaced one that played): there is no position before the start.
+    const double reading = std::max(0.0, *static_cast<double*>(property->data));
     const double now = position();
     const auto kind = Reply(event.reply_userdata >> 48);
     // While playing the position does not step back by less than rateJitter: after a rate

@@ -118,18 +118,24 @@ TEST_F(RealPlayerTest, StreamStartsPausedPlaysAndSavesItsPosition)
     vc.playTap();
     ASSERT_TRUE(waitForTime(1.2));
     vc.playbackTick();
-    EXPECT_GE(savedPosition(), 1.0);
-    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:01"));
+    // The shown time is the saved one's whole seconds (how many have passed depends on the load
+    // of the machine).
+    const int seconds = int(savedPosition());
+    EXPECT_GE(seconds, 1);
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:%1").arg(seconds, 2, 10, QLatin1Char('0')));
 
-    // A new start while playing: loaded and paused at its start.
+    // A new start while playing: loaded and paused at its start, also once libmpv has told its
+    // position there.
     GlobalStruct::requestedEpisodes.prepend(episode(QStringLiteral("Second"), streamUrl() + QStringLiteral("?2")));
+    QSignalSpy positions(m_player, &QueuedAudioPlayer::timeChanged);
     vc.playNew();
     EXPECT_FALSE(GlobalStruct::isPlaying);
     EXPECT_EQ(m_player->itemCount(), 1);
-    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0 && !positions.isEmpty(); }));
     EXPECT_EQ(m_player->wrapper().rate(), 0.0);
-    EXPECT_NEAR(m_player->wrapper().currentTime(), 0.0, 0.05);
-    EXPECT_NEAR(savedPosition(), 0, 1e-6);
+    vc.playbackTick();
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(savedPosition(), 0.0);
 }
 
 TEST_F(RealPlayerTest, RestoredEpisodeContinuesAtItsPosition)

@@ -564,3 +564,39 @@ TEST_F(QueuedAudioPlayerTest, AStreamedPlaylistPlaysItsFirstEntryThatOpensOrFail
 }
 
 } // namespace
+
+namespace {
+
+// Loaded over an item that plays, an item starts a little before 0 by libmpv's reckoning (down
+// to -0.2 s, the audio still on its way out): the player's position is 0 there.
+TEST_F(QueuedAudioPlayerTest, AnItemLoadedOverOneThatPlaysStartsAtZero)
+{
+    const QString mp3 = m_dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(AudioFixtures::encode(mp3, "mp3", AudioFixtures::toneSilenceTone()));
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response response;
+    response.body = file.readAll();
+    response.contentType = "audio/wav";
+    server.route(QStringLiteral("/episode.wav"), response);
+    const struct {
+        const char* name;
+        AudioItemPtr item;
+    } cases[] = {
+        {"an MP3 file", AudioFixtures::fileItem(mp3)},
+        {"a WAV stream", AudioFixtures::item(server.url(QStringLiteral("/episode.wav")).toString())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_player->load(wavItem(), true));
+        ASSERT_TRUE(waitForTime(0.5));
+        QSignalSpy positions(m_player.get(), &QueuedAudioPlayer::timeChanged);
+        ASSERT_TRUE(m_player->load(c.item, false));
+        ASSERT_TRUE(positions.wait(waitMs)); // libmpv's position where it opened the item
+        EXPECT_EQ(positions.last().first().toDouble(), 0.0);
+        EXPECT_EQ(m_player->wrapper().currentTime(), 0.0);
+    }
+}
+
+} // namespace
