@@ -27,6 +27,8 @@ constexpr qint64 rateSettleMs = 1000;
 // (durations estimated from the bit rate may be a little off).
 constexpr double earlyEndTolerance = 3.0;
 constexpr double earlyEndFraction = 0.05;
+// A stream that ends within this of where playback was to start could not be read there.
+constexpr double landingTolerance = 1.0;
 constexpr double rateJitter = 2.0; // seconds a rate change can move the clock ahead of what is heard
 // astats measures each audio frame on its own (reset=1) and publishes the RMS level as frame
 // metadata, which libmpv exposes under af-metadata/meter.
@@ -44,6 +46,13 @@ quint64 replyCount(quint64 userdata)
 // opens nothing the file names: no references (playlists, EDL, cue sheets, ordered chapters,
 // HLS), and no protocol at all for libavformat's nested reads.
 constexpr const char* localFileOptions = ",access-references=no,demuxer-lavf-o=[protocol_whitelist=none]";
+
+// Half of the stream buffer is kept for reading back, and the format probe reads up to 256 KiB
+// before playback starts. In a stream whose host ignores byte ranges a start position within
+// that is then found in the buffer, where the default 128 KiB would have libmpv seek back in
+// the stream, which fails. A local file can seek: it keeps the default, whose memory its first
+// open finds warm (see MediaLibraries).
+constexpr const char* streamOptions = ",stream-buffer-size=1MiB";
 
 QString itemAddressError(const QString& text)
 {
@@ -113,6 +122,10 @@ mpv_handle* makeHandle(const MpvFunctions& lib, const QByteArray& audioOutput)
     lib.mpv_set_option_string(handle, "keep-open", "yes");
     lib.mpv_set_option_string(handle, "pause", "yes");
     lib.mpv_set_option_string(handle, "network-timeout", "20");
+    // A host that ignores byte ranges sends every episode from its start. libmpv still starts
+    // at a position and seeks forward in it by reading up to the position, which it does only
+    // when seeking in such a stream is forced.
+    lib.mpv_set_option_string(handle, "force-seekable", "yes");
     // A stream is read five minutes ahead, within 16 MiB, and 8 MiB of what was heard is kept
     // for skipping back: libmpv would otherwise hold a whole episode in memory, even paused.
     lib.mpv_set_option_string(handle, "cache-secs", "300");
@@ -431,6 +444,8 @@ void QueuedAudioPlayer::seek(double seconds)
     m_ended = false;
     setPosition(target);
     m_awaitingRestart = true;
+    m_landing = target;
+    m_landingFromSeek = true;
     if (!m_fileLoaded || m_seekInFlight) {
         m_pendingSeek = target; // applied when the file is open or the running seek is done
     } else {
@@ -558,17 +573,25 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
     m_loaded = true;
     m_paused = !playWhenReady;
     m_everPlayed = playWhenReady;
+    open(*address, start);
+    requestEngine();
+    updateState();
+}
+
+// Has libmpv open the current item's address from the start position on.
+void QueuedAudioPlayer::open(const QByteArray& address, double start)
+{
     setPosition(start);
     m_awaitingRestart = true;
+    m_landing = start;
+    m_landingFromSeek = false;
     setFlag("pause", m_paused);
 
     // Resuming starts the file at its position (libmpv's "start" file option) rather than
     // seeking once it already plays.
     QByteArray options = "start=" + QByteArray::number(start, 'f', 3);
-    if (item->getSourceType() == SourceType::File) {
-        options += localFileOptions;
-    }
-    onEngine([this, address = *address, options, reply = userdata(Reply::Load)] {
+    options += currentItem()->getSourceType() == SourceType::File ? localFileOptions : streamOptions;
+    onEngine([this, address, options, reply = userdata(Reply::Load)] {
         mpv_node values[4];
         char* keys[4] = {const_cast<char*>("name"), const_cast<char*>("url"), const_cast<char*>("flags"), const_cast<char*>("options")};
         const char* texts[4] = {"loadfile", address.constData(), "replace", options.constData()};
@@ -583,7 +606,20 @@ void QueuedAudioPlayer::loadCurrent(bool playWhenReady)
         MediaLibraries::releaseProbeBlock();
         m_lib->mpv_command_node_async(m_mpv, reply, &args);
     });
-    requestEngine();
+}
+
+// A host that cannot seek sends the stream from its start again, and libmpv reads forward to
+// the position. Playing or paused stays as it was.
+void QueuedAudioPlayer::reopenAt(double seconds)
+{
+    ++m_generation; // replies to the stream opened before (its seek among them) no longer count
+    m_entryId = m_lastEntryId = -1;
+    m_currentFileStarted = false;
+    m_fileLoaded = false;
+    m_reopening = true;
+    m_seekInFlight = false;
+    m_cacheTime = 0;
+    open(*playableAddress(*currentItem()), seconds);
     updateState();
 }
 
@@ -591,9 +627,9 @@ void QueuedAudioPlayer::unload()
 {
     const bool wasLoaded = m_loaded;
     ++m_generation;
-    m_entryId = -1;
+    m_entryId = m_lastEntryId = -1;
     m_currentFileStarted = false;
-    m_loaded = m_fileLoaded = m_failed = m_ended = false;
+    m_loaded = m_fileLoaded = m_failed = m_ended = m_reopening = false;
     m_paused = true;
     m_everPlayed = m_pausedForCache = m_seeking = false;
     m_duration = m_cacheTime = 0;
@@ -632,6 +668,19 @@ void QueuedAudioPlayer::reachedEnd()
     const double endedAt = position();
     if (item && item->getSourceType() == SourceType::Stream && m_duration > 0
         && endedAt + std::max(earlyEndTolerance, earlyEndFraction * m_duration) < m_duration) {
+        // Ending right where playback was asked to start, the stream could not be read up to
+        // there. After a seek that is a seek back out of what libmpv kept, which a host that
+        // ignores byte ranges cannot serve: the stream is read again from its start. After a
+        // load the host's answer ends before the position.
+        if (m_landing > 0 && endedAt < m_landing + landingTolerance) {
+            if (m_landingFromSeek) {
+                reopenAt(m_landing);
+                return;
+            }
+            fail(QStringLiteral("Failed to play %1: the stream ended before %2 of %3 seconds")
+                     .arg(item->getSourceUrl(), QString::number(m_landing, 'f', 1), QString::number(m_duration, 'f', 1)));
+            return;
+        }
         fail(QStringLiteral("Failed to play %1: the stream ended at %2 of %3 seconds")
                  .arg(item->getSourceUrl(), QString::number(endedAt, 'f', 1), QString::number(m_duration, 'f', 1)));
         return;
@@ -817,6 +866,7 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_FILE_LOADED:
         if (isLoaded() && m_currentFileStarted && !m_fileLoaded) {
             m_fileLoaded = true;
+            m_reopening = false;
             if (m_pendingSeek) {
                 const double target = *std::exchange(m_pendingSeek, std::nullopt);
                 startSeek(m_duration > 0 ? std::min(target, m_duration) : target);
@@ -824,16 +874,37 @@ void QueuedAudioPlayer::handleEvent(const mpv_event& event)
             updateState();
         }
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR && isLoaded() && end->playlist_entry_id == m_entryId) {
-            const AudioItemPtr item = currentItem();
-            fail(QStringLiteral("Failed to play %1: %2").arg(item ? item->getSourceUrl() : QString(), QString::fromUtf8(m_lib->mpv_error_string(end->error))));
-        }
+    case MPV_EVENT_END_FILE:
+        handleEndFile(*static_cast<const mpv_event_end_file*>(event.data));
         break;
-    }
     default:
         break;
+    }
+}
+
+void QueuedAudioPlayer::handleEndFile(const mpv_event_end_file& end)
+{
+    if (!isLoaded() || end.playlist_entry_id != m_entryId) {
+        return;
+    }
+    // A playlist: libmpv plays its entries in its place, one after the other until one opens,
+    // and refuses those that name local files.
+    if (end.reason == MPV_END_FILE_REASON_REDIRECT && end.playlist_insert_num_entries > 0) {
+        m_entryId = end.playlist_insert_id;
+        m_lastEntryId = end.playlist_insert_id + end.playlist_insert_num_entries - 1;
+        return;
+    }
+    if (end.reason == MPV_END_FILE_REASON_ERROR && m_entryId < m_lastEntryId) {
+        ++m_entryId; // libmpv goes on with the playlist's next entry
+        return;
+    }
+    const AudioItemPtr item = currentItem();
+    const QString address = item ? item->getSourceUrl() : QString();
+    // An empty playlist, or one whose last entry failed too.
+    if (end.reason == MPV_END_FILE_REASON_REDIRECT || (end.reason == MPV_END_FILE_REASON_ERROR && m_lastEntryId >= 0)) {
+        fail(QStringLiteral("Failed to play %1: nothing in the playlist can be played").arg(address));
+    } else if (end.reason == MPV_END_FILE_REASON_ERROR) {
+        fail(QStringLiteral("Failed to play %1: %2").arg(address, QString::fromUtf8(m_lib->mpv_error_string(end.error))));
     }
 }
 
@@ -865,8 +936,7 @@ void QueuedAudioPlayer::handleCacheReading(const mpv_event& event)
 }
 
 // Playback (re)starts after a load or a seek, where libmpv has landed: its position is taken
-// as it is, also when it is not where the load or seek asked for (a stream without byte
-// ranges cannot start in the middle).
+// as it is, also when it is not where the load or seek asked for.
 void QueuedAudioPlayer::handlePlaybackRestart()
 {
     if (!isLoaded() || !m_fileLoaded || m_seekInFlight || m_pendingSeek) {
@@ -885,7 +955,9 @@ void QueuedAudioPlayer::handlePositionReading(const mpv_event& event)
         || property->format != MPV_FORMAT_DOUBLE || !isLoaded() || m_awaitingRestart || m_ended) {
         return; // asked before the position was set or the clock changed
     }
-    const double reading = *static_cast<double*>(property->data);
+    // libmpv puts the start of an item a little before 0 (by up to the audio still on its way out
+    // when it replaced one that played): there is no position before the start.
+    const double reading = std::max(0.0, *static_cast<double*>(property->data));
     const double now = position();
     const auto kind = Reply(event.reply_userdata >> 48);
     // While playing the position does not step back by less than rateJitter: after a rate
@@ -932,6 +1004,9 @@ void QueuedAudioPlayer::handlePropertyChange(const mpv_event& event)
     const QByteArray name(property->name);
     const bool hasValue = property->format != MPV_FORMAT_NONE;
     if (name == "duration") {
+        if (!hasValue && m_reopening) {
+            return; // the stream opened again has the length it had
+        }
         const double duration = hasValue && isLoaded() ? *static_cast<double*>(property->data) : 0.0;
         if (duration != m_duration) {
             m_duration = duration;

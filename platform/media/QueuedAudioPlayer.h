@@ -30,6 +30,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_end_file;
 struct MpvFunctions;
 class QueuedAudioPlayer;
 
@@ -79,7 +80,8 @@ public:
     // Takes a queued item out; refused for the current item and outside the queue.
     bool remove(int index, QString* error = nullptr) override;
     // Moves to the position, clamped to [0, duration]. Seeks are coalesced: one in flight, the
-    // latest target next.
+    // latest target next. In a stream whose host ignores byte ranges libmpv reads forward to
+    // the position; one before what it kept is read again from the host.
     void seek(double seconds) override;
 
     int itemCount() const override { return int(m_items.size()); }
@@ -136,11 +138,14 @@ private:
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
     void handleCommandReply(const mpv_event& event);
+    void handleEndFile(const mpv_event_end_file& end);
     void handleMeterReading(const mpv_event& event);
     void handlePositionReading(const mpv_event& event);
     void handleCacheReading(const mpv_event& event);
     void handlePlaybackRestart();
     void loadCurrent(bool playWhenReady);
+    void open(const QByteArray& address, double start);
+    void reopenAt(double seconds);
     void unload();
     void fail(const QString& message);
     void reachedEnd();
@@ -180,6 +185,7 @@ private:
     int m_index = 0;
     quint64 m_generation = 0; // counts loads; replies of older loads are ignored
     qint64 m_entryId = -1;    // libmpv's playlist entry of the current load
+    qint64 m_lastEntryId = -1; // when the current load is a playlist: the entry of its last item
     bool m_currentFileStarted = false; // libmpv started that entry
 
     bool m_loaded = false;     // the current item was handed to libmpv
@@ -207,6 +213,10 @@ private:
 
     bool m_seekInFlight = false;
     std::optional<double> m_pendingSeek;
+    // Where playback was last asked to start, by a load or by a seek.
+    double m_landing = 0;
+    bool m_landingFromSeek = false;
+    bool m_reopening = false; // the stream is being opened again at a position it could not seek to
 
     QList<RemoteCommand> m_remoteCommands;
     bool m_autoNowPlaying = false;

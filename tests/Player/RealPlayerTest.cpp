@@ -9,6 +9,7 @@
 #include "support/FileOpenWatch.h"
 #include "support/MainScreen.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -117,18 +118,24 @@ TEST_F(RealPlayerTest, StreamStartsPausedPlaysAndSavesItsPosition)
     vc.playTap();
     ASSERT_TRUE(waitForTime(1.2));
     vc.playbackTick();
-    EXPECT_GE(savedPosition(), 1.0);
-    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:01"));
+    // The shown time is the saved one's whole seconds (how many have passed depends on the load
+    // of the machine).
+    const int seconds = int(savedPosition());
+    EXPECT_GE(seconds, 1);
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:%1").arg(seconds, 2, 10, QLatin1Char('0')));
 
-    // A new start while playing: loaded and paused at its start.
+    // A new start while playing: loaded and paused at its start, also once libmpv has told its
+    // position there.
     GlobalStruct::requestedEpisodes.prepend(episode(QStringLiteral("Second"), streamUrl() + QStringLiteral("?2")));
+    QSignalSpy positions(m_player, &QueuedAudioPlayer::timeChanged);
     vc.playNew();
     EXPECT_FALSE(GlobalStruct::isPlaying);
     EXPECT_EQ(m_player->itemCount(), 1);
-    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0 && !positions.isEmpty(); }));
     EXPECT_EQ(m_player->wrapper().rate(), 0.0);
-    EXPECT_NEAR(m_player->wrapper().currentTime(), 0.0, 0.05);
-    EXPECT_NEAR(savedPosition(), 0, 1e-6);
+    vc.playbackTick();
+    EXPECT_EQ(vc.startTime->title(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(savedPosition(), 0.0);
 }
 
 TEST_F(RealPlayerTest, RestoredEpisodeContinuesAtItsPosition)
@@ -219,3 +226,108 @@ TEST_F(RealPlayerTest, TicksWithoutALengthOfferNoPositionToSave)
         EXPECT_NEAR(savedPosition(), 0, 1e-6);
     }
 }
+
+// A host that ignores byte ranges answers every request with the whole episode, from its
+// start. The restored episode still resumes where it was left, and skips still move past what
+// the host has sent so far: libmpv reads forward to the position.
+class RangeIgnoringHostTest : public RealPlayerTest {
+protected:
+    // Two minutes of tone at 8 kHz (16 KB a second) from a host that sends 16 KiB every
+    // `chunkDelayMs`, goes away after `sentSeconds` of it when they are given, and may claim
+    // to take ranges all the same. libmpv reads the first 256 KiB (16 s) before it plays: the
+    // positions here lie past them.
+    QString episodeAddress(int chunkDelayMs = 0, std::optional<int> sentSeconds = std::nullopt, bool claimsRanges = false)
+    {
+        HttpTestServer::Response response;
+        response.body = AudioFixtures::wav({{120.0, true}}, 8000);
+        response.contentType = "audio/wav";
+        response.acceptRanges = false;
+        response.chunkDelayMs = chunkDelayMs;
+        response.truncateAfter = sentSeconds ? 44 + *sentSeconds * 16000 : -1;
+        if (claimsRanges) {
+            response.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+        }
+        m_server.route(QStringLiteral("/whole-only.wav"), response);
+        return m_server.url(QStringLiteral("/whole-only.wav")).toString();
+    }
+};
+
+TEST_F(RangeIgnoringHostTest, RestoredEpisodeResumesAtItsPosition)
+{
+    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress()), 50.0f);
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+
+    vc.playTap();
+    ASSERT_TRUE(waitForTime(51.0));
+    vc.restoredPlaybackTick();
+    EXPECT_TRUE(vc.startTime->title().startsWith(QStringLiteral("00:00:5"))) << vc.startTime->title().toStdString();
+    EXPECT_GE(savedPosition(), 51.0);
+}
+
+// The host sends about 10 seconds of audio a second: a minute ahead is well past what it has
+// sent when the skip comes.
+TEST_F(RangeIgnoringHostTest, SkipForwardPastWhatWasSentMovesThePosition)
+{
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    GlobalStruct::forwardsSeconds = 60;
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Whole only"), episodeAddress(100))};
+    vc.playNew();
+    vc.playTap();
+    ASSERT_TRUE(waitForTime(0.5));
+    const double beforeSkip = m_player->wrapper().currentTime();
+    EXPECT_LT(m_player->bufferedPosition(), beforeSkip + 60.0);
+
+    vc.forwardTap();
+    ASSERT_TRUE(waitForTime(beforeSkip + 61.0)); // played on from there
+    vc.playbackTick();
+    EXPECT_GE(savedPosition(), beforeSkip + 61.0);
+}
+
+// Whether or not the host claims to take ranges.
+class RangeIgnoringHostsTest : public RangeIgnoringHostTest, public ::testing::WithParamInterface<bool> {};
+
+// What lies before the restored position was never kept: the host is asked for the episode
+// again and libmpv reads forward to the position skipped back to.
+TEST_P(RangeIgnoringHostsTest, SkipBackBeforeTheRestoredPositionMovesThePosition)
+{
+    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress(0, std::nullopt, GetParam())), 50.0f);
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    GlobalStruct::backwardsSeconds = 30;
+    ConsoleCapture console;
+    vc.playTap();
+    ASSERT_TRUE(waitForTime(50.5));
+
+    vc.backTap();
+    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() < 25.0; }));
+    const double afterSkip = m_player->wrapper().currentTime();
+    ASSERT_TRUE(waitForTime(afterSkip + 1.0)); // played on from there
+    EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    EXPECT_TRUE(console.lines().filter(QStringLiteral("whole-only.wav")).isEmpty()) << console.lines().join(u'\n').toStdString();
+}
+
+// A position the host never sends cannot be reached: the restored position is kept, and one
+// line says why.
+TEST_P(RangeIgnoringHostsTest, RestoredPositionPastWhatTheHostSendsIsKept)
+{
+    const QString address = episodeAddress(0, 20, GetParam());
+    storeCurrentEpisode(episode(QStringLiteral("Cut short"), address), 50.0f);
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    ConsoleCapture console;
+    QSignalSpy failures(m_player, &QueuedAudioPlayer::failed);
+    vc.playTap();
+    ASSERT_TRUE(failures.wait(2 * waitMs)); // libmpv asks a host that claims ranges again, for 11 s
+    for (int tick = 0; tick < 3; ++tick) {
+        vc.restoredPlaybackTick();
+    }
+    EXPECT_FLOAT_EQ(float(savedPosition()), 50.0f);
+    EXPECT_EQ(console.lines().filter(address),
+              QStringList{QStringLiteral("Failed to play %1: the stream ended before 50.0 of 120.0 seconds").arg(address)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, RangeIgnoringHostsTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ClaimingRanges" : "Silent"); });

@@ -5,6 +5,7 @@
 #include "platform/media/QueuedAudioPlayer.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
+#include "support/FileOpenWatch.h"
 #include "support/HttpTestServer.h"
 #include "support/QueueRules.h"
 
@@ -414,10 +415,10 @@ namespace {
 TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
 {
     HttpTestServer server;
-    QFile file(m_wavPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    HttpTestServer::Response slow; // 16 KiB every 200 ms: less than the audio needs at rate 4
-    slow.body = file.readAll();
+    // Half a minute of audio, 16 KiB every 200 ms: less than the audio needs at rate 4 once what
+    // was read before playback started has been played.
+    HttpTestServer::Response slow;
+    slow.body = AudioFixtures::wav({{30.0, true}});
     slow.chunkDelayMs = 200;
     server.route(QStringLiteral("/slow.wav"), slow);
     QList<AudioPlayerState> states;
@@ -435,7 +436,7 @@ TEST_F(QueuedAudioPlayerTest, ASlowHostMakesThePlayerBufferAndResume)
 
 namespace {
 
-// A host without byte ranges cannot start a stream in the middle. Whatever libmpv manages, the
+// A host without byte ranges sends the stream from its start. Whatever libmpv manages, the
 // position the player reports must be the one being heard: the episode is tone for its first
 // 20 s and silence after 25 s, so the meter tells which part plays.
 TEST_F(QueuedAudioPlayerTest, ARestoredStreamWithoutRangesReportsThePositionItPlays)
@@ -497,6 +498,105 @@ TEST_F(QueuedAudioPlayerTest, AStreamThatStallsEndsAfterTheNetworkTimeoutWithOne
     EXPECT_TRUE(console.lines()[0].startsWith(
         QStringLiteral("Failed to play %1: the stream ended at ").arg(server.url(QStringLiteral("/stalls.wav")).toString())))
         << console.lines()[0].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// libmpv plays a streamed playlist's entries in its place and refuses those that name local
+// files, without opening them. A playlist whose entries are all refused, or that has none, is a
+// failed load; the first entry that opens is played as the item.
+TEST_F(QueuedAudioPlayerTest, AStreamedPlaylistPlaysItsFirstEntryThatOpensOrFailsWithOneLine)
+{
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response audio;
+    audio.body = file.readAll();
+    audio.contentType = "audio/wav";
+    server.route(QStringLiteral("/tone.wav"), audio);
+    const QByteArray served = server.url(QStringLiteral("/tone.wav")).toEncoded();
+    const QByteArray path = QFile::encodeName(m_wavPath);
+    const QByteArray local = QUrl::fromLocalFile(m_wavPath).toEncoded();
+    const struct {
+        const char* name;
+        QByteArray contentType;
+        QByteArray text;
+        bool plays;
+    } playlists[] = {
+        {"m3u of local files", "audio/x-mpegurl", "#EXTM3U\n#EXTINF:8,Local\n" + path + "\n" + local + "\n", false},
+        {"pls of a local file", "audio/x-scpls", "[playlist]\nFile1=" + path + "\nNumberOfEntries=1\n", false},
+        {"hls of local files", "application/vnd.apple.mpegurl",
+         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:8\n#EXTINF:8.0,\n" + local + "\n#EXTINF:8.0,\n" + path + "\n#EXT-X-ENDLIST\n", false},
+        {"empty m3u", "audio/x-mpegurl", "#EXTM3U\n", false},
+        {"m3u of a local file, then a served one", "audio/x-mpegurl", "#EXTM3U\n" + path + "\n" + served + "\n", true},
+        {"hls of a served file", "application/vnd.apple.mpegurl",
+         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:8\n#EXTINF:8.0,\n" + served + "\n#EXT-X-ENDLIST\n", true},
+    };
+    for (const auto& playlist : playlists) {
+        SCOPED_TRACE(playlist.name);
+        HttpTestServer::Response response;
+        response.body = playlist.text;
+        response.contentType = playlist.contentType;
+        server.route(QStringLiteral("/list"), response);
+        const QString address = server.url(QStringLiteral("/list")).toString();
+        FileOpenWatch watch(m_wavPath);
+        ASSERT_TRUE(watch.isWatching());
+        ConsoleCapture console;
+        QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
+        ASSERT_TRUE(m_player->load(AudioFixtures::item(address), true));
+        if (playlist.plays) {
+            ASSERT_TRUE(waitForTime(0.5));
+            EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+            EXPECT_NEAR(m_player->duration(), programmeLength, 0.05);
+            EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'\n').toStdString();
+        } else {
+            ASSERT_TRUE(failed.wait(waitMs));
+            EXPECT_EQ(m_player->state(), AudioPlayerState::Idle);
+            EXPECT_EQ(m_player->wrapper().rate(), 0.0);
+            QTest::qWait(200); // a second failure line would follow at once
+            EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Failed to play %1: nothing in the playlist can be played").arg(address)});
+        }
+        EXPECT_EQ(failed.size(), playlist.plays ? 0 : 1);
+        EXPECT_FALSE(watch.opened());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Loaded over an item that plays, an item starts a little before 0 by libmpv's reckoning (down
+// to -0.2 s, the audio still on its way out): the player's position is 0 there.
+TEST_F(QueuedAudioPlayerTest, AnItemLoadedOverOneThatPlaysStartsAtZero)
+{
+    const QString mp3 = m_dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(AudioFixtures::encode(mp3, "mp3", AudioFixtures::toneSilenceTone()));
+    HttpTestServer server;
+    QFile file(m_wavPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    HttpTestServer::Response response;
+    response.body = file.readAll();
+    response.contentType = "audio/wav";
+    server.route(QStringLiteral("/episode.wav"), response);
+    const struct {
+        const char* name;
+        AudioItemPtr item;
+    } cases[] = {
+        {"an MP3 file", AudioFixtures::fileItem(mp3)},
+        {"a WAV stream", AudioFixtures::item(server.url(QStringLiteral("/episode.wav")).toString())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_player->load(wavItem(), true));
+        ASSERT_TRUE(waitForTime(0.5));
+        QSignalSpy positions(m_player.get(), &QueuedAudioPlayer::timeChanged);
+        ASSERT_TRUE(m_player->load(c.item, false));
+        ASSERT_TRUE(positions.wait(waitMs)); // libmpv's position where it opened the item
+        EXPECT_EQ(positions.last().first().toDouble(), 0.0);
+        EXPECT_EQ(m_player->wrapper().currentTime(), 0.0);
+    }
 }
 
 } // namespace
