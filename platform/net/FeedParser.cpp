@@ -483,6 +483,23 @@ QString FeedParseResult::description() const
     return error.isEmpty() ? QStringLiteral("success(%1)").arg(summary) : QStringLiteral("success(%1; %2)").arg(summary, error);
 }
 
+namespace {
+
+// The thread feeds are parsed on: one, whatever the number of cores. Parsing a feed is mostly
+// allocating, a string for every field of every item, and the program allocates from one heap
+// (MediaLibraries::useOneHeap): parses on several threads would mostly wait for each other at
+// the heap's lock, and the GUI thread would wait there with them, for every string it makes or
+// frees while a library refreshes. One thread parses a refresh of a thousand feeds sooner than
+// eight do, and still faster than the network brings them.
+QThreadPool& parses()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
+} // namespace
+
 FeedParser::FeedParser(QUrl url)
     : m_url(std::move(url))
 {
@@ -496,7 +513,7 @@ void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completi
                 MainQueue::async(finished); // the slot is free once the bytes are in; parsing needs no connection
             }
             // The body moves on to the parse, which keeps it as it came for a second reading.
-            QThreadPool::globalInstance()->start([response = std::move(response), completion]() mutable {
+            parses().start([response = std::move(response), completion]() mutable {
                 if (response.failed()) {
                     completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
                     return;
