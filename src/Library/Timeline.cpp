@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -68,11 +70,25 @@ QStringList Timeline::podcastOf(const Episode& entry)
     return title == entryPodcasts().cend() ? QStringList() : QStringList{*title};
 }
 
-QList<EpisodePtr> Timeline::candidates(const QList<EpisodePtr>& feedEpisodes)
+QList<EpisodePtr> Timeline::candidates(const QList<EpisodePtr>& feedEpisodes, double floor)
 {
     // At most `length` of a feed's distinct titles lose to entries of the timeline (which holds
     // no more than `length`), so what merges from this feed lies within its 2 x `length` newest.
-    return distinctNewestFirst(feedEpisodes, 2 * length);
+    // An episode no newer than a full timeline's oldest entry sorts below all of them (equal
+    // dates keep the listed entry first) and never stays.
+    QList<EpisodePtr> newest = distinctNewestFirst(feedEpisodes, 2 * length);
+    newest.removeIf([floor](const EpisodePtr& episode) { return episode->pubDate <= floor; });
+    return newest;
+}
+
+double Timeline::entryFloor(const QList<EpisodePtr>& timeline)
+{
+    if (timeline.size() < length) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    return (*std::min_element(timeline.begin(), timeline.end(), [](const EpisodePtr& a, const EpisodePtr& b) {
+        return a->pubDate < b->pubDate;
+    }))->pubDate;
 }
 
 void ViewController::createTimeline()
@@ -82,20 +98,25 @@ void ViewController::createTimeline()
     const quint64 run = ++latestRun;
     feedReads().clearWaiting();
     const QPointer<ViewController> screen(this);
+    // The timeline's floor as this run's merges raise it: each feed is cut down by it off the
+    // GUI thread, and in a large library most feeds bring nothing newer, so nothing of them
+    // reaches the GUI thread.
+    const auto floor = std::make_shared<std::atomic<double>>(Timeline::entryFloor(GlobalStruct::timelineEpisodes));
     for (const PodcastPtr& podcast : GlobalStruct::bookmarkedPodcasts) {
         const std::optional<QUrl> url = urlFromString(podcast->feedUrl.value_or(QString()));
         if (!url) {
             continue;
         }
         const std::optional<QString> title = podcast->trackName;
-        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run, title](const QList<EpisodePtr>& episodes) {
+        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run, title, floor](const QList<EpisodePtr>& episodes) {
             // The feed is cut down here, off the GUI thread, to what can still reach the timeline.
-            MainQueue::async([screen, run, title, candidates = Timeline::candidates(episodes)] {
+            MainQueue::async([screen, run, title, floor, candidates = Timeline::candidates(episodes, *floor)] {
                 if (screen && run == latestRun) {
                     for (const EpisodePtr& episode : candidates) {
                         entryPodcasts().insert(episode.get(), title.value_or(QString()));
                     }
                     screen->mergeTimelineFeed(candidates);
+                    *floor = Timeline::entryFloor(GlobalStruct::timelineEpisodes);
                 }
             });
         });

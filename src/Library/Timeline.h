@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <limits>
 
 namespace Timeline {
 
@@ -17,8 +18,13 @@ QList<EpisodePtr> merged(QList<EpisodePtr> timeline, const QList<EpisodePtr>& fe
 
 // The episodes of a feed that can reach the timeline, for merging in their place: every title
 // at its first occurrence, then the 2 x `length` newest, newest first (equal dates in feed
-// order). Any thread.
-QList<EpisodePtr> candidates(const QList<EpisodePtr>& feedEpisodes);
+// order), of those the ones published after `floor` (see below). Any thread.
+QList<EpisodePtr> candidates(const QList<EpisodePtr>& feedEpisodes, double floor = -std::numeric_limits<double>::infinity());
+
+// The publication date an episode must pass to enter the timeline: that of its oldest entry
+// once it holds `length` entries, else minus infinity. An entry leaves only for newer ones, so
+// the floor of a timeline never falls as feeds merge into it.
+double entryFloor(const QList<EpisodePtr>& timeline);
 
 // The podcast an entry of the timeline was read from, as the one-title list that goes into
 // GlobalStruct::extraDetails when the entry is played; empty when the entry is not known.

@@ -172,6 +172,39 @@ TEST(TimelineMerge, AFeedCutToItsCandidatesMergesAsTheWholeFeedWould)
     }
 }
 
+TEST(TimelineMerge, AFeedCutByTheFloorOfAFullTimelineMergesAsTheWholeFeedWould)
+{
+    const auto dated = [](const QString& title, double date) {
+        return std::make_shared<Episode>(title, date, QString(), QString(), std::nullopt, QString(), std::nullopt);
+    };
+    // A full timeline of days 30 to 49; one entry fewer has no floor.
+    QList<EpisodePtr> timeline;
+    for (int day = 49; day >= 30; --day) {
+        timeline.append(dated(QStringLiteral("Listed %1").arg(day), day));
+    }
+    EXPECT_EQ(Timeline::entryFloor(timeline), 30.0);
+    EXPECT_EQ(Timeline::entryFloor(timeline.mid(1)), -std::numeric_limits<double>::infinity());
+    // Days 1 to 45, a listed title again with the newest date, and one dated as the oldest entry.
+    QList<EpisodePtr> feed;
+    for (int day = 1; day <= 45; ++day) {
+        feed.append(dated(QStringLiteral("Day %1").arg(day), day));
+    }
+    feed.append(dated(QStringLiteral("Listed 40"), 60));
+    feed.append(dated(QStringLiteral("Tied"), 30));
+
+    const QList<EpisodePtr> cut = Timeline::candidates(feed, Timeline::entryFloor(timeline));
+    QStringList newerThanTheFloor = {QStringLiteral("Listed 40")};
+    for (int day = 45; day >= 31; --day) {
+        newerThanTheFloor.append(QStringLiteral("Day %1").arg(day));
+    }
+    EXPECT_EQ(titles(cut), newerThanTheFloor);
+    for (const bool newestFirst : {true, false}) {
+        EXPECT_EQ(Timeline::merged(timeline, cut, newestFirst), Timeline::merged(timeline, feed, newestFirst));
+    }
+    EXPECT_EQ(titles(Timeline::merged(timeline, cut, true)).mid(0, 7),
+              texts({"Listed 49", "Listed 48", "Listed 47", "Listed 46", "Listed 45", "Day 45", "Listed 44"}));
+}
+
 TEST_F(TimelineTest, MergesTheRssFeedsOfTheSubscriptionsAndSkipsTheRest)
 {
     server.route(QStringLiteral("/a.xml"), rssFeed(server, "Show A", {{"A1", 10, "/a1.mp3"}, {"Shared", 12, "/a-shared.mp3"}, {"A2", 3, "/a2.mp3"}}));
