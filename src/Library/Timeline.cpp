@@ -29,6 +29,10 @@ TransferQueue& feedReads()
 
 quint64 latestRun = 0;
 
+// Enough that a library of a few dozen feeds is queued at once, few enough to take well under a
+// millisecond.
+constexpr qsizetype readsQueuedPerTurn = 100;
+
 // The title of the subscription each entry was read from, for the entries on the timeline.
 QHash<const Episode*, QString>& entryPodcasts()
 {
@@ -50,6 +54,43 @@ QList<EpisodePtr> distinctNewestFirst(const QList<EpisodePtr>& episodes, qsizety
     std::stable_sort(distinct.begin(), distinct.end(), [](const EpisodePtr& a, const EpisodePtr& b) { return a->pubDate > b->pubDate; });
     distinct.resize(std::min(distinct.size(), limit));
     return distinct;
+}
+
+// Queues the feed reads of the run's subscriptions from `first` on, a slice each turn of the event
+// loop, so that a library of thousands never holds the window up for all of its reads at once.
+// `floor` is the timeline's floor as the run's merges raise it: each feed is cut down by it off
+// the GUI thread, and in a large library most feeds bring nothing newer, so nothing of them
+// reaches the GUI thread.
+void queueReads(const QPointer<ViewController>& screen, quint64 run, const QList<PodcastPtr>& subscriptions, qsizetype first,
+                const std::shared_ptr<std::atomic<double>>& floor)
+{
+    if (!screen || run != latestRun) {
+        return;
+    }
+    const qsizetype end = std::min(subscriptions.size(), first + readsQueuedPerTurn);
+    for (qsizetype index = first; index < end; ++index) {
+        const PodcastPtr& podcast = subscriptions.at(index);
+        const std::optional<QUrl> url = urlFromString(podcast->feedUrl.value_or(QString()));
+        if (!url) {
+            continue;
+        }
+        const std::optional<QString> title = podcast->trackName;
+        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run, title, floor](const QList<EpisodePtr>& episodes) {
+            // The feed is cut down here, off the GUI thread, to what can still reach the timeline.
+            MainQueue::async([screen, run, title, floor, candidates = Timeline::candidates(episodes, *floor)] {
+                if (screen && run == latestRun) {
+                    for (const EpisodePtr& episode : candidates) {
+                        entryPodcasts().insert(episode.get(), title.value_or(QString()));
+                    }
+                    screen->mergeTimelineFeed(candidates);
+                    *floor = Timeline::entryFloor(GlobalStruct::timelineEpisodes);
+                }
+            });
+        });
+    }
+    if (end < subscriptions.size()) {
+        MainQueue::async([screen, run, subscriptions, end, floor] { queueReads(screen, run, subscriptions, end, floor); });
+    }
 }
 
 } // namespace
@@ -97,30 +138,8 @@ void ViewController::createTimeline()
     // already under way merge nothing, so two runs never interleave their merges.
     const quint64 run = ++latestRun;
     feedReads().clearWaiting();
-    const QPointer<ViewController> screen(this);
-    // The timeline's floor as this run's merges raise it: each feed is cut down by it off the
-    // GUI thread, and in a large library most feeds bring nothing newer, so nothing of them
-    // reaches the GUI thread.
-    const auto floor = std::make_shared<std::atomic<double>>(Timeline::entryFloor(GlobalStruct::timelineEpisodes));
-    for (const PodcastPtr& podcast : GlobalStruct::bookmarkedPodcasts) {
-        const std::optional<QUrl> url = urlFromString(podcast->feedUrl.value_or(QString()));
-        if (!url) {
-            continue;
-        }
-        const std::optional<QString> title = podcast->trackName;
-        FetchContent::shared().readFeedEpisodes(*url, feedReads(), [screen, run, title, floor](const QList<EpisodePtr>& episodes) {
-            // The feed is cut down here, off the GUI thread, to what can still reach the timeline.
-            MainQueue::async([screen, run, title, floor, candidates = Timeline::candidates(episodes, *floor)] {
-                if (screen && run == latestRun) {
-                    for (const EpisodePtr& episode : candidates) {
-                        entryPodcasts().insert(episode.get(), title.value_or(QString()));
-                    }
-                    screen->mergeTimelineFeed(candidates);
-                    *floor = Timeline::entryFloor(GlobalStruct::timelineEpisodes);
-                }
-            });
-        });
-    }
+    queueReads(this, run, GlobalStruct::bookmarkedPodcasts, 0,
+               std::make_shared<std::atomic<double>>(Timeline::entryFloor(GlobalStruct::timelineEpisodes)));
     if (GlobalStruct::autoDownloads) {
         // None of this run's feeds has arrived yet: this downloads what earlier runs merged.
         for (const EpisodePtr& episode : GlobalStruct::timelineEpisodes) {
