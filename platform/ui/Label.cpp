@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 Label::Label(QWidget* parent)
     : View(parent)
@@ -60,6 +62,12 @@ QStringList Label::visibleLines(double width) const
     if (width != m_linesWidth) {
         m_lines = layOutLines(width);
         m_linesWidth = width;
+        const QFontMetricsF metrics(m_font);
+        double widest = 0.0;
+        for (const QString& line : std::as_const(m_lines)) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        m_linesSize = QSizeF(std::ceil(widest), std::ceil(metrics.lineSpacing() * double(m_lines.size())));
     }
     return m_lines;
 }
@@ -111,13 +119,8 @@ QStringList Label::layOutLines(double width) const
 
 QSizeF Label::sizeThatFits(double width) const
 {
-    const QFontMetricsF metrics(m_font);
-    const QStringList lines = visibleLines(width);
-    double widest = 0.0;
-    for (const QString& line : lines) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    }
-    return {std::ceil(widest), std::ceil(metrics.lineSpacing() * double(lines.size()))};
+    visibleLines(width);
+    return m_linesSize;
 }
 
 double Label::heightForWidthF(double width) const

@@ -42,7 +42,9 @@ private:
     Color m_textColor;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     int m_numberOfLines = 1;
-    // The lines of the last width asked for: painting and measuring ask again and again.
+    // The lines and the size of the last width asked for: painting, laying out and measuring
+    // ask again and again, and a list's reload asks again of every row on screen.
     mutable double m_linesWidth = -1.0;
     mutable QStringList m_lines;
+    mutable QSizeF m_linesSize;
 };

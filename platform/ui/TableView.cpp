@@ -154,6 +154,9 @@ void TableViewCell::setSelectedBackgroundView(View* view)
 
 void TableViewCell::setSelected(bool selected)
 {
+    if (selected == m_selected) {
+        return; // a reload sets every row's selection again
+    }
     m_selected = selected;
     if (m_selectedBackground) {
         m_selectedBackground->setVisible(selected);
@@ -241,8 +244,14 @@ TableView::~TableView()
     endDrag();
 }
 
-TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&)
+TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath& indexPath)
 {
+    if (const auto shown = m_reloading.find(indexPath); shown != m_reloading.end() && shown->second->reuseIdentifier() == reuseIdentifier) {
+        TableViewCell* cell = shown->second;
+        m_reloading.erase(shown);
+        cell->prepareForReuse();
+        return cell;
+    }
     bool made = false;
     TableViewCell* cell = m_reuse.dequeue(reuseIdentifier, &made);
     if (made) {
@@ -572,10 +581,7 @@ void TableView::layoutHeaders()
 
 void TableView::reloadData()
 {
-    for (auto& [indexPath, cell] : m_visible) {
-        enqueue(cell);
-    }
-    m_visible.clear();
+    m_reloading = std::exchange(m_visible, {});
     for (auto& [section, header] : m_headers) {
         delete header;
     }
@@ -588,6 +594,10 @@ void TableView::reloadData()
     rebuild();
     verticalScrollBar()->setValue(offset); // the scroll offset stays where it was (clamped)
     layoutVisible();
+    // The cells no row took back wait for reuse.
+    for (auto& [indexPath, cell] : std::exchange(m_reloading, {})) {
+        enqueue(cell);
+    }
 }
 
 void TableView::reloadSections(const QList<int>& sections, RowAnimation animation)

@@ -131,7 +131,8 @@ public:
     void setDataSource(TableViewDataSource* dataSource) { m_dataSource = dataSource; }
     void setDelegate(TableViewDelegate* delegate) { m_delegate = delegate; }
 
-    // Cells: a factory per reuse identifier; dequeueing reuses a cell that left the screen.
+    // Cells: a factory per reuse identifier; dequeueing reuses a cell that left the screen or,
+    // in a reload, the cell that showed the row before it.
     using CellFactory = CellReuse<TableViewCell>::Factory;
     void registerCell(const QString& reuseIdentifier, CellFactory factory) { m_reuse.registerCell(reuseIdentifier, std::move(factory)); }
     template <typename Cell>
@@ -152,6 +153,9 @@ public:
     QRectF frame() const { return Views::frame(this); }
     void setFrame(const QRectF& frame) { Views::setFrame(this, frame); }
 
+    // Asks the data source for everything again. A row still on screen is handed the cell that
+    // showed it when that cell has the identifier asked for, so that a row that did not change
+    // is neither hidden nor drawn again.
     void reloadData();
     void reloadSections(const QList<int>& sections, RowAnimation animation);
 
@@ -257,6 +261,7 @@ private:
     TableViewDelegate* m_delegate = nullptr;
     CellReuse<TableViewCell> m_reuse;
     std::map<IndexPath, TableViewCell*> m_visible;
+    std::map<IndexPath, TableViewCell*> m_reloading; // the cells on screen when a reload began, until it has shown its rows
     std::map<int, View*> m_headers;
     std::vector<Section> m_sections;
     bool m_dirty = true;

@@ -420,6 +420,9 @@ View::View(QWidget* parent)
 
 void View::setBackgroundColor(std::optional<Color> color)
 {
+    if (color == m_backgroundColor) {
+        return; // a list's reload sets every row's colour again
+    }
     m_backgroundColor = std::move(color);
     update();
 }

@@ -201,6 +201,43 @@ TEST(TableViewTest, ReloadKeepsTheScrollOffsetAndFadesAReloadedSection)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Views::presentationAlpha(cell) == 1.0; }, 2000));
 }
 
+TEST(TableViewTest, AReloadKeepsEachRowOnScreenInItsCellAndDrawsOnlyTheRowThatChanged)
+{
+    // Counts the paint and hide events of the cells it watches.
+    struct Events : QObject {
+        std::map<QObject*, int> paints;
+        std::map<QObject*, int> hides;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            paints[watched] += event->type() == QEvent::Paint ? 1 : 0;
+            hides[watched] += event->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+    } events;
+    Fixture f({numbered(30)});
+    f.table.repaint(); // the first frame, drawn now
+    QCoreApplication::processEvents();
+    const QList<IndexPath> rows = f.table.indexPathsForVisibleRows();
+    ASSERT_GE(rows.size(), 8);
+    std::map<IndexPath, TableViewCell*> before;
+    for (const IndexPath& row : rows) {
+        before[row] = f.table.cellForRow(row);
+        before[row]->installEventFilter(&events);
+    }
+
+    f.source.sections[0][2] = QStringLiteral("Changed");
+    f.table.reloadData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.paints[before[{0, 2}]] > 0; }, 2000));
+    EXPECT_EQ(f.table.indexPathsForVisibleRows(), rows);
+    for (const IndexPath& row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(f.table.cellForRow(row), before[row]);
+        EXPECT_EQ(events.hides[before[row]], 0);
+        EXPECT_EQ(events.paints[before[row]], row.row == 2 ? 1 : 0);
+    }
+    EXPECT_EQ(static_cast<TextCell*>(before[{0, 2}])->label->text(), QStringLiteral("Changed"));
+}
+
 TEST(TableViewTest, AReloadLeavesTheSameRowAtTheTopOfTallSelfSizingRows)
 {
     Fixture f({numbered(200, QStringLiteral("A description that wraps over several lines in a narrow row, number"))});
@@ -452,11 +489,12 @@ TEST(TableViewAccessoryTest, AccessorySitsAtTheRightAndMovesWithTheRowThatShowsI
         {
             TableViewCell* cell = table.dequeueReusableCell(QStringLiteral("cell"), indexPath);
             if (indexPath.row < 2) {
-                cell->setAccessoryView(switches[indexPath.row]);
+                cell->setAccessoryView(switches[(indexPath.row + shift) % 2]);
             }
             return cell;
         }
         Switch* switches[2] = {new Switch, new Switch};
+        int shift = 0;
     } rows;
     TableView table;
     table.registerClass<TableViewCell>(QStringLiteral("cell"));
@@ -466,17 +504,19 @@ TEST(TableViewAccessoryTest, AccessorySitsAtTheRightAndMovesWithTheRowThatShowsI
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
     table.reloadData();
 
-    for (int pass = 0; pass < 2; ++pass) { // after a reload the cells are handed out anew
+    for (int pass = 0; pass < 2; ++pass) { // after a reload the two switches trade rows
         for (int row = 0; row < 2; ++row) {
             TableViewCell* cell = table.cellForRow({0, row});
+            Switch* shown = rows.switches[(row + pass) % 2];
             ASSERT_TRUE(cell);
-            EXPECT_EQ(cell->accessoryView(), rows.switches[row]);
-            EXPECT_TRUE(rows.switches[row]->isVisible());
-            EXPECT_EQ(Views::frame(rows.switches[row]), QRectF(400 - 16 - 51, (cell->height() - 31) / 2.0, 51, 31));
+            EXPECT_EQ(cell->accessoryView(), shown);
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_EQ(Views::frame(shown), QRectF(400 - 16 - 51, (cell->height() - 31) / 2.0, 51, 31));
             EXPECT_EQ(cell->contentView()->frame().width(), 400 - 16 - 51);
         }
         EXPECT_EQ(table.cellForRow({0, 2})->accessoryView(), nullptr);
         EXPECT_EQ(table.cellForRow({0, 2})->contentView()->frame().width(), 400);
+        rows.shift = pass + 1;
         table.reloadData();
     }
 }
