@@ -68,12 +68,18 @@ void ShowCell::configure(const Episode& episode, std::optional<bool> showDate)
 
 void ShowCell::loadArtwork(const std::optional<QString>& address)
 {
+    // A row configured again with the artwork it shows, or is loading, keeps it: a list
+    // reloads the rows on screen whenever one of its lists changes, up to once a frame.
+    const QString text = address.value_or(QString());
+    if (m_artworkAddress == text) {
+        return;
+    }
+    m_artworkAddress = text;
     // A reused cell never shows the previous row's artwork, and an image still on its way
     // for that row is not wanted any more.
     podcastImageView->setImage(Image());
     ImageLoader& loader = ImageLoader::shared();
     loader.cancel(podcastImageView);
-    const QString text = address.value_or(QString());
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid()) {
         return;

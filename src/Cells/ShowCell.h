@@ -31,4 +31,6 @@ protected:
 
 private:
     void loadArtwork(const std::optional<QString>& address);
+
+    std::optional<QString> m_artworkAddress; // of the artwork shown or on its way
 };

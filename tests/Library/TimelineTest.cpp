@@ -4,6 +4,9 @@
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
+#include "support/PngResponse.h"
+#include "Cells/ShowCell.h"
+#include "platform/ui/ImageView.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -292,6 +295,64 @@ TEST_F(TimelineTest, FeedsMergedInQuickSuccessionReloadTheListAtOnceAndThenOnceF
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.reloads == 2; }));
     EXPECT_EQ(screen->tableView->numberOfRows(0), 5);
     screen->tableView->setDataSource(screen.controller.get());
+}
+
+TEST_F(TimelineTest, AFeedThatLeavesTheTimelineAsItWasRedrawsNoRowOfTheList)
+{
+    // Counts the paint and hide events of the rows it watches.
+    struct Events : QObject {
+        std::map<QObject*, int> paints;
+        std::map<QObject*, int> hides;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            paints[watched] += event->type() == QEvent::Paint ? 1 : 0;
+            hides[watched] += event->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+    } events;
+    server.route(QStringLiteral("/cover.png"), pngResponse(120, 120));
+    QList<EpisodePtr> full;
+    for (int i = 0; i < Timeline::length; ++i) {
+        full.append(std::make_shared<Episode>(QStringLiteral("Listed %1").arg(i), 1000.0 + i, QString(), QStringLiteral("Host"),
+                                              server.url(QStringLiteral("/cover.png")).toString(),
+                                              QStringLiteral("http://media.example/%1.mp3").arg(i), std::nullopt));
+    }
+    screen->mergeTimelineFeed(full);
+    screen->view()->resize(1280, 800);
+    screen->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+    screen->reloadTablesLibrary();
+    TableView* table = screen->tableView;
+    const QList<TableViewCell*> shown = table->visibleCells();
+    ASSERT_GE(shown.size(), 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(shown.begin(), shown.end(), [](TableViewCell* cell) {
+            return !static_cast<ShowCell*>(cell)->podcastImageView->image().isNull();
+        });
+    }, 10000));
+    screen->view()->repaint(); // drawn now, covers and all
+    QCoreApplication::processEvents();
+    std::map<TableViewCell*, std::optional<IndexPath>> places;
+    for (TableViewCell* cell : shown) {
+        places[cell] = table->indexPathForCell(cell);
+        cell->installEventFilter(&events);
+    }
+    CountingList list(*screen.controller);
+    table->setDataSource(&list);
+
+    screen->mergeTimelineFeed({std::make_shared<Episode>(QStringLiteral("Older"), 1.0, QString(), QStringLiteral("Host"),
+                                                         server.url(QStringLiteral("/cover.png")).toString(),
+                                                         QStringLiteral("http://media.example/older.mp3"), std::nullopt)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.reloads == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(GlobalStruct::timelineEpisodes).first(), QStringLiteral("Listed 19"));
+    for (TableViewCell* cell : shown) {
+        SCOPED_TRACE(places[cell]->row);
+        EXPECT_EQ(table->cellForRow(*places[cell]), cell);
+        EXPECT_EQ(events.hides[cell], 0);
+        EXPECT_EQ(events.paints[cell], 0);
+    }
+    table->setDataSource(screen.controller.get());
 }
 
 TEST_F(TimelineTest, AnAutomaticDownloadRefusedAsNotAudioIsRequestedOncePerRun)
