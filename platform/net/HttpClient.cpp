@@ -55,7 +55,8 @@ QString transportError(QNetworkReply* reply)
 // itself as reading, so the server's close looks to it like one that came before any answer.
 // It then plans to send the request again, reports no error, and ends the body read so far as
 // it ends a body sent without a length, at the close. (When Qt inflates a compressed answer it
-// drops the header, whose length counts the compressed bytes.)
+// drops the header, whose length counts the compressed bytes.) A body in chunks cut short in
+// that race ends the same way, and nothing that reaches the reply tells it from a whole one.
 QString cutShort(QNetworkReply* reply, qint64 received)
 {
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -41,6 +41,17 @@ EpisodePtr episode(const QString& title, std::optional<double> duration = std::n
                                      QStringLiteral("https://a/") + title, duration);
 }
 
+// Points the documents folder below a regular file, where no folder can be made: tests run as
+// root, so permissions cannot stop a write. Returns the file's path.
+QString blockDocumentsFolder(const QTemporaryDir& dir)
+{
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    return blocker;
+}
+
 const LibraryFile allFiles[] = {LibraryFile::BookmarkedPodcasts, LibraryFile::QueuedEpisodes, LibraryFile::MarkedEpisodes,
                                  LibraryFile::ExtraDetails,       LibraryFile::CurrentEpisode, LibraryFile::CurrentEpisodeTime};
 
@@ -152,14 +163,8 @@ TEST_F(LibraryFilesTest, NonFiniteValuesAreRefusedAndTheOldFileStays)
 
 TEST_F(LibraryFilesTest, FailedWriteOfTheDocumentsFolderPrintsAndSkipsTheMirror)
 {
-    // Tests run as root, so permissions cannot stop a write; a regular file where a folder
-    // should be does.
     QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    const QString blocker = blockDocumentsFolder(dir);
     GlobalStruct::markedEpisodes = {QStringLiteral("x")};
     EXPECT_FALSE(LibraryFiles::save(LibraryFile::MarkedEpisodes));
     EXPECT_EQ(GlobalStruct::markedEpisodes, QStringList{QStringLiteral("x")});
@@ -250,11 +255,7 @@ TEST_F(LibraryFilesTest, ASaveMadeAfterABackgroundSaveOfTheSubscriptionsIsTheOne
 TEST_F(LibraryFilesTest, AFailedBackgroundSaveSaysSoAsASaveDoesAndKeepsTheListFromBeingReadOver)
 {
     QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    const QString blocker = blockDocumentsFolder(dir);
     const PodcastPtr imported = std::make_shared<Podcast>(QStringLiteral("Imported"), std::nullopt, std::nullopt, std::nullopt,
                                                           std::nullopt, std::nullopt, std::nullopt);
     GlobalStruct::bookmarkedPodcasts = {imported};

@@ -152,6 +152,108 @@ TEST(HttpClient, DownloadsReplaceTheFileOnlyWhenTheWholeBodyArrived)
     EXPECT_FALSE(QFile::exists(fresh));
 }
 
+namespace {
+
+// How a cut answer reaches the client.
+enum class Arrival {
+    // The server reads the request, waits a moment, answers and closes: the answer comes while the
+    // client reads, and the close cuts it.
+    AfterTheRequest,
+    // The answer is waiting on a connection kept open by the answer before it when the client
+    // writes its request, and the server has closed: the race in which Qt's HTTP/1 code takes the
+    // close for one that came before any answer, plans to send the request again, and ends the
+    // body read so far as if the close were its end.
+    AheadOfTheRequest,
+};
+
+struct CutAnswer {
+    const char* name;
+    HttpTestServer::Response answer;
+    Arrival arrival;
+    std::string error; // the reason a read and a download give, or empty where Qt's own words name it
+};
+
+// A body of `size` bytes, in chunks or with a Content-Length, cut after `sent` of them (-1: whole).
+HttpTestServer::Response bodyOf(qint64 size, bool chunked, qint64 sent = -1)
+{
+    HttpTestServer::Response response;
+    response.body = QByteArray(size, 'c');
+    response.chunked = chunked;
+    response.truncateAfter = sent;
+    response.acceptRanges = false;
+    return response;
+}
+
+// Serves `cut` at /cut the way `arrival` says, and gives the address to request.
+QUrl serve(HttpTestServer& server, HttpTestServer::Response cut, Arrival arrival)
+{
+    if (arrival == Arrival::AfterTheRequest) {
+        // Late enough that the answer is never already there when the request has been written.
+        cut.delayMs = 200;
+        server.route(QStringLiteral("/cut"), cut);
+        return server.url(QStringLiteral("/cut"));
+    }
+    HttpTestServer::Response opener;
+    opener.body = "open";
+    opener.keepAlive = true;
+    server.route(QStringLiteral("/open"), opener);
+    EXPECT_EQ(get(server.url(QStringLiteral("/open"))).body, QByteArray("open"));
+    server.answerAhead(cut);
+    // Qt's network thread looks at the open connection in each of its passes: the first look
+    // finds the answer and leaves it there, since no request waits for one; the next stops
+    // looking. A read from another server takes that thread through several passes, so the
+    // answer lies there untouched when the request is written.
+    HttpTestServer other;
+    EXPECT_EQ(get(other.url(QStringLiteral("/nothing"))).status, 404);
+    return server.url(QStringLiteral("/cut"));
+}
+
+} // namespace
+
+// Whatever Qt reports, an answer cut short is a failure: a body shorter than its Content-Length
+// (announced as a megabyte: past the size to which Qt reads a body in one piece, that reading
+// sees the close itself), or one in chunks without the last chunk. A read fails, and a download
+// leaves neither the file nor its temporary file.
+TEST(HttpClient, AnAnswerCutShortIsAFailureForReadsAndDownloadsAlike)
+{
+    const CutAnswer cases[] = {
+        {"a short Content-Length body, after the request", bodyOf(1000000, false, 1000), Arrival::AfterTheRequest, ""},
+        {"a short Content-Length body, ahead of the request", bodyOf(1000000, false, 1000), Arrival::AheadOfTheRequest,
+         "the answer ended after 1000 of the 1000000 bytes its Content-Length announced"},
+        {"a chunked body without its last chunk, after the request", bodyOf(64 * 1024, true, 48 * 1024), Arrival::AfterTheRequest, ""},
+    };
+    for (const CutAnswer& cut : cases) {
+        SCOPED_TRACE(cut.name);
+        {
+            HttpTestServer server;
+            const HttpClient::Response read = get(serve(server, cut.answer, cut.arrival));
+            EXPECT_TRUE(read.failed());
+            if (!cut.error.empty()) {
+                EXPECT_EQ(read.error.toStdString(), cut.error);
+            }
+        }
+        {
+            HttpTestServer server;
+            QTemporaryDir dir;
+            const HttpClient::DownloadResult result = download(serve(server, cut.answer, cut.arrival), dir.filePath(QStringLiteral("episode.mp3")));
+            EXPECT_FALSE(result.succeeded());
+            if (!cut.error.empty()) {
+                EXPECT_EQ(result.error.toStdString(), cut.error);
+            }
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
+        }
+    }
+
+    // The same body whole, in chunks, is whole.
+    HttpTestServer server;
+    server.route(QStringLiteral("/whole"), bodyOf(64 * 1024, true));
+    EXPECT_EQ(get(server.url(QStringLiteral("/whole"))).body, QByteArray(64 * 1024, 'c'));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("episode.mp3"));
+    EXPECT_EQ(download(server.url(QStringLiteral("/whole")), path).error.toStdString(), "");
+    EXPECT_EQ(contents(path), QByteArray(64 * 1024, 'c'));
+}
+
 // A slow host and a slow but steady line are not a crawl: the low-speed rule counts from the
 // answer's headers on, window by window, and lets them finish.
 TEST(HttpClient, TheLowSpeedRuleLetsASlowHostAndASteadyLineFinish)

@@ -4,8 +4,13 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <utility>
 
 class HttpTestServerWorker : public QObject {
 public:
@@ -22,14 +27,47 @@ public:
         }
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadable(socket); });
+                readRequests(socket);
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
         return m_server->serverPort();
     }
 
+    void answerAhead(const HttpTestServer::Response& response)
+    {
+        for (const QPointer<QTcpSocket>& socket : std::exchange(m_keptOpen, {})) {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                continue;
+            }
+            QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+            socket->write(head(response, response.status, response.headers, response.body.size()) + bodyBytes(response, response.body));
+            // Once the client's system has acknowledged every byte, the answer is there, waiting to
+            // be read. Nothing signals that moment, so it is looked for every millisecond.
+            QEventLoop loop;
+            QTimer poll;
+            const QDeadlineTimer deadline(5000);
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &socket, &deadline] {
+                int unacknowledged = 0;
+                if (!socket || deadline.hasExpired() ||
+                    (socket->bytesToWrite() == 0 && ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0)) {
+                    loop.quit();
+                }
+            });
+            poll.start(1);
+            loop.exec();
+            if (socket) {
+                socket->disconnectFromHost();
+            }
+        }
+    }
+
 private:
+    void readRequests(QTcpSocket* socket)
+    {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadable(socket); });
+    }
+
     void onReadable(QTcpSocket* socket)
     {
         QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
@@ -101,17 +139,7 @@ private:
                 }
             }
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-        head += "Content-Type: " + response.contentType + "\r\n";
-        if (response.contentLength >= 0 || !response.stream) {
-            head += "Content-Length: " + QByteArray::number(response.contentLength >= 0 ? response.contentLength : body.size()) + "\r\n";
-        }
-        head += "Connection: close\r\n";
-        for (const auto& [name, value] : headers) {
-            head += name + ": " + value + "\r\n";
-        }
-        head += "\r\n";
-        socket->write(head);
+        socket->write(head(response, status, headers, body.size()));
         if (request.method == "HEAD") {
             socket->disconnectFromHost();
             return;
@@ -124,10 +152,45 @@ private:
             socket->write(body.left(response.stallAfter));
             return;
         }
-        if (response.truncateAfter >= 0) {
+        writeBody(socket, bodyBytes(response, body), response.chunkDelayMs, response.keepAlive);
+    }
+
+    static QByteArray head(const HttpTestServer::Response& response, int status, const QList<QPair<QByteArray, QByteArray>>& headers,
+                           qint64 bodySize)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+        head += "Content-Type: " + response.contentType + "\r\n";
+        if (response.chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+        } else if (response.contentLength >= 0 || !response.stream) {
+            head += "Content-Length: " + QByteArray::number(response.contentLength >= 0 ? response.contentLength : bodySize) + "\r\n";
+        }
+        if (!response.keepAlive) {
+            head += "Connection: close\r\n";
+        }
+        for (const auto& [name, value] : headers) {
+            head += name + ": " + value + "\r\n";
+        }
+        return head + "\r\n";
+    }
+
+    // The body as sent: cut after truncateAfter bytes, and in chunks when chunked (without the
+    // last chunk when cut).
+    static QByteArray bodyBytes(const HttpTestServer::Response& response, QByteArray body)
+    {
+        const bool cut = response.truncateAfter >= 0;
+        if (cut) {
             body.truncate(response.truncateAfter);
         }
-        writeBody(socket, body, response.chunkDelayMs);
+        if (!response.chunked) {
+            return body;
+        }
+        QByteArray chunks;
+        for (qsizetype at = 0; at < body.size(); at += chunkSize) {
+            const QByteArray piece = body.mid(at, chunkSize);
+            chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        return cut ? chunks : chunks + "0\r\n\r\n";
     }
 
     // Writes the next piece once the connection has taken the previous one, so an endless
@@ -153,21 +216,27 @@ private:
         });
     }
 
-    static void writeBody(QTcpSocket* socket, const QByteArray& body, int chunkDelayMs)
+    void writeBody(QTcpSocket* socket, const QByteArray& body, int chunkDelayMs, bool keepAlive)
     {
         if (chunkDelayMs <= 0 || body.size() <= chunkSize) {
             socket->write(body);
-            socket->disconnectFromHost();
+            if (keepAlive) {
+                m_keptOpen.append(socket);
+                readRequests(socket);
+            } else {
+                socket->disconnectFromHost();
+            }
             return;
         }
         socket->write(body.left(chunkSize));
         const QByteArray rest = body.mid(chunkSize);
-        QTimer::singleShot(chunkDelayMs, socket, [socket, rest, chunkDelayMs] { writeBody(socket, rest, chunkDelayMs); });
+        QTimer::singleShot(chunkDelayMs, socket, [this, socket, rest, chunkDelayMs, keepAlive] { writeBody(socket, rest, chunkDelayMs, keepAlive); });
     }
 
     static constexpr qsizetype chunkSize = 16 * 1024;
     HttpTestServer* m_owner;
     QTcpServer* m_server = nullptr;
+    QList<QPointer<QTcpSocket>> m_keptOpen; // connections keepAlive answers left open
 };
 
 HttpTestServer::HttpTestServer()
@@ -218,6 +287,11 @@ void HttpTestServer::redirect(const QString& fromPath, const QString& toUrl, int
     response.headers.append(qMakePair(QByteArray("Location"), toUrl.toUtf8()));
     response.acceptRanges = false;
     route(fromPath, response);
+}
+
+void HttpTestServer::answerAhead(const Response& response)
+{
+    QMetaObject::invokeMethod(m_worker, [this, response] { m_worker->answerAhead(response); }, Qt::BlockingQueuedConnection);
 }
 
 void HttpTestServer::setHandler(Handler handler)

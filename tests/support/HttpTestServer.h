@@ -1,7 +1,8 @@
 #pragma once
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: fixture bodies by path, chosen status
-// codes, redirects, byte ranges (or none), slow and truncated answers, and a record of every
-// request. It runs in a thread of its own, so it answers even while a test blocks.
+// codes, redirects, byte ranges (or none), slow and truncated answers, chunked bodies, answers
+// sent ahead of their request, and a record of every request. It runs in a thread of its own,
+// so it answers even while a test blocks.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -35,6 +36,13 @@ public:
         int delayMs = 0;           // wait before answering (a slow host)
         int chunkDelayMs = 0;      // pause between 16 KiB chunks of the body (a slow transfer)
         qint64 truncateAfter = -1; // close after this many body bytes (Content-Length stays full)
+        // The body in chunks of "Transfer-Encoding: chunked", without a Content-Length, ended by
+        // the last (empty) chunk; with truncateAfter, that many bytes in whole chunks and no last
+        // chunk: a body that looks whole chunk by chunk but never ends.
+        bool chunked = false;
+        // The connection stays open after the answer (no "Connection: close"), for the next
+        // request on it or for answerAhead().
+        bool keepAlive = false;
         // Hostile answers: a body made piece by piece as the connection takes it (the next
         // piece after chunkDelayMs; an empty piece ends the answer and closes; `body` is
         // ignored), and a Content-Length of its own (-1: the body's size, or none for a
@@ -57,6 +65,10 @@ public:
     void routeFile(const QString& path, const QString& filePath, const QByteArray& contentType);
     void redirect(const QString& fromPath, const QString& toUrl, int status = 302);
     void setHandler(Handler handler);
+    // Sends `response` on every connection a keepAlive answer left open, ahead of the request
+    // that will come on it, waits until the client's system holds every byte of it, and closes
+    // the connection: the answer is already waiting when the client writes its next request.
+    void answerAhead(const Response& response);
 
     QList<Request> requests() const;
 
