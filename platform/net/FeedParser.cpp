@@ -509,16 +509,19 @@ void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completi
 {
     const TransferQueue::Transfer read = [url = m_url, completion = std::move(completion)](const TransferQueue::Finished& finished) {
         HttpClient::transfers().get(url, [completion, finished](HttpClient::Response response) {
-            if (finished) {
-                MainQueue::async(finished); // the slot is free once the bytes are in; parsing needs no connection
-            }
             // The body moves on to the parse, which keeps it as it came for a second reading.
-            parses().start([response = std::move(response), completion]() mutable {
+            parses().start([response = std::move(response), completion, finished]() mutable {
                 if (response.failed()) {
                     completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
-                    return;
+                } else {
+                    completion(parse(std::move(response.body), response.contentType));
                 }
-                completion(parse(std::move(response.body), response.contentType));
+                // The slot is given back once the feed is parsed, not once its bytes are in:
+                // parses take turns, and reads running ahead of them would only pile up bodies
+                // in memory, waiting.
+                if (finished) {
+                    MainQueue::async(finished);
+                }
             });
         });
     };
