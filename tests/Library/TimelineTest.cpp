@@ -4,6 +4,7 @@
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/MainScreen.h"
+#include "support/PaintCounts.h"
 #include "support/PngResponse.h"
 #include "Cells/ShowCell.h"
 #include "platform/ui/ImageView.h"
@@ -299,17 +300,7 @@ TEST_F(TimelineTest, FeedsMergedInQuickSuccessionReloadTheListAtOnceAndThenOnceF
 
 TEST_F(TimelineTest, AFeedThatLeavesTheTimelineAsItWasRedrawsNoRowOfTheList)
 {
-    // Counts the paint and hide events of the rows it watches.
-    struct Events : QObject {
-        std::map<QObject*, int> paints;
-        std::map<QObject*, int> hides;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            paints[watched] += event->type() == QEvent::Paint ? 1 : 0;
-            hides[watched] += event->type() == QEvent::Hide ? 1 : 0;
-            return false;
-        }
-    } events;
+    PaintCounts events;
     server.route(QStringLiteral("/cover.png"), pngResponse(120, 120));
     QList<EpisodePtr> full;
     for (int i = 0; i < Timeline::length; ++i) {

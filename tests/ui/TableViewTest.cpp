@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SmallViews.h"
 #include "platform/ui/TableView.h"
+#include "support/PaintCounts.h"
 
 #include <QCursor>
 #include <QScrollBar>
@@ -203,17 +204,7 @@ TEST(TableViewTest, ReloadKeepsTheScrollOffsetAndFadesAReloadedSection)
 
 TEST(TableViewTest, AReloadKeepsEachRowOnScreenInItsCellAndDrawsOnlyTheRowThatChanged)
 {
-    // Counts the paint and hide events of the cells it watches.
-    struct Events : QObject {
-        std::map<QObject*, int> paints;
-        std::map<QObject*, int> hides;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            paints[watched] += event->type() == QEvent::Paint ? 1 : 0;
-            hides[watched] += event->type() == QEvent::Hide ? 1 : 0;
-            return false;
-        }
-    } events;
+    PaintCounts events;
     Fixture f({numbered(30)});
     f.table.repaint(); // the first frame, drawn now
     QCoreApplication::processEvents();
