@@ -40,6 +40,16 @@ protected:
 
     AudioItemPtr wavItem(double initialTime = 0) const { return AudioFixtures::fileItem(m_wavPath, initialTime); }
 
+    // The fixture's WAV file as a local host answers it.
+    HttpTestServer::Response wavResponse() const
+    {
+        QFile file(m_wavPath);
+        HttpTestServer::Response response;
+        response.body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        response.contentType = "audio/wav";
+        return response;
+    }
+
     bool waitForState(AudioPlayerState state) { return QTest::qWaitFor([&] { return m_player->state() == state; }, waitMs); }
     bool waitForTime(double seconds)
     {
@@ -356,10 +366,8 @@ TEST_F(QueuedAudioPlayerTest, BrokenStreamsEndIdleWithOneConsoleLine)
     garbage.body = QByteArray(4096, 'x');
     garbage.contentType = "audio/mpeg";
     server.route(QStringLiteral("/garbage.mp3"), garbage);
-    QFile file(m_wavPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    HttpTestServer::Response cut; // the host goes away after two seconds of audio
-    cut.body = file.readAll();
+    HttpTestServer::Response cut = wavResponse(); // the host goes away after two seconds of audio
+    ASSERT_FALSE(cut.body.isEmpty());
     cut.truncateAfter = cut.body.size() / 4;
     cut.acceptRanges = false;
     server.route(QStringLiteral("/cut.wav"), cut);
@@ -479,10 +487,8 @@ namespace {
 TEST_F(QueuedAudioPlayerTest, AStreamThatStallsEndsAfterTheNetworkTimeoutWithOneConsoleLine)
 {
     HttpTestServer server;
-    QFile file(m_wavPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    HttpTestServer::Response stalling;
-    stalling.body = file.readAll();
+    HttpTestServer::Response stalling = wavResponse();
+    ASSERT_FALSE(stalling.body.isEmpty());
     stalling.stallAfter = stalling.body.size() / 4;
     stalling.acceptRanges = false;
     server.route(QStringLiteral("/stalls.wav"), stalling);
@@ -510,11 +516,8 @@ namespace {
 TEST_F(QueuedAudioPlayerTest, AStreamedPlaylistPlaysItsFirstEntryThatOpensOrFailsWithOneLine)
 {
     HttpTestServer server;
-    QFile file(m_wavPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    HttpTestServer::Response audio;
-    audio.body = file.readAll();
-    audio.contentType = "audio/wav";
+    const HttpTestServer::Response audio = wavResponse();
+    ASSERT_FALSE(audio.body.isEmpty());
     server.route(QStringLiteral("/tone.wav"), audio);
     const QByteArray served = server.url(QStringLiteral("/tone.wav")).toEncoded();
     const QByteArray path = QFile::encodeName(m_wavPath);
@@ -574,11 +577,8 @@ TEST_F(QueuedAudioPlayerTest, AnItemLoadedOverOneThatPlaysStartsAtZero)
     const QString mp3 = m_dir.filePath(QStringLiteral("tone.mp3"));
     ASSERT_TRUE(AudioFixtures::encode(mp3, "mp3", AudioFixtures::toneSilenceTone()));
     HttpTestServer server;
-    QFile file(m_wavPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    HttpTestServer::Response response;
-    response.body = file.readAll();
-    response.contentType = "audio/wav";
+    const HttpTestServer::Response response = wavResponse();
+    ASSERT_FALSE(response.body.isEmpty());
     server.route(QStringLiteral("/episode.wav"), response);
     const struct {
         const char* name;
