@@ -69,12 +69,14 @@ void ShowCell::configure(const Episode& episode, std::optional<bool> showDate)
 void ShowCell::loadArtwork(const std::optional<QString>& address)
 {
     // A row configured again with the artwork it shows, or is loading, keeps it: a list
-    // reloads the rows on screen whenever one of its lists changes, up to once a frame.
+    // reloads the rows on screen whenever one of its lists changes, up to once a frame. One
+    // whose load failed asks again, so a cover lost to a passing network fault comes back.
     const QString text = address.value_or(QString());
-    if (m_artworkAddress == text) {
+    if (m_artworkAddress == text && !m_artworkFailed) {
         return;
     }
     m_artworkAddress = text;
+    m_artworkFailed = false;
     // A reused cell never shows the previous row's artwork, and an image still on its way
     // for that row is not wanted any more.
     podcastImageView->setImage(Image());
@@ -86,15 +88,17 @@ void ShowCell::loadArtwork(const std::optional<QString>& address)
     }
     const double ratio = podcastImageView->devicePixelRatioF();
     const QSize pixels = (QSizeF(artworkSide, artworkSide) * ratio).toSize();
-    ImageView* view = podcastImageView;
+    // The completion runs only while the image view, a child of this cell, exists.
     loader.load(
-        url, view,
-        [view, ratio](const QImage& image) {
-            if (!image.isNull()) {
-                QImage shown = image;
-                shown.setDevicePixelRatio(ratio);
-                view->setImage(Image::fromImage(shown));
+        url, podcastImageView,
+        [this, ratio](const QImage& image) {
+            if (image.isNull()) {
+                m_artworkFailed = true;
+                return;
             }
+            QImage shown = image;
+            shown.setDevicePixelRatio(ratio);
+            podcastImageView->setImage(Image::fromImage(shown));
         },
         pixels);
 }

@@ -32,5 +32,6 @@ protected:
 private:
     void loadArtwork(const std::optional<QString>& address);
 
-    std::optional<QString> m_artworkAddress; // of the artwork shown or on its way
+    std::optional<QString> m_artworkAddress; // of the artwork shown, on its way, or failed
+    bool m_artworkFailed = false; // its load brought no picture
 };

@@ -12,6 +12,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
+#include "support/ConsoleCapture.h"
+#include "support/PngResponse.h"
 
 #include <QTest>
 #include <numbers>
@@ -197,6 +199,68 @@ TEST(ListPanelTest, APinnedHeadersMoreButtonKeepsToTheRightEdgeWhenTheWindowChan
         const QPoint centre = more->mapTo(screen->view(), more->rect().center());
         EXPECT_EQ(screen->view()->childAt(centre), more);
     }
+}
+
+TEST(ListPanelTest, ARowWhoseCoverFailedToLoadAsksForItAgainWhenScrolledBackOrReloaded)
+{
+    // Every cover fails its first request (a passing network fault) and loads after that.
+    HttpTestServer server;
+    QMutex mutex;
+    QSet<QString> asked;
+    server.setHandler([&](const HttpTestServer::Request& request) -> std::optional<HttpTestServer::Response> {
+        QMutexLocker lock(&mutex);
+        if (!asked.contains(request.path)) {
+            asked.insert(request.path);
+            HttpTestServer::Response unavailable;
+            unavailable.status = 503;
+            return unavailable;
+        }
+        return pngResponse(100, 100, 0, Qt::blue);
+    });
+    GlobalStruct::segmentIndex = 1;
+    GlobalStruct::timelineEpisodes = {};
+    GlobalStruct::queuedEpisodes = {};
+    GlobalStruct::bookmarkedPodcasts = {};
+    for (int i = 0; i < 30; ++i) {
+        GlobalStruct::bookmarkedPodcasts.append(podcast(QStringLiteral("Show %1").arg(i, 2, 10, QLatin1Char('0')), QString(),
+                                                        server.url(QStringLiteral("/cover/%1.png").arg(i)).toString()));
+    }
+    ConsoleCapture console;
+    Screen screen;
+    screen->view()->resize(1280, 800);
+    screen->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+    screen->reloadTablesLibrary();
+    TableView* table = screen->tableView;
+    ASSERT_GE(table->visibleCells().size(), 8);
+    const auto failed = [&](int row) {
+        return !console.lines().filter(QStringLiteral("/cover/%1.png: HTTP status 503").arg(row)).isEmpty();
+    };
+    const int stayed = 7; // a row shown all along
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed(0) && failed(stayed); }, 10000));
+
+    // The colour drawn at the middle of the cover of a row of the subscriptions.
+    const auto coverColour = [&](int row) {
+        auto* cell = static_cast<ShowCell*>(table->cellForRow(IndexPath{2, row}));
+        if (!cell) {
+            return QColor();
+        }
+        const QPoint middle = cell->podcastImageView->mapTo(screen->view(), cell->podcastImageView->rect().center());
+        return screen->view()->grab().toImage().pixelColor(middle);
+    };
+    EXPECT_NE(coverColour(0), QColor(Qt::blue));
+
+    // Scrolled just out of sight and back (it gets back the cell it had): the first row asks again.
+    table->setContentOffset(QPointF(0, table->cellForRow(IndexPath{2, 0})->frame().bottom() + 1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table->cellForRow(IndexPath{2, 0}), nullptr);
+    table->setContentOffset(QPointF(0, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverColour(0) == QColor(Qt::blue); }, 10000));
+
+    // Reloaded: a row shown all along asks again too.
+    EXPECT_NE(coverColour(stayed), QColor(Qt::blue));
+    screen->reloadTablesLibrary();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverColour(stayed) == QColor(Qt::blue); }, 10000));
 }
 
 TEST(ListPanelTest, TopGenresShowTheCubeInTheLabelColourSubGenresNothing)
