@@ -2,12 +2,14 @@
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/Presentation.h"
+#include "platform/ui/View.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 ContextMenuInteraction::ContextMenuInteraction(QWidget* view, Provider provider)
     : QObject(view)
@@ -30,6 +32,9 @@ QMenu* ContextMenuInteraction::buildMenu(const Menu& model, QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { Presentation::holdInput(menu); });
+    QObject::connect(menu, &QMenu::aboutToHide, parent, [parent] {
+        QTimer::singleShot(0, parent, [parent] { Views::popupClosed(parent->window()); });
+    });
     if (!model.title.isEmpty()) {
         menu->addSection(model.title);
     }

@@ -411,6 +411,20 @@ void contentMovedUnderPointer(QWidget* area)
     });
 }
 
+void popupClosed(QWidget* window)
+{
+    // A popup takes the pointer with a grab. When it closes the window system tells the views
+    // of the window nothing, so a view hovered as the popup opened (the button that opened it)
+    // would keep its hover until the pointer crossed it again.
+    const QPoint global = QCursor::pos(window->screen());
+    for (View* view : window->findChildren<View*>()) {
+        if (view->isHovered() && !view->rect().contains(view->mapFromGlobal(global))) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(view, &leave);
+        }
+    }
+}
+
 } // namespace Views
 
 View::View(QWidget* parent)

@@ -78,6 +78,10 @@ double touchOutset(const QWidget* widget);
 // held or a popup other than the area's own window is open.
 void contentMovedUnderPointer(QWidget* area);
 
+// For a popup opened from a window, once it has closed: the views of the window that show hover
+// but no longer lie under the pointer lose it.
+void popupClosed(QWidget* window);
+
 } // namespace Views
 
 class View : public QWidget {
