@@ -35,8 +35,13 @@ int main(int argc, char** argv)
 
     const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments().mid(1));
     SingleInstance instance;
-    if (!instance.registerPrimary() && SingleInstance::forward(request)) {
+    switch (instance.start(request)) {
+    case SingleInstance::Launch::HandedOver:
         return 0;
+    case SingleInstance::Launch::NotAnswered:
+        return 1;
+    case SingleInstance::Launch::RunsHere:
+        break;
     }
     CloudDataManager::installAsMirror(); // every successful save of a library file now mirrors
     // The icon chosen on the icon screen in an earlier run shows from the first frame.
