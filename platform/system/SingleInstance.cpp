@@ -1,12 +1,47 @@
 #include "platform/system/SingleInstance.h"
 
+#include "platform/foundation/Console.h"
+
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
 namespace {
 
-constexpr int forwardTimeoutMs = 5000;
+// The call that hands the request to the program with this unique bus name.
+QDBusMessage requestCall(const QString& owner, const LaunchRequest& request)
+{
+    QString method = QStringLiteral("Activate");
+    QVariantList arguments;
+    switch (request.kind) {
+    case LaunchRequest::Kind::None:
+        break;
+    case LaunchRequest::Kind::OpenFile:
+        method = QStringLiteral("OpenFile");
+        arguments = {request.value};
+        break;
+    case LaunchRequest::Kind::Activity:
+        method = QStringLiteral("ContinueActivity");
+        arguments = {request.value};
+        break;
+    case LaunchRequest::Kind::QuickAction:
+        method = QStringLiteral("PerformQuickAction");
+        arguments = {request.value};
+        break;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(owner, SingleInstance::objectPath, SingleInstance::interfaceName, method);
+    call.setArguments(arguments);
+    return call;
+}
+
+SingleInstance::Launch notAnswered(const QString& why)
+{
+    Console::print(QStringLiteral("The running Velloraph does not answer (%1): this launch exits").arg(why));
+    return SingleInstance::Launch::NotAnswered;
+}
 
 } // namespace
 
@@ -36,57 +71,57 @@ SingleInstance::SingleInstance(const QDBusConnection& bus, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_registered) {
+    if (m_ownsName) {
+        m_bus.unregisterService(serviceName);
+    }
+    if (m_answering) {
         m_bus.unregisterObject(objectPath);
-        m_bus.unregisterService(serviceName);
     }
 }
 
-bool SingleInstance::registerPrimary()
+SingleInstance::Launch SingleInstance::start(const LaunchRequest& request, std::chrono::milliseconds bound)
 {
-    if (!m_bus.isConnected() || !m_bus.interface()) {
-        return false;
+    QDBusConnectionInterface* busDaemon = m_bus.isConnected() ? m_bus.interface() : nullptr;
+    if (!busDaemon) {
+        return Launch::RunsHere;
     }
-    const auto reply = m_bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
-                                                          QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        return false;
+    // The object answers before the name is ours, so that a launch that finds the name owned
+    // never calls a program that cannot answer yet.
+    m_answering = m_bus.registerObject(objectPath, interfaceName, this, QDBusConnection::ExportScriptableSlots);
+    const QDeadlineTimer deadline(bound);
+    const QString late = QStringLiteral("no answer within %1 s").arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
+    for (;;) {
+        // Of two launches at once, the bus gives the name to one: the other hands over to it.
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> taken = busDaemon->registerService(
+            serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        if (!taken.isValid()) {
+            Console::print(QStringLiteral("The session bus does not give the name %1 (%2): this launch runs on its own")
+                               .arg(serviceName, taken.error().message()));
+            return Launch::RunsHere;
+        }
+        if (taken.value() == QDBusConnectionInterface::ServiceRegistered) {
+            m_ownsName = true;
+            return Launch::RunsHere;
+        }
+        const QString owner = busDaemon->serviceOwner(serviceName).value();
+        if (owner.isEmpty()) {
+            continue; // it has just left the bus
+        }
+        if (deadline.hasExpired()) {
+            return notAnswered(late);
+        }
+        const QDBusMessage reply = m_bus.call(requestCall(owner, request), QDBus::Block, int(deadline.remainingTime()));
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            return Launch::HandedOver;
+        }
+        // The bus answers for an owner that leaves it while we wait; one that stays has not
+        // answered in time, or refused.
+        if (busDaemon->serviceOwner(serviceName).value() == owner) {
+            const QDBusError error(reply);
+            const bool timedOut = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+            return notAnswered(timedOut ? late : error.message());
+        }
     }
-    if (!m_bus.registerObject(objectPath, interfaceName, this, QDBusConnection::ExportScriptableSlots)) {
-        m_bus.unregisterService(serviceName);
-        return false;
-    }
-    m_registered = true;
-    return true;
-}
-
-bool SingleInstance::forward(const LaunchRequest& request, const QDBusConnection& bus)
-{
-    if (!bus.isConnected()) {
-        return false;
-    }
-    QString method = QStringLiteral("Activate");
-    QVariantList arguments;
-    switch (request.kind) {
-    case LaunchRequest::Kind::None:
-        break;
-    case LaunchRequest::Kind::OpenFile:
-        method = QStringLiteral("OpenFile");
-        arguments = {request.value};
-        break;
-    case LaunchRequest::Kind::Activity:
-        method = QStringLiteral("ContinueActivity");
-        arguments = {request.value};
-        break;
-    case LaunchRequest::Kind::QuickAction:
-        method = QStringLiteral("PerformQuickAction");
-        arguments = {request.value};
-        break;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
-    call.setArguments(arguments);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, forwardTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 void SingleInstance::Activate()

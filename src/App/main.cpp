@@ -29,15 +29,22 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(VELLORAPH_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("velloraph"));
     std::setlocale(LC_NUMERIC, "C"); // libmpv requires the C numeric locale
-    // The font files and the text shaper load on a worker thread while this one connects to
-    // the session bus and builds the window; the first text measured would wait for them.
-    QThreadPool::globalInstance()->start([] { QFontMetricsF(QApplication::font()).horizontalAdvance(QStringLiteral("Velloraph")); });
 
     const LaunchRequest request = LaunchRequest::fromArguments(QApplication::arguments().mid(1));
     SingleInstance instance;
-    if (!instance.registerPrimary() && SingleInstance::forward(request)) {
+    switch (instance.start(request)) {
+    case SingleInstance::Launch::HandedOver:
         return 0;
+    case SingleInstance::Launch::NotAnswered:
+        return 1;
+    case SingleInstance::Launch::RunsHere:
+        break;
     }
+    // The font files and the text shaper load on a worker thread while this one builds the
+    // window; the first text measured would wait for them. Only the program itself starts
+    // this: a launch that exits at once would tear the application down under the worker,
+    // which then finds no font database.
+    QThreadPool::globalInstance()->start([] { QFontMetricsF(QApplication::font()).horizontalAdvance(QStringLiteral("Velloraph")); });
     CloudDataManager::installAsMirror(); // every successful save of a library file now mirrors
     // The icon chosen on the icon screen in an earlier run shows from the first frame.
     AlternateIcons::declare(IconViewController::primaryIconFile, IconViewController::alternateIconFiles());

@@ -1,12 +1,18 @@
 // One program per session: a later launch hands its request to the running program over
-// D-Bus (a private dbus-daemon here) and exits.
+// D-Bus (a private dbus-daemon here) and exits, however long that program takes to answer.
 #include "App/SceneDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/system/SingleInstance.h"
+#include "support/ConsoleCapture.h"
+#include "support/HttpTestServer.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +40,33 @@ TEST(LaunchRequestTest, ReadsTheFileActivityOrQuickActionFromTheArguments)
     EXPECT_TRUE(QFileInfo(relative.value).isAbsolute());
 }
 
+// The real program started on the private bus, with what it prints kept.
+class Program {
+public:
+    Program(const QProcessEnvironment& environment, const QStringList& arguments)
+    {
+        m_process.setProcessEnvironment(environment);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_printed += m_process.readAllStandardError(); });
+        m_process.start(QStringLiteral(VELLORAPH_APP_PATH), arguments);
+    }
+    ~Program()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    void signal(int number) { ::kill(pid_t(pid()), number); }
+    bool endsWithin(int ms) { return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, ms); }
+    bool endedWell() const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0; }
+    int exitCode() const { return m_process.exitCode(); }
+    bool printed(const QString& line) const { return QString::fromUtf8(m_printed).split(QLatin1Char('\n')).contains(line); }
+
+private:
+    QProcess m_process;
+    QByteArray m_printed;
+};
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,17 +87,47 @@ protected:
         m_daemon.waitForFinished();
     }
 
+    // The program's environment: this bus, the test's own folders, no sound and no network.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("VELLORAPH_AO"), QStringLiteral("null"));
+        environment.insert(QStringLiteral("VELLORAPH_DIRECTORY_URL"), HttpTestServer::refusedUrl(QStringLiteral("/")).toString());
+        return environment;
+    }
+
+    // The process that owns the program's bus name; 0 when none does.
+    qint64 ownerPid() const { return m_bus->interface()->servicePid(SingleInstance::serviceName).value(); }
+
+    // The program as the running one, stopped once it owns the name.
+    std::unique_ptr<Program> startStoppedProgram()
+    {
+        auto program = std::make_unique<Program>(programEnvironment(), QStringList{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ownerPid() == program->pid(); }, 60000));
+        program->signal(SIGSTOP);
+        return program;
+    }
+
+    QString writeOpml()
+    {
+        const QString path = m_files.filePath(QStringLiteral("list.opml"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0"?><opml version="2.0"><head><title>List</title></head><body/></opml>)");
+        return path;
+    }
+
     QProcess m_daemon;
     QString m_address;
     std::unique_ptr<QDBusConnection> m_bus;
+    QTemporaryDir m_files;
 };
 
 TEST_F(SingleInstanceTest, SecondLaunchActivityAndQuickActionReachTheRunningProgramAsWhatTheyAre)
 {
     SingleInstance primary(*m_bus);
-    ASSERT_TRUE(primary.registerPrimary());
-    SingleInstance other(QDBusConnection::connectToBus(m_address, QStringLiteral("second")));
-    EXPECT_FALSE(other.registerPrimary());
+    ASSERT_EQ(primary.start({}), SingleInstance::Launch::RunsHere);
 
     SceneDelegate scene;
     scene.followLaunchRequests(primary);
@@ -79,30 +142,91 @@ TEST_F(SingleInstanceTest, SecondLaunchActivityAndQuickActionReachTheRunningProg
         libraryObjects.append(n.object);
     });
 
-    const auto launch = [this](const QString& option, const QString& type) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VELLORAPH_APP_PATH), {option, type});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
-    };
-    launch(QStringLiteral("--activity"), QStringLiteral("com.velloraph.Vello.pauseP"));
-    launch(QStringLiteral("--quick-action"), QStringLiteral("com.velloraph.Vello.libraryP"));
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--activity"), QStringLiteral("com.velloraph.Vello.pauseP")},
+                                         QStringList{QStringLiteral("--quick-action"), QStringLiteral("com.velloraph.Vello.libraryP")}}) {
+        Program launch(programEnvironment(), arguments);
+        EXPECT_TRUE(launch.endsWithin(60000));
+        EXPECT_TRUE(launch.endedWell()) << launch.exitCode();
+    }
 
     EXPECT_EQ(pauseObjects, QList<const QObject*>{nullptr});
     EXPECT_EQ(libraryObjects, QList<const QObject*>{&scene});
 }
 
-TEST_F(SingleInstanceTest, WithoutARunningProgramNothingIsForwarded)
+TEST_F(SingleInstanceTest, ALaunchWaitsForAStoppedProgramThatTakesItsRequestWhenItRunsAgain)
 {
-    EXPECT_FALSE(SingleInstance::forward({LaunchRequest::Kind::Activity, QStringLiteral("com.velloraph.Vello.playP")}, *m_bus));
+    const std::unique_ptr<Program> program = startStoppedProgram();
+    const QString opml = writeOpml();
+    const QString opened = QUrl::fromLocalFile(opml).toString(); // the line the program prints as it opens a file
+    Program second(programEnvironment(), {opml});
+
+    // Stopped for longer than a launch once waited before it ran as a second program.
+    EXPECT_FALSE(second.endsWithin(8000));
+    EXPECT_FALSE(second.printed(opened));
+    program->signal(SIGCONT);
+
+    ASSERT_TRUE(second.endsWithin(60000));
+    EXPECT_TRUE(second.endedWell()) << second.exitCode();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program->printed(opened); }, 60000));
+    EXPECT_FALSE(second.printed(opened));
+    EXPECT_EQ(ownerPid(), program->pid());
+}
+
+TEST_F(SingleInstanceTest, ALaunchWaitingForAProgramThatLeavesTheBusRunsInItsPlace)
+{
+    std::unique_ptr<Program> program = startStoppedProgram();
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), m_address,
+                                                   QStringLiteral("type='method_call',interface='%1'").arg(SingleInstance::interfaceName)});
+    QByteArray monitored;
+    QObject::connect(&monitor, &QProcess::readyReadStandardOutput, [&] { monitored += monitor.readAllStandardOutput(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitored.contains("member=NameLost"); }, 20000)); // it now watches the bus
+    const QString opml = writeOpml();
+    Program second(programEnvironment(), {opml});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitored.contains("member=OpenFile"); }, 60000));
+
+    program.reset(); // killed while the launch waits for its answer
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ownerPid() == second.pid(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.printed(QUrl::fromLocalFile(opml).toString()); }, 60000));
+    monitor.kill();
+    monitor.waitForFinished();
+}
+
+TEST_F(SingleInstanceTest, ALaunchTheRunningProgramDoesNotAnswerSaysSoAndDoesNotRun)
+{
+    SingleInstance primary(*m_bus);
+    ASSERT_EQ(primary.start({}), SingleInstance::Launch::RunsHere);
+    QSignalSpy continued(&primary, &SingleInstance::activityContinued);
+    ConsoleCapture console;
+
+    // The running program answers on this thread, which waits here: it cannot answer in time.
+    SingleInstance other(QDBusConnection::connectToBus(m_address, QStringLiteral("second")));
+    EXPECT_EQ(other.start({LaunchRequest::Kind::Activity, QStringLiteral("com.velloraph.Vello.pauseP")}, std::chrono::seconds(1)),
+              SingleInstance::Launch::NotAnswered);
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("The running Velloraph does not answer (no answer within 1 s): this launch exits")});
+    EXPECT_EQ(m_bus->interface()->serviceOwner(SingleInstance::serviceName).value(), m_bus->baseService());
+
+    // Once it runs, it takes the request late.
+    ASSERT_TRUE(continued.wait(20000));
+    EXPECT_EQ(continued.first().first().toString(), QStringLiteral("com.velloraph.Vello.pauseP"));
+}
+
+TEST_F(SingleInstanceTest, WithoutARunningProgramOrWithoutABusALaunchRunsItself)
+{
+    {
+        SingleInstance first(*m_bus);
+        EXPECT_EQ(first.start({LaunchRequest::Kind::Activity, QStringLiteral("com.velloraph.Vello.playP")}), SingleInstance::Launch::RunsHere);
+        EXPECT_EQ(m_bus->interface()->serviceOwner(SingleInstance::serviceName).value(), m_bus->baseService());
+    }
+    // The name is free again once the program ends.
+    const QDBusConnection other = QDBusConnection::connectToBus(m_address, QStringLiteral("second"));
+    SingleInstance next(other);
+    EXPECT_EQ(next.start({}), SingleInstance::Launch::RunsHere);
+    EXPECT_EQ(m_bus->interface()->serviceOwner(SingleInstance::serviceName).value(), other.baseService());
+
     const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
     SingleInstance lonely(none);
-    EXPECT_FALSE(lonely.registerPrimary());
-    EXPECT_FALSE(SingleInstance::forward({}, none));
+    EXPECT_EQ(lonely.start({}), SingleInstance::Launch::RunsHere);
     QDBusConnection::disconnectFromBus(QStringLiteral("none"));
 }
 
