@@ -6,6 +6,7 @@
 #include "platform/foundation/Json.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
@@ -109,19 +110,21 @@ UserDefaults::UserDefaults(QString path)
 void UserDefaults::reload()
 {
     m_values.clear();
-    QFile file(m_path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(m_path)) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        Console::print(QStringLiteral("error reading settings: %1").arg(file.errorString()));
-        return;
-    }
+    // Read without waiting: the settings are read before the window shows, which a FIFO in
+    // the file's place would hold for ever.
     QString error;
-    const std::optional<QJsonValue> root = Json::parse(file.readAll(), &error);
+    const std::optional<QByteArray> text = FileStorage::readRegularFile(m_path, &error);
+    if (!text && QFileInfo(m_path).isFile()) {
+        Console::print(QStringLiteral("error reading settings: %1").arg(error)); // its permissions: left as it is
+        return;
+    }
+    const std::optional<QJsonValue> root = text ? Json::parse(*text, &error) : std::nullopt;
     if (!root || !root->isObject()) {
-        // Keep the unreadable file beside the new one instead of overwriting it later.
-        file.close();
+        // Keep the unreadable file (or the FIFO, the folder) beside the new one instead of
+        // overwriting it later.
         const QString keptPath = m_path + QStringLiteral(".unreadable");
         QFile::remove(keptPath);
         QFile::rename(m_path, keptPath);

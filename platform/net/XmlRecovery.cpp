@@ -5,6 +5,7 @@
 #include <climits>
 #include <libxml/parser.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,20 +19,33 @@ namespace {
 constexpr int parseOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
                            | XML_PARSE_IGNORE_ENC;
 
-// The end of the CDATA section or comment that starts at `pos`, or -1 when none starts there.
-qsizetype literalSectionEnd(QByteArrayView text, qsizetype pos)
+// A CDATA section or a comment: its text and where it ends in the document, at its end
+// (or the document's, when it is not closed).
+struct LiteralSection {
+    enum Kind { Cdata, Comment } kind;
+    QByteArrayView text;
+    qsizetype end;
+};
+
+// The CDATA section or comment that starts at `pos`, if one does.
+std::optional<LiteralSection> literalSection(QByteArrayView text, qsizetype pos)
 {
     static constexpr struct {
+        LiteralSection::Kind kind;
         QByteArrayView opener;
         QByteArrayView closer;
-    } sections[] = {{"<![CDATA[", "]]>"}, {"<!--", "-->"}};
+    } sections[] = {{LiteralSection::Cdata, "<![CDATA[", "]]>"}, {LiteralSection::Comment, "<!--", "-->"}};
     for (const auto& section : sections) {
         if (text.sliced(pos).startsWith(section.opener)) {
-            const qsizetype close = text.indexOf(section.closer, pos + section.opener.size());
-            return close < 0 ? text.size() : close + section.closer.size();
+            const qsizetype start = pos + section.opener.size();
+            const qsizetype close = text.indexOf(section.closer, start);
+            if (close < 0) {
+                return LiteralSection{section.kind, text.sliced(start), text.size()};
+            }
+            return LiteralSection{section.kind, text.sliced(start, close - start), close + section.closer.size()};
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -60,10 +74,12 @@ std::string withLineEndsAsLf(std::string_view text)
     return out;
 }
 
-// What libxml2 reads in the document's place, and the attribute values it stands for.
+// What libxml2 reads in the document's place, and the attribute values and CDATA sections
+// (their texts in the document) it stands for.
 struct Prepared {
     QByteArray text;
     std::vector<std::string> attributeValues;
+    std::vector<QByteArrayView> cdataSections;
 };
 
 // An attribute value stands in libxml2's text as "&#60;" and its number, which libxml2 hands
@@ -120,7 +136,11 @@ qsizetype writeAttributes(QByteArrayView text, qsizetype pos, Prepared& out)
 // in the document. Its own decoding drops what it does not know (an HTML entity such as
 // "&nbsp;" without a DTD, the bare "&" of "?a=1&b=2"), while the fast reading keeps those for
 // the feed reader to decode. A character reference, because after the first fault libxml2
-// drops even "&amp;". The attribute values of start tags are kept aside (writeAttributes).
+// drops even "&amp;". Likewise the ">" of a "]]>" in text, before which libxml2 drops the text.
+// The attribute values of start tags are kept aside (writeAttributes), and so is each CDATA
+// section, which libxml2 reads as its number: a control character or U+FFFE in one, which the
+// fast reading keeps, would end libxml2's reading there. A comment is read empty, as the
+// fast reading drops it, for the same reason.
 Prepared prepared(QByteArrayView text)
 {
     Prepared out;
@@ -131,10 +151,20 @@ Prepared prepared(QByteArrayView text)
         if (text[pos] == '&') {
             out.text.append(text.sliced(copied, pos - copied)).append("&#38;");
             copied = ++pos;
+        } else if (text[pos] == ']' && text.sliced(pos).startsWith("]]>")) {
+            out.text.append(text.sliced(copied, pos + 2 - copied)).append("&#62;");
+            copied = pos += 3;
         } else if (text[pos] != '<') {
             ++pos;
-        } else if (const qsizetype end = literalSectionEnd(text, pos); end >= 0) {
-            pos = end;
+        } else if (const std::optional<LiteralSection> section = literalSection(text, pos)) {
+            out.text.append(text.sliced(copied, pos - copied));
+            if (section->kind == LiteralSection::Cdata) {
+                out.text.append("<![CDATA[").append(QByteArray::number(qsizetype(out.cdataSections.size()))).append("]]>");
+                out.cdataSections.push_back(section->text);
+            } else {
+                out.text.append("<!---->");
+            }
+            copied = pos = section->end;
         } else if (pos + 1 < text.size() && isNameStart(text[pos + 1])) {
             pos += 2;
             while (pos < text.size() && isNameChar(text[pos])) {
@@ -152,6 +182,15 @@ Prepared prepared(QByteArrayView text)
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
+// The item of `kept` whose number the text is, if it is one.
+template <typename Item>
+const Item* numbered(std::string_view text, const std::vector<Item>& kept)
+{
+    size_t index = 0;
+    const auto [last, status] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return status == std::errc() && last == text.data() + text.size() && index < kept.size() ? &kept[index] : nullptr;
+}
+
 // An attribute value as it stands in the document: the value kept aside for a placeholder;
 // else, for a value the fast reading could not read either, libxml2's. Without entity
 // substitution libxml2 hands back each "&#38;" of an attribute value as written, so every "&"
@@ -160,10 +199,8 @@ std::string attributeText(const xmlChar* begin, const xmlChar* end, const std::v
 {
     const std::string_view value(chars(begin), size_t(end - begin));
     if (!value.empty() && value.front() == placeholderMark) {
-        size_t index = 0;
-        const auto [last, status] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
-        if (status == std::errc() && last == value.data() + value.size() && index < keptValues.size()) {
-            return keptValues[index];
+        if (const std::string* kept = numbered(value.substr(1), keptValues)) {
+            return *kept;
         }
     }
     constexpr std::string_view written = "&#38;";
@@ -187,9 +224,10 @@ std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
 // element it is in, so the events nest as its own tree would.
 class TreeBuilder {
 public:
-    TreeBuilder(pugi::xml_document& document, const std::vector<std::string>& attributeValues)
+    TreeBuilder(pugi::xml_document& document, const Prepared& prepared)
         : m_current(document)
-        , m_attributeValues(attributeValues)
+        , m_attributeValues(prepared.attributeValues)
+        , m_cdataSections(prepared.cdataSections)
     {
     }
 
@@ -261,11 +299,14 @@ private:
     {
         of(context).append(pugi::node_pcdata, std::string_view(chars(text), size_t(length)));
     }
-    // A CDATA section comes as it stands, line ends and all (a section arrives whole, the
-    // document being one chunk); the fast reading reads its line ends as XML does.
+    // A CDATA section comes as its number (see `prepared`), for its text as it stands in the
+    // document, line ends and all; the fast reading reads its line ends as XML does.
     static void cdata(void* context, const xmlChar* text, int length)
     {
-        of(context).append(pugi::node_cdata, withLineEndsAsLf(std::string_view(chars(text), size_t(length))));
+        TreeBuilder& builder = of(context);
+        if (const QByteArrayView* section = numbered(std::string_view(chars(text), size_t(length)), builder.m_cdataSections)) {
+            builder.append(pugi::node_cdata, withLineEndsAsLf(std::string_view(section->data(), size_t(section->size()))));
+        }
     }
 
     void append(pugi::xml_node_type type, std::string_view text)
@@ -279,6 +320,7 @@ private:
 
     pugi::xml_node m_current;
     const std::vector<std::string>& m_attributeValues;
+    const std::vector<QByteArrayView>& m_cdataSections;
     std::string m_text;
     pugi::xml_node_type m_textType = pugi::node_pcdata;
 };
@@ -296,7 +338,7 @@ bool XmlRecovery::read(QByteArrayView utf8Document, pugi::xml_document& out)
     if (text.size() > INT_MAX) {
         return false;
     }
-    TreeBuilder builder(out, document.attributeValues);
+    TreeBuilder builder(out, document);
     xmlSAXHandler sax = TreeBuilder::handler();
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, &builder, nullptr, 0, nullptr);
     if (!context) {

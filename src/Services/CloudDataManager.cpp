@@ -232,7 +232,8 @@ void CloudDataManager::copyToCloud()
     // Ends as emptying the mirror and copying the whole folder into it would, without
     // copying what the mirror holds already: a folder stays when the local one is a folder,
     // a file when the local one is a file (replaced in place below unless it has the same
-    // size and modification time); everything else in the mirror goes.
+    // size and modification time), and a library file's copy that reads when the local one
+    // does not (a FIFO, a link that leads nowhere); everything else in the mirror goes.
     QMutexLocker lock(&m_mutex);
     const Folders decided = folders();
     if (!decided.cloud) {
@@ -242,8 +243,10 @@ void CloudDataManager::copyToCloud()
     const QString& local = decided.local;
     const QString& cloud = *decided.cloud;
     deleteEntries(cloud, [&](const QString& entry) {
-        const EntryKind kind = mirrorKind(QFileInfo(cloud + u'/' + entry));
-        return kind == EntryKind::Other || kind != localKind(QFileInfo(local + u'/' + entry));
+        const QString source = local + u'/' + entry;
+        const QString target = cloud + u'/' + entry;
+        const EntryKind kind = mirrorKind(QFileInfo(target));
+        return (kind == EntryKind::Other || kind != localKind(QFileInfo(source))) && !mirrorCopyWins(entry, source, target);
     });
     for (const QString& entry : deepEntries(local)) {
         const QString source = local + u'/' + entry;

@@ -211,6 +211,18 @@ bool decode(LibraryFile file, const QByteArray& text, Decoded use, QString* erro
     return false;
 }
 
+// The file's path when something is there: a link counts, whether or not it leads to a file
+// (one that leads nowhere or round in a loop is an unreadable file, not a missing one).
+std::optional<QString> occupiedPath(const QString& name)
+{
+    const std::optional<QString> path = FileStorage::absolutePath(name);
+    if (!path) {
+        return std::nullopt;
+    }
+    const QFileInfo info(*path);
+    return info.exists() || info.isSymLink() ? path : std::nullopt;
+}
+
 // Moves an undecodable file aside before it is replaced. False when it could not be kept,
 // in which case the save must not go ahead.
 bool keepUnreadableCopy(LibraryFile file)
@@ -219,7 +231,7 @@ bool keepUnreadableCopy(LibraryFile file)
         return true;
     }
     const QString name = LibraryFiles::fileName(file);
-    const std::optional<QString> path = FileStorage::existingPath(name);
+    const std::optional<QString> path = occupiedPath(name);
     if (!path) {
         unreadableFiles().remove(file);
         return true;
@@ -449,7 +461,7 @@ bool LibraryFiles::read(LibraryFile file)
         unreadableFiles().remove(file);
         return true;
     }
-    if (FileStorage::existingPath(name)) {
+    if (occupiedPath(name)) {
         unreadableFiles().insert(file);
         Console::print(QStringLiteral("%1 is unreadable: %2").arg(name, error));
         if (readMirrorCopy(file)) {

@@ -457,13 +457,16 @@ TEST_F(CloudDataManagerTest, ADamagedLocalListGivesWayToAMirrorCopyThatReads)
 
 // A FIFO's open for reading waits for a writer: in the place of a library file or of its
 // mirror copy it would hold the GUI thread at every start. Neither is read nor copied; the
-// library read takes what it can, and a mirror run leaves the FIFO where it is.
-TEST_F(CloudDataManagerTest, AFifoInPlaceOfALibraryFileOrOfItsMirrorCopyIsNeitherReadNorCopied)
+// library read takes what it can, and a mirror run leaves the FIFO where it is. A link that
+// leads nowhere (or round in a loop) is as unreadable a file: the mirror's copy is read in its
+// place, and the link kept aside, its target never created.
+TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirrorCopyIsNeitherReadNorCopied)
 {
     const QString name = QStringLiteral("bookmarkedPodcasts.json");
     const QString localFile = local + u'/' + name;
     const QString cloudFile = cloud + u'/' + name;
-    enum class Kept { Missing, Damaged, Readable, Fifo };
+    const QString linkTarget = local + QStringLiteral("/gone.json");
+    enum class Kept { Missing, Damaged, Readable, Fifo, DanglingLink, LinkLoop };
     const struct Case {
         Kept local;
         Kept cloud;
@@ -484,23 +487,40 @@ TEST_F(CloudDataManagerTest, AFifoInPlaceOfALibraryFileOrOfItsMirrorCopyIsNeithe
         {Kept::Missing, Kept::Fifo, {QStringLiteral("Before")},
          {QStringLiteral("error retrieving bookmarked"),
           QStringLiteral("Failed to move file to local dir : %1 cannot be read: not a regular file").arg(cloudFile)}},
+        {Kept::DanglingLink, Kept::Readable, {QStringLiteral("Cloud Show")},
+         {QStringLiteral("bookmarkedPodcasts.json is unreadable: No such file or directory"),
+          QStringLiteral("read bookmarkedPodcasts.json from its iCloud copy"),
+          QStringLiteral("kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable"),
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+        {Kept::LinkLoop, Kept::Readable, {QStringLiteral("Cloud Show")},
+         {QStringLiteral("bookmarkedPodcasts.json is unreadable: Too many levels of symbolic links"),
+          QStringLiteral("read bookmarkedPodcasts.json from its iCloud copy"),
+          QStringLiteral("kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable"),
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "local " << int(c.local) << ", mirror copy " << int(c.cloud));
+    const auto place = [&](Kept kept, const QString& file, std::optional<TrapFifo>& fifo) {
+        if (kept == Kept::Fifo) {
+            ASSERT_TRUE(fifo.emplace(file).isMade());
+        } else if (kept == Kept::DanglingLink) {
+            ASSERT_TRUE(QFile::link(linkTarget, file));
+        } else if (kept == Kept::LinkLoop) {
+            ASSERT_TRUE(QFile::link(file, file));
+        } else if (kept == Kept::Damaged) {
+            put(file, R"([{"trackName":"Damaged)");
+        } else if (kept == Kept::Readable) {
+            put(file, R"([{"trackName":"Cloud Show"}])");
+        }
+    };
+    const auto startAfresh = [&] {
         ASSERT_TRUE(QDir(local).removeRecursively() && QDir(cloud).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(local) && QDir().mkpath(cloud));
         LibraryFiles::startOver();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "local " << int(c.local) << ", mirror copy " << int(c.cloud));
+        startAfresh();
         std::optional<TrapFifo> localFifo;
         std::optional<TrapFifo> cloudFifo;
-        const auto place = [](Kept kept, const QString& file, std::optional<TrapFifo>& fifo) {
-            if (kept == Kept::Fifo) {
-                ASSERT_TRUE(fifo.emplace(file).isMade());
-            } else if (kept == Kept::Damaged) {
-                put(file, R"([{"trackName":"Damaged)");
-            } else if (kept == Kept::Readable) {
-                put(file, R"([{"trackName":"Cloud Show"}])");
-            }
-        };
         place(c.local, localFile, localFifo);
         place(c.cloud, cloudFile, cloudFifo);
         GlobalStruct::bookmarkedPodcasts.clear();
@@ -512,18 +532,42 @@ TEST_F(CloudDataManagerTest, AFifoInPlaceOfALibraryFileOrOfItsMirrorCopyIsNeithe
         EXPECT_EQ(console.lines().filter(QStringLiteral("bookmarked")).join(u'\n').toStdString(), c.lines.join(u'\n').toStdString());
         EXPECT_FALSE(localFifo && localFifo->opened());
         EXPECT_FALSE(cloudFifo && cloudFifo->opened());
+        // The next save keeps what the library holds now, here and in the mirror.
+        ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+        EXPECT_EQ(savedTitles(cloud), c.memory);
+        EXPECT_FALSE(QFileInfo::exists(linkTarget));
     }
 
-    // A mirror run takes the FIFO out of the mirror and leaves the local one alone.
-    LibraryFiles::startOver();
-    TrapFifo fifo(localFile);
-    ASSERT_TRUE(fifo.isMade());
-    console.clear();
-    manager().copyToCloud();
-    EXPECT_EQ(console.lines().join(u'\n').toStdString(),
-              QStringLiteral("Files deleted\nFailed to move file to Cloud : %1 cannot be read: not a regular file").arg(localFile).toStdString());
-    EXPECT_FALSE(fifo.opened());
-    EXPECT_FALSE(QFileInfo::exists(cloudFile));
+    // A mirror run before the library is read takes a FIFO out of the mirror and leaves the
+    // local one alone; a mirror copy that reads stays.
+    const struct MirrorCase {
+        Kept local;
+        Kept cloud;
+        QString lines;
+        QStringList mirrored;
+    } mirrorCases[] = {
+        {Kept::Fifo, Kept::Fifo, QStringLiteral("Files deleted\nFailed to move file to Cloud : %1 cannot be read: not a regular file").arg(localFile), {}},
+        {Kept::Fifo, Kept::Readable, QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(localFile),
+         {QStringLiteral("Cloud Show")}},
+        {Kept::DanglingLink, Kept::Readable,
+         QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(localFile), {QStringLiteral("Cloud Show")}},
+        {Kept::LinkLoop, Kept::Readable, QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(localFile),
+         {QStringLiteral("Cloud Show")}},
+    };
+    for (const MirrorCase& c : mirrorCases) {
+        SCOPED_TRACE(testing::Message() << "mirror run, local " << int(c.local) << ", mirror copy " << int(c.cloud));
+        startAfresh();
+        std::optional<TrapFifo> localFifo;
+        std::optional<TrapFifo> cloudFifo;
+        place(c.local, localFile, localFifo);
+        place(c.cloud, cloudFile, cloudFifo);
+        console.clear();
+        manager().copyToCloud();
+        EXPECT_EQ(console.lines().join(u'\n').toStdString(), c.lines.toStdString());
+        EXPECT_FALSE(localFifo && localFifo->opened());
+        EXPECT_FALSE(cloudFifo && cloudFifo->opened());
+        EXPECT_EQ(savedTitles(cloud), c.mirrored);
+    }
 }
 
 // A list whose save failed on a full disk keeps its changes: reads of the library leave it as

@@ -1,10 +1,14 @@
 #include "platform/foundation/AppPaths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ConsoleCapture.h"
+#include "support/TrapFifo.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(UserDefaults, KeepsTypesApartAndPersistsThem)
 {
@@ -59,6 +63,55 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
     QFile kept(path + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{\"gesture1\": {\"bool\": tru"));
+}
+
+// The settings are read at start, before the window shows: a FIFO in the file's place would
+// hold it for ever. What is not a regular file is not opened for reading, but kept aside, and
+// the next save writes a regular file. A link to a settings file is read through.
+TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
+{
+    enum class Kind { Fifo, Folder, LinkToFile };
+    const struct Case {
+        Kind kind;
+        QStringList keys;
+        QStringList lines;
+    } cases[] = {
+        {Kind::Fifo, {}, {QStringLiteral("error reading settings: not a regular file; kept as defaults.json.unreadable")}},
+        {Kind::Folder, {}, {QStringLiteral("error reading settings: not a regular file; kept as defaults.json.unreadable")}},
+        {Kind::LinkToFile, {QStringLiteral("gesture1")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        const QString keptPath = path + QStringLiteral(".unreadable");
+        const QString linked = dir.filePath(QStringLiteral("linked.json"));
+        std::optional<TrapFifo> fifo;
+        if (c.kind == Kind::Fifo) {
+            ASSERT_TRUE(fifo.emplace(path).isMade());
+        } else if (c.kind == Kind::Folder) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        } else {
+            QFile file(linked);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"gesture1": {"bool": true}})");
+            file.close();
+            ASSERT_TRUE(QFile::link(linked, path));
+        }
+
+        ConsoleCapture console;
+        UserDefaults defaults(path);
+        EXPECT_EQ(defaults.keys(), c.keys);
+        EXPECT_EQ(console.lines().replaceInStrings(dir.path() + u'/', QString()), c.lines);
+        EXPECT_FALSE(fifo && fifo->opened());
+
+        EXPECT_TRUE(defaults.setInt(QStringLiteral("segseg"), 2));
+        EXPECT_EQ(UserDefaults(path).intValue(QStringLiteral("segseg")), 2);
+        const QFileInfo kept(keptPath);
+        EXPECT_EQ(c.kind == Kind::Fifo, kept.exists() && !kept.isFile() && !kept.isDir());
+        EXPECT_EQ(c.kind == Kind::Folder, kept.isDir());
+        EXPECT_EQ(c.kind == Kind::LinkToFile, QFileInfo(path).isSymLink());
+    }
 }
 
 TEST(UserDefaults, BatchSavesItsWritesOnceWhenTheLastBatchCloses)

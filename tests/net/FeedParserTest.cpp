@@ -214,6 +214,10 @@ TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
          QStringLiteral("https://example.com/1.jpg?size=<600>")},
         {"feed-misnested-description-whitespace-between-tags.xml", secondDescription,
          QStringLiteral("Plain <b>bold</b><i>italic</i><br/>")},
+        {"feed-misnested-description-control-character-in-cdata.xml", secondDescription, QStringLiteral("Ring\aring\x01")},
+        {"feed-misnested-description-noncharacter-in-cdata.xml", secondDescription, str("Not a character: \ufffe.")},
+        {"feed-misnested-description-cdata-end-in-text.xml", secondDescription, QStringLiteral("Kept ]]> and after")},
+        {"feed-misnested-description-control-character-in-comment.xml", secondDescription, QStringLiteral("Ringring")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
