@@ -201,7 +201,7 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
     const QString path = m_temp.filePath(QStringLiteral("flat.opml"));
     QFile opml(path);
     ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
-    // Each feed is named twice: the second copy repeats title and author, present or absent.
+    // The first two feeds are named twice: each second copy repeats a title and an author, present or absent.
     opml.write(QStringLiteral(R"(<opml version="1.0"><body>
         <outline type="rss" xmlUrl="%1"/><outline type="rss" xmlUrl="%2"/><outline type="rss" xmlUrl="%1"/>
         <outline type="rss" xmlUrl="%3"/><outline type="rss" xmlUrl="%4"/><outline type="rss" xmlUrl="file:///etc/hostname"/>
@@ -241,7 +241,7 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderInB
         HttpTestServer::Response answer;
         answer.body = head + tail;
         answer.contentType = "application/rss+xml";
-        answer.delayMs = number == 0 ? 300 : 0; // the first answer comes last
+        answer.delayMs = number == 0 ? 300 : 0; // the first answer comes after those behind it
         if (number == 299) {
             answer.chunkDelayMs = 20;
             answer.stream = [head, tail, lastShowMayEnd, ended = std::make_shared<bool>(false)](qint64 sent) {
@@ -295,13 +295,14 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderInB
     screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
     // The shows before the last one are saved while it is still answering.
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size() - 1; }, 30000)) << saved().size();
-    EXPECT_EQ(saved(), expected.mid(0, expected.size() - 1));
+    EXPECT_EQ(saved().join(u',').toStdString(), expected.mid(0, expected.size() - 1).join(u',').toStdString());
     *lastShowMayEnd = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size(); }, 30000)) << saved().size();
     EXPECT_EQ(saved().join(u',').toStdString(), expected.join(u',').toStdString());
     EXPECT_EQ(hosts(GlobalStruct::bookmarkedPodcasts), saved());
-    // However long the reads take, the answers are added a batch at a time, each batch saved once.
-    EXPECT_LE(m_saves.load(), 30) << "far fewer saves than feeds";
+    // The answers are added a batch at a time, each batch saved once: however busy the machine,
+    // far fewer saves than feeds.
+    EXPECT_LE(m_saves.load(), 30);
     EXPECT_EQ(console.lines().filter(QStringLiteral("not an RSS, Atom or JSON feed")).size(), 1) << console.lines().join(u'|').toStdString();
 }
 
