@@ -101,7 +101,7 @@ protected:
                                                         [this](const Notification&) { ++refreshes; });
     }
 
-    bool waitForRefreshes(int count) { return QTest::qWaitFor([&] { return refreshes >= count; }, 10000); }
+    bool waitForRefreshes(int count, int timeoutMs = 10000) { return QTest::qWaitFor([&] { return refreshes >= count; }, timeoutMs); }
 
     HttpTestServer server;
     Screen screen;
@@ -234,6 +234,28 @@ TEST_F(TimelineTest, MergesTheRssFeedsOfTheSubscriptionsAndSkipsTheRest)
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(TimelineTest, EveryRunReadsEachSubscriptionOfALargeLibraryOnce)
+{
+    // More subscriptions than are queued in one turn of the event loop, each with a tiny feed.
+    QStringList feeds;
+    for (int n = 0; n < 250; ++n) {
+        const QString path = QStringLiteral("/feeds/%1.xml").arg(n);
+        const QByteArray title = "Episode " + QByteArray::number(n);
+        server.route(path, rssFeed(server, "Show", {{title.constData(), 1 + n % 28, "/episode.mp3"}}));
+        GlobalStruct::bookmarkedPodcasts.append(subscription(server.url(path).toString()));
+        feeds.append(path);
+    }
+    QStringList expected;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        screen->createTimeline();
+        ASSERT_TRUE(waitForRefreshes(250 * run, 60000)) << refreshes; // one merge a feed
+        expected.append(feeds);
+        expected.sort();
+        EXPECT_EQ(requestedPaths(server), expected);
+    }
+}
+
 TEST_F(TimelineTest, ANewRunDropsTheWaitingReadsAndTheMergesOfTheLastOne)
 {
     server.route(QStringLiteral("/slow1.xml"), rssFeed(server, "Slow 1", {{"From The Old Run 1", 28, "/o1.mp3"}}, 200));
@@ -346,9 +368,10 @@ TEST_F(TimelineTest, AFeedThatLeavesTheTimelineAsItWasRedrawsNoRowOfTheList)
     table->setDataSource(screen.controller.get());
 }
 
-TEST_F(TimelineTest, AnAutomaticDownloadRefusedAsNotAudioIsRequestedOncePerRun)
+TEST_F(TimelineTest, AnAutomaticDownloadRefusedAsNotAudioIsRequestedOncePerRunAndOneThatFailedOtherwiseAgain)
 {
-    server.route(QStringLiteral("/feed.xml"), rssFeed(server, "Show", {{"Web Page", 20, "/audio/page.mp3"}, {"Real Audio", 19, "/audio/real.mp3"}}));
+    server.route(QStringLiteral("/feed.xml"), rssFeed(server, "Show", {{"Web Page", 20, "/audio/page.mp3"}, {"Real Audio", 19, "/audio/real.mp3"},
+                                                                       {"Busy Host", 18, "/audio/busy.mp3"}}));
     HttpTestServer::Response page;
     page.body = "<!DOCTYPE html><html><body>Subscribe to listen</body></html>";
     page.contentType = "text/html";
@@ -356,22 +379,38 @@ TEST_F(TimelineTest, AnAutomaticDownloadRefusedAsNotAudioIsRequestedOncePerRun)
     HttpTestServer::Response audio;
     audio.body = episodeAudio("real");
     server.route(QStringLiteral("/audio/real.mp3"), audio);
+    audio.body = episodeAudio("busy");
+    server.route(QStringLiteral("/audio/busy.mp3"), audio);
+    // The busy host answers its first request with 503, the later ones with the audio.
+    server.setHandler([busyAnswers = 0](const HttpTestServer::Request& request) mutable -> std::optional<HttpTestServer::Response> {
+        if (request.path != QStringLiteral("/audio/busy.mp3") || busyAnswers++ > 0) {
+            return std::nullopt;
+        }
+        HttpTestServer::Response busy;
+        busy.status = 503;
+        busy.body = "Service Unavailable";
+        return busy;
+    });
     GlobalStruct::bookmarkedPodcasts = {subscription(server.url(QStringLiteral("/feed.xml")).toString())};
     GlobalStruct::autoDownloads = true;
     ConsoleCapture console;
 
     screen->createTimeline(); // merges the feed; nothing to download yet
     ASSERT_TRUE(waitForRefreshes(1));
-    screen->createTimeline(); // the first activation that downloads: the page is refused
+    screen->createTimeline(); // the first activation that downloads: the page is refused, the busy host fails
     const QString real = AppPaths::documentsDir() + QStringLiteral("/downloaded/Real%20Audio.mp3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(real) && console.count(QStringLiteral("err")) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(real) && console.count(QStringLiteral("err")) == 2; }, 10000));
     ASSERT_TRUE(waitForRefreshes(2));
-    screen->createTimeline(); // a later activation asks only for the feed again
+    screen->createTimeline(); // a later activation asks for the feed and the busy host's episode again
+    const QString busy = AppPaths::documentsDir() + QStringLiteral("/downloaded/Busy%20Host.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(busy); }, 10000));
     ASSERT_TRUE(waitForRefreshes(3));
 
-    EXPECT_EQ(requestedPaths(server), texts({"/audio/page.mp3", "/audio/real.mp3", "/feed.xml", "/feed.xml", "/feed.xml"}));
+    EXPECT_EQ(documentsFile(QStringLiteral("downloaded/Busy%20Host.mp3")), episodeAudio("busy"));
+    EXPECT_EQ(requestedPaths(server), texts({"/audio/busy.mp3", "/audio/busy.mp3", "/audio/page.mp3", "/audio/real.mp3", "/feed.xml",
+                                             "/feed.xml", "/feed.xml"}));
     EXPECT_FALSE(QFile::exists(AppPaths::documentsDir() + QStringLiteral("/downloaded/Web%20Page.mp3")));
-    EXPECT_EQ(console.count(QStringLiteral("err")), 1);
+    EXPECT_EQ(console.count(QStringLiteral("err")), 2);
 }
 
 TEST_F(TimelineTest, TheMenuBarSwitchForAutomaticDownloadsIsNotStored)

@@ -227,7 +227,7 @@ TEST_F(LibraryFilesTest, ASaveWithoutAMirrorRunThatWritesAListWhoseSaveFailedRun
     EXPECT_EQ(mirrorRuns, 1);
 }
 
-TEST_F(LibraryFilesTest, ASaveMadeAfterABackgroundSaveOfTheSubscriptionsIsTheOneOnDisk)
+TEST_F(LibraryFilesTest, TheLastSaveOfTheSubscriptionsIsTheOneOnDiskAndTheOneRead)
 {
     // A list long enough that its background save is still being written when the next save comes.
     QList<PodcastPtr> library;
@@ -237,18 +237,33 @@ TEST_F(LibraryFilesTest, ASaveMadeAfterABackgroundSaveOfTheSubscriptionsIsTheOne
                                                  QStringLiteral("https://feeds.example/%1.xml").arg(n), QStringLiteral("News"),
                                                  std::nullopt));
     }
-    GlobalStruct::bookmarkedPodcasts = library;
-    LibraryFiles::saveSubscriptionsInBackground();
-    GlobalStruct::bookmarkedPodcasts = {std::make_shared<Podcast>(QStringLiteral("Last"), std::nullopt, std::nullopt, std::nullopt,
-                                                                  std::nullopt, std::nullopt, std::nullopt)};
-    EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
-    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), R"([{"trackName":"Last"}])");
-    // A read comes after every background save too.
-    EXPECT_TRUE(LibraryFiles::read(LibraryFile::BookmarkedPodcasts));
-    EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), R"([{"trackName":"Last"}])");
-    ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
-    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[0]->trackName, QStringLiteral("Last"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mirrorRuns == 2; })) << "each save runs the mirror once";
+    const struct {
+        const char* last; // the one podcast the last save holds
+        bool inBackground;
+    } lastSaves[] = {
+        {"After A Save", false},
+        {"After A Background Save", true},
+    };
+    for (const auto& lastSave : lastSaves) {
+        SCOPED_TRACE(lastSave.last);
+        mirrorRuns = 0;
+        GlobalStruct::bookmarkedPodcasts = library;
+        LibraryFiles::saveSubscriptionsInBackground();
+        GlobalStruct::bookmarkedPodcasts = {std::make_shared<Podcast>(QLatin1StringView(lastSave.last), std::nullopt, std::nullopt,
+                                                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt)};
+        if (lastSave.inBackground) {
+            LibraryFiles::saveSubscriptionsInBackground();
+        } else {
+            EXPECT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
+        }
+        // A read comes after every background save too.
+        GlobalStruct::bookmarkedPodcasts.clear();
+        EXPECT_TRUE(LibraryFiles::read(LibraryFile::BookmarkedPodcasts));
+        ASSERT_EQ(GlobalStruct::bookmarkedPodcasts.size(), 1);
+        EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[0]->trackName, QLatin1StringView(lastSave.last));
+        EXPECT_EQ(contents(QStringLiteral("bookmarkedPodcasts.json")), QByteArray(R"([{"trackName":")") + lastSave.last + R"("}])");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mirrorRuns == 2; })) << "each save runs the mirror once";
+    }
     EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'|').toStdString();
 }
 

@@ -193,22 +193,25 @@ TEST_F(ImportExportTest, ExportedSubscriptionsImportBackWithoutRepeatingAuthorAn
 TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
 {
     Screen screen;
-    // The same title by another author is another podcast.
+    // The same title by another author is another podcast, and an empty author is another
+    // author than none (the feed of /two.xml names none).
     const PodcastPtr namesake = subscription(QStringLiteral("Night Signals"), QStringLiteral("Another Host"), std::nullopt);
-    GlobalStruct::bookmarkedPodcasts = {namesake};
+    const PodcastPtr emptyAuthor = subscription(QStringLiteral("Quiet Hours"), QString(), std::nullopt);
+    GlobalStruct::bookmarkedPodcasts = {namesake, emptyAuthor};
     const QString path = m_temp.filePath(QStringLiteral("flat.opml"));
     QFile opml(path);
     ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    // The first two feeds are named twice: each second copy repeats a title and an author, present or absent.
     opml.write(QStringLiteral(R"(<opml version="1.0"><body>
         <outline type="rss" xmlUrl="%1"/><outline type="rss" xmlUrl="%2"/><outline type="rss" xmlUrl="%1"/>
         <outline type="rss" xmlUrl="%3"/><outline type="rss" xmlUrl="%4"/><outline type="rss" xmlUrl="file:///etc/hostname"/>
-        <outline type="rss" xmlUrl=""/></body></opml>)")
+        <outline type="rss" xmlUrl=""/><outline type="rss" xmlUrl="%2"/></body></opml>)")
                    .arg(feed("/one.xml"), feed("/two.xml"), feed("/atom.xml"), feed("/missing.xml"))
                    .toUtf8());
     opml.close();
 
     ConsoleCapture console;
-    importPicked(screen, path, 3, console);
+    importPicked(screen, path, 4, console);
     const auto failureSaid = [&] {
         const QStringList lines = console.lines();
         return std::any_of(lines.begin(), lines.end(),
@@ -217,26 +220,40 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
     ASSERT_TRUE(QTest::qWaitFor(failureSaid, 5000));
     QStringList authored;
     for (const PodcastPtr& podcast : std::as_const(GlobalStruct::bookmarkedPodcasts)) {
-        authored.append(podcast->trackName.value_or(QString()) + u'|' + podcast->artistName.value_or(QString()));
+        authored.append(podcast->trackName.value_or(QString()) + u'|' + podcast->artistName.value_or(QStringLiteral("(none)")));
     }
     // In the file's order, which the panel's order by title keeps for the two of one title.
-    EXPECT_EQ(authored, texts({"Night Signals|Another Host", "Night Signals|Ada Radio", "Quiet Hours|"}));
+    EXPECT_EQ(authored, texts({"Night Signals|Another Host", "Night Signals|Ada Radio", "Quiet Hours|", "Quiet Hours|(none)"}));
     EXPECT_EQ(GlobalStruct::bookmarkedPodcasts.first(), namesake);
+    EXPECT_EQ(GlobalStruct::bookmarkedPodcasts[2], emptyAuthor);
     EXPECT_EQ(console.count(QStringLiteral("not a web address: file:///etc/hostname")), 1);
 }
 
-TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderWithAFewSaves)
+TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderInBatchesSavedAsTheyArrive)
 {
+    // The answer of show 299 keeps coming, a blank at a time, until this is set.
+    const auto lastShowMayEnd = std::make_shared<std::atomic<bool>>(false);
     // Every show has the same title, so the panel's order by title (a stable one) leaves the
     // subscriptions in the order they were added; the hosts tell them apart.
-    const auto show = [this](int number) {
+    const auto show = [this, lastShowMayEnd](int number) {
+        const QByteArray head = R"(<rss xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"><channel>)";
+        const QByteArray tail = "<title>Show</title><itunes:author>Host " + QByteArray::number(number) + "</itunes:author></channel></rss>";
         HttpTestServer::Response answer;
-        answer.body = QStringLiteral(R"(<rss xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"><channel>)"
-                                   R"(<title>Show</title><itunes:author>Host %1</itunes:author></channel></rss>)")
-                        .arg(number)
-                        .toUtf8();
+        answer.body = head + tail;
         answer.contentType = "application/rss+xml";
-        answer.delayMs = number == 0 ? 300 : 0; // the first answer comes last
+        answer.delayMs = number == 0 ? 300 : 0; // the first answer comes after those behind it
+        if (number == 299) {
+            answer.chunkDelayMs = 20;
+            answer.stream = [head, tail, lastShowMayEnd, ended = std::make_shared<bool>(false)](qint64 sent) {
+                if (sent == 0) {
+                    return head;
+                }
+                if (!*lastShowMayEnd) {
+                    return QByteArray(" ");
+                }
+                return std::exchange(*ended, true) ? QByteArray() : tail;
+            };
+        }
         m_server.route(QStringLiteral("/show/%1.xml").arg(number), answer);
         return feed(qPrintable(QStringLiteral("/show/%1.xml").arg(number)));
     };
@@ -276,10 +293,16 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderWit
 
     ConsoleCapture console;
     screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
+    // The shows before the last one are saved while it is still answering.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size() - 1; }, 30000)) << saved().size();
+    EXPECT_EQ(saved().join(u',').toStdString(), expected.mid(0, expected.size() - 1).join(u',').toStdString());
+    *lastShowMayEnd = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size(); }, 30000)) << saved().size();
     EXPECT_EQ(saved().join(u',').toStdString(), expected.join(u',').toStdString());
     EXPECT_EQ(hosts(GlobalStruct::bookmarkedPodcasts), saved());
-    EXPECT_LE(m_saves.load(), 5) << "the answers are added a batch at a time, each batch saved once";
+    // The answers are added a batch at a time, each batch saved once: however busy the machine,
+    // far fewer saves than feeds.
+    EXPECT_LE(m_saves.load(), 30);
     EXPECT_EQ(console.lines().filter(QStringLiteral("not an RSS, Atom or JSON feed")).size(), 1) << console.lines().join(u'|').toStdString();
 }
 

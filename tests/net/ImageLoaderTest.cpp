@@ -69,6 +69,42 @@ TEST(ImageLoader, CachesInMemoryAndOnDiskAndClearsBoth)
     EXPECT_EQ(sizes.last(), QSize(40, 30));
 }
 
+// Either clear wins over the loads under way: what a load started before it brings is handed to
+// its receiver but kept in neither cache.
+TEST(ImageLoader, AClearOfEitherCacheKeepsNothingALoadUnderWayBrings)
+{
+    HttpTestServer server;
+    ImageLoader& loader = ImageLoader::shared();
+    const struct {
+        const char* path;
+        bool (ImageLoader::*clear)();
+    } clears[] = {
+        {"/cleared-from-memory.png", &ImageLoader::clearMemory},
+        {"/cleared-from-disk.png", &ImageLoader::clearDisk},
+    };
+    for (const auto& c : clears) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromLatin1(c.path);
+        server.route(path, pngResponse(40, 30, 200));
+        const QUrl url = server.url(path);
+        QObject view;
+        QList<QSize> sizes;
+        auto record = [&](const QImage& image) { sizes.append(image.size()); };
+
+        loader.load(url, &view, record);
+        ASSERT_TRUE((loader.*c.clear)());
+        const QStringList onDisk = QDir(loader.diskCacheDir()).entryList(QDir::Files);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }, 5000));
+        EXPECT_EQ(sizes[0], QSize(40, 30));
+        EXPECT_EQ(QDir(loader.diskCacheDir()).entryList(QDir::Files), onDisk);
+
+        loader.load(url, &view, record); // not from memory: from the server again
+        EXPECT_EQ(sizes.size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 2; }, 5000));
+        EXPECT_EQ(requestsFor(server, path), 2);
+    }
+}
+
 TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
 {
     HttpTestServer server;

@@ -34,6 +34,7 @@ public:
 class Source : public TableViewDataSource, public TableViewDelegate {
 public:
     QList<QStringList> sections;
+    QStringList otherCells; // texts shown in cells of the identifier "other", not "cell"
     std::optional<double> fixedHeight;
     QList<IndexPath> selected;
     int headersMade = 0;
@@ -42,8 +43,10 @@ public:
     int numberOfRows(TableView&, int section) override { return int(sections[section].size()); }
     TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override
     {
-        auto* cell = static_cast<TextCell*>(table.dequeueReusableCell(QStringLiteral("cell"), indexPath));
-        cell->label->setText(sections[indexPath.section][indexPath.row]);
+        const QString text = sections[indexPath.section][indexPath.row];
+        const QString identifier = otherCells.contains(text) ? QStringLiteral("other") : QStringLiteral("cell");
+        auto* cell = static_cast<TextCell*>(table.dequeueReusableCell(identifier, indexPath));
+        cell->label->setText(text);
         return cell;
     }
     double heightForRow(TableView&, const IndexPath&) override { return fixedHeight.value_or(automaticDimension); }
@@ -227,6 +230,31 @@ TEST(TableViewTest, AReloadKeepsEachRowOnScreenInItsCellAndDrawsOnlyTheRowThatCh
         EXPECT_EQ(events.paints[before[row]], row.row == 2 ? 1 : 0);
     }
     EXPECT_EQ(static_cast<TextCell*>(before[{0, 2}])->label->text(), QStringLiteral("Changed"));
+}
+
+TEST(TableViewTest, AReloadHandsARowOnlyACellOfItsIdentifierAndHidesTheCellsOfRowsThatWent)
+{
+    Fixture f({numbered(30)});
+    f.table.registerClass<TextCell>(QStringLiteral("other"));
+    f.source.otherCells = {QStringLiteral("Row 1")};
+    f.table.reloadData();
+    EXPECT_EQ(f.table.cellForRow({0, 0})->reuseIdentifier(), QStringLiteral("cell"));
+    EXPECT_EQ(f.table.cellForRow({0, 1})->reuseIdentifier(), QStringLiteral("other"));
+    EXPECT_EQ(f.table.cellForRow({0, 2})->reuseIdentifier(), QStringLiteral("cell"));
+
+    f.source.sections = {numbered(2)};
+    f.table.reloadData();
+    QList<TableViewCell*> drawn;
+    for (TableViewCell* cell : f.table.viewportView()->findChildren<TableViewCell*>(Qt::FindDirectChildrenOnly)) {
+        if (cell->isVisible()) {
+            drawn.append(cell);
+        }
+    }
+    std::sort(drawn.begin(), drawn.end());
+    QList<TableViewCell*> rows = {f.table.cellForRow({0, 0}), f.table.cellForRow({0, 1})};
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(drawn, rows);
+    EXPECT_EQ(static_cast<TextCell*>(f.table.cellForRow({0, 1}))->label->text(), QStringLiteral("Row 1"));
 }
 
 TEST(TableViewTest, AReloadLeavesTheSameRowAtTheTopOfTallSelfSizingRows)
