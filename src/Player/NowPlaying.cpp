@@ -63,7 +63,7 @@ void ViewController::updateNowPlayingInfo()
     info.playbackRate = player->wrapper().rate();
     const double elapsed = player->wrapper().currentTime();
     info.elapsedPlaybackTime = std::isnan(elapsed) ? 0.0 : elapsed;
-    info.playbackDuration = player->duration();
+    info.playbackDuration = knownLength();
     info.mediaType = NowPlayingInfoCenter::mediaTypeAudio;
     info.artist = episode ? episode->author : QString();
     NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(info);
