@@ -140,6 +140,24 @@ TEST(TickTest, LengthNotKnownToThePlayerShowsThePositionInTheFeedsLength)
     }
 }
 
+// The player told to play but waiting for its audio: the now-playing time stands.
+TEST(TickTest, NowPlayingTellsWhetherThePlayerWaitsForAudio)
+{
+    Screen screen = startedScreen(1800);
+    screen->playTap();
+    const std::pair<AudioPlayerState, bool> cases[] = {
+        {AudioPlayerState::Loading, true},
+        {AudioPlayerState::Buffering, true},
+        {AudioPlayerState::Playing, false},
+    };
+    for (const auto& [state, waiting] : cases) {
+        screen.fake->stateOverride = state;
+        screen->playbackTick();
+        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().waitingForAudio, waiting) << int(state);
+        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().playbackRate, 1.0);
+    }
+}
+
 TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)
 {
     Screen screen = startedScreen(1800.6);
