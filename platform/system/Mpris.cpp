@@ -118,12 +118,15 @@ void Mpris::update()
     }
     m_artworkUrl = artworkUrl(info.artwork);
 
-    // The position runs on from the last elapsed time at the rate; a jump is a seek.
+    // The position runs on from the last elapsed time at the rate; a jump is a seek. While the
+    // player waits for audio it stands though the status says Playing: a desktop that ran it on
+    // meanwhile is told where it is at the next change (when the audio comes).
     const double expected = double(position()) / 1e6;
+    const bool stood = m_elapsedRate == 0 && m_sent.value(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
     const double elapsed = info.elapsedPlaybackTime.value_or(0);
     m_elapsed = std::isfinite(elapsed) ? elapsed : 0;
     m_elapsedClock.restart();
-    m_elapsedRate = std::max(0.0, info.playbackRate.value_or(0));
+    m_elapsedRate = info.waitingForAudio.value_or(false) ? 0.0 : std::max(0.0, info.playbackRate.value_or(0));
     m_duration = info.playbackDuration.value_or(0);
     if (info.playbackRate.value_or(0) > 0) {
         m_lastRate = *info.playbackRate;
@@ -144,7 +147,7 @@ void Mpris::update()
             changed.insert(it.key(), it.value());
         }
     }
-    const bool jumped = std::abs(m_elapsed - expected) > seekedThreshold;
+    const bool jumped = stood || std::abs(m_elapsed - expected) > seekedThreshold;
     m_sent = current;
     if (!m_published) {
         return;

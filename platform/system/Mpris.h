@@ -58,7 +58,7 @@ private:
 
     double m_lastRate = 1.0;     // MPRIS rates are never 0: a pause keeps the last one
     double m_elapsed = 0;        // seconds, at m_elapsedClock's start
-    double m_elapsedRate = 0;    // the rate the position runs on at
+    double m_elapsedRate = 0;    // the rate the position runs on at: 0 while paused or waiting for audio
     double m_duration = 0;
     QElapsedTimer m_elapsedClock;
     QString m_trackKey;          // title and artist of the track the id belongs to

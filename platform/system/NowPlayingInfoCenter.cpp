@@ -6,8 +6,8 @@ bool NowPlayingInfo::operator==(const NowPlayingInfo& other) const
     const bool sameArtwork = artwork.has_value() == other.artwork.has_value()
         && (!artwork || artwork->cacheKey() == other.artwork->cacheKey() || *artwork == *other.artwork);
     return title == other.title && artist == other.artist && sameArtwork && playbackRate == other.playbackRate
-        && elapsedPlaybackTime == other.elapsedPlaybackTime && playbackDuration == other.playbackDuration
-        && mediaType == other.mediaType;
+        && elapsedPlaybackTime == other.elapsedPlaybackTime && waitingForAudio == other.waitingForAudio
+        && playbackDuration == other.playbackDuration && mediaType == other.mediaType;
 }
 
 NowPlayingInfoCenter& NowPlayingInfoCenter::defaultCenter()

@@ -13,6 +13,9 @@ struct NowPlayingInfo {
     std::optional<QImage> artwork;
     std::optional<double> playbackRate;       // 0 while paused
     std::optional<double> elapsedPlaybackTime; // seconds
+    // The player is to play but waits for audio (opening a stream, reading up to the position,
+    // refilling its buffer): the elapsed time stands, nothing is heard.
+    std::optional<bool> waitingForAudio;
     std::optional<double> playbackDuration;    // seconds
     std::optional<uint> mediaType;             // 1: audio
 

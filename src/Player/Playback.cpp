@@ -14,6 +14,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -138,6 +139,8 @@ bool ViewController::loadEpisode(const EpisodePtr& episode, bool playWhenReady, 
         return false;
     }
     m_loadedItem = item;
+    const double feedLength = episode->duration.value_or(0);
+    m_loadedFeedLength = std::isfinite(feedLength) && feedLength > 0 ? feedLength : 0;
     return true;
 }
 

@@ -95,13 +95,24 @@ void ViewController::markPlayed(const QString& streamUrl)
     LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip);
 }
 
+double ViewController::knownLength() const
+{
+    const double length = player->duration();
+    const bool ownItem = m_loadedItem && player->currentItem() == m_loadedItem;
+    return length > 0 || !ownItem ? length : m_loadedFeedLength;
+}
+
 void ViewController::tick(bool restored)
 {
     const double current = player->wrapper().currentTime();
     const double t = std::isnan(current) ? 0.0 : current;
+    // The player knows the length once it has opened the stream; a restored position on a host
+    // that sends every episode from its start is reached only after reading up to it. Until
+    // then the window shows the position the player is to start at, in the feed's length.
     const double d = player->duration();
-    const float length = float(d);
-    const float position = float(t / d) * 100.0f * length / 100.0f; // NaN while the length is unknown
+    const double shownLength = knownLength();
+    const float length = float(shownLength);
+    const float position = shownLength > 0 ? float(t / shownLength) * 100.0f * length / 100.0f : float(t);
 
     slider->setMaximumValue(length);
     slider->setValue(position, true);
@@ -113,11 +124,11 @@ void ViewController::tick(bool restored)
     const bool ownItem = m_loadedItem && player->currentItem() == m_loadedItem;
     // An episode loaded before the library was cleared plays on, but nothing of it is saved.
     const bool savedItem = ownItem && m_loadedItem != m_clearedItem;
-    // There is no position while the length is unknown (the start of every episode, a stream
-    // that failed to load): nothing is offered for saving then. A restored episode's position
-    // is kept only while it plays, so that the restored value is not replaced by a start
-    // position before the player has reached it.
-    const bool keepPosition = savedItem && std::isfinite(position) &&
+    // There is no position while the player does not know the length (the start of every
+    // episode, a stream that failed to load): nothing is offered for saving then. A restored
+    // episode's position is kept only while it plays, so that the restored value is not
+    // replaced by a start position before the player has reached it.
+    const bool keepPosition = savedItem && d > 0 && std::isfinite(position) &&
         (!restored || player->state() == AudioPlayerState::Playing);
     if (keepPosition) {
         GlobalStruct::currentEpisodeTime = position;
@@ -128,7 +139,8 @@ void ViewController::tick(bool restored)
     }
     updateNowPlayingInfo();
 
-    if (ownItem && reachedEnd(slider->value(), length)) {
+    // The end is the player's: a feed's length is only what the feed says.
+    if (ownItem && d > 0 && reachedEnd(slider->value(), length)) {
         if (GlobalStruct::isPlaying) {
             playTap();
         }

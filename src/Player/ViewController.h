@@ -341,8 +341,12 @@ private:
                      std::optional<double> initialTime = std::nullopt);
     void startTickTimer(void (ViewController::*tick)());
     void tick(bool restored);
+    // The length of the episode playing: the player's, or until the player knows it the one
+    // its feed gave (0 when neither knows it).
+    double knownLength() const;
     void markPlayed(const QString& streamUrl);
     AudioItemPtr m_loadedItem; // the item the last start or restore loaded into the player
+    double m_loadedFeedLength = 0; // the length the feed gave for that item's episode, 0 when none
     AudioItemPtr m_clearedItem; // the item loaded when the library was cleared: its position and end are not saved
     QStringList m_marksAwaitingRead; // played marks waiting for the library's first read
 

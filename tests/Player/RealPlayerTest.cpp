@@ -3,6 +3,7 @@
 #include "Other/SmallControls.h"
 #include "Services/SettingsKeys.h"
 #include "platform/media/QueuedAudioPlayer.h"
+#include "platform/system/Mpris.h"
 #include "platform/ui/FloatSlider.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
@@ -264,6 +265,64 @@ TEST_F(RangeIgnoringHostTest, RestoredEpisodeResumesAtItsPosition)
     vc.restoredPlaybackTick();
     EXPECT_TRUE(vc.startTime->title().startsWith(QStringLiteral("00:00:5"))) << vc.startTime->title().toStdString();
     EXPECT_GE(savedPosition(), 51.0);
+}
+
+// Told to play, the restored episode is read from its start up to its position, and nothing is
+// heard meanwhile: the window and the desktop show the restored position, standing, in the
+// feed's length until the player knows its own. Once the audio comes it runs on from there.
+TEST_F(RangeIgnoringHostTest, RestoredPositionIsShownUntilTheAudioComes)
+{
+    storeCurrentEpisode(std::make_shared<Episode>(QStringLiteral("Whole only"), 0.0, QString(), QStringLiteral("Host"),
+                                                  std::nullopt, episodeAddress(100), 120.0),
+                        60.0f);
+    const QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
+    Mpris desktop(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared(), noBus);
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+
+    struct Look {
+        AudioPlayerState state;
+        double length; // the player's
+        std::string time;
+        std::string shownLength;
+        std::string status;
+        qlonglong position;
+    };
+    QList<Look> looks;
+    const auto look = [&] {
+        vc.restoredPlaybackTick();
+        looks.append({m_player->state(), m_player->duration(), vc.startTime->title().toStdString(),
+                      vc.endTime->title().toStdString(), desktop.playbackStatus().toStdString(), desktop.position()});
+    };
+    look(); // at start, before the player has opened anything
+    EXPECT_EQ(looks.last().status, "Paused");
+    vc.playTap();
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, look);
+    looking.start(250);
+    ASSERT_TRUE(waitFor([&] { return looks.last().state == AudioPlayerState::Playing; }));
+    looking.stop();
+
+    int reading = 0;
+    for (const Look& seen : looks) {
+        if (seen.state == AudioPlayerState::Playing) {
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "state " << int(seen.state) << ", length " << seen.length);
+        EXPECT_EQ(seen.time, "00:01:00");
+        EXPECT_EQ(seen.shownLength, "00:02:00");
+        EXPECT_EQ(seen.position, 60000000LL);
+        reading += seen.state == AudioPlayerState::Buffering ? 1 : 0;
+    }
+    EXPECT_EQ(looks.first().length, 0.0);
+    EXPECT_GE(reading, 4); // a second and more of reading forward was seen
+    EXPECT_EQ(looks[1].status, "Playing");
+
+    ASSERT_TRUE(waitForTime(61.0));
+    vc.restoredPlaybackTick();
+    EXPECT_GE(desktop.position(), 61000000LL);
+    EXPECT_NEAR(double(desktop.position()) / 1e6, m_player->wrapper().currentTime(), 1.0);
+    EXPECT_EQ(desktop.playbackStatus(), QStringLiteral("Playing"));
 }
 
 // The host sends about 10 seconds of audio a second: a minute ahead is well past what it has

@@ -99,18 +99,63 @@ TEST(TickTest, SliderAndBufferBarMoveToTheTickAnimated)
     EXPECT_NEAR(screen->progressView->presentationProgress(), 0.5, 1e-6);
 }
 
-TEST(TickTest, LengthNotKnownYetShowsZeroAndKeepsTheFile)
+// Until the player knows the length (a stream opening, or read from its start up to a restored
+// position) the window shows the position the player is to start at, in the length the feed
+// gave; nothing is saved and no end is found in the feed's length.
+TEST(TickTest, LengthNotKnownToThePlayerShowsThePositionInTheFeedsLength)
 {
-    Screen screen = startedScreen(0);
-    ConsoleCapture console;
-    screen.fake->media.time = 12;
-    screen->playbackTick();
-    EXPECT_EQ(screen->slider->value(), 0.0);
-    EXPECT_EQ(screen->startTime->title(), QStringLiteral("00:00:00"));
-    // No position to save: the tick offers none, so no refusal is printed.
-    EXPECT_TRUE(console.lines().isEmpty());
-    EXPECT_NEAR(savedPosition(), 0, 1e-3);
-    EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
+    const struct {
+        const char* name;
+        std::optional<double> feedLength;
+        double time;
+        const char* shownTime;
+        const char* shownLength;
+        double slider;
+    } cases[] = {
+        {"the feed gives the length", 1800.0, 600, "00:10:00", "00:30:00", 600},
+        {"the position at the end of the feed's length", 600.0, 600, "00:10:00", "00:10:00", 600},
+        {"no length known", std::nullopt, 12, "00:00:12", "00:00:00", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen;
+        CloudDataManager::shared().restoreFromCloud(); // the library has been read
+        GlobalStruct::markedEpisodes.clear();
+        GlobalStruct::requestedEpisodes = {std::make_shared<Episode>(QStringLiteral("Episode"), 0.0, QString(), QStringLiteral("Host"),
+                                                                     std::nullopt, stream, c.feedLength)};
+        screen->playNew();
+        screen->playTap();
+        ConsoleCapture console;
+        screen.fake->media.time = c.time;
+        screen->playbackTick();
+        EXPECT_EQ(screen->startTime->title(), QString::fromLatin1(c.shownTime));
+        EXPECT_EQ(screen->endTime->title(), QString::fromLatin1(c.shownLength));
+        EXPECT_FLOAT_EQ(float(screen->slider->value()), float(c.slider));
+        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().playbackDuration, c.feedLength.value_or(0));
+        // No position to save: the tick offers none, so no refusal is printed.
+        EXPECT_TRUE(console.lines().isEmpty());
+        EXPECT_NEAR(savedPosition(), 0, 1e-3);
+        EXPECT_TRUE(GlobalStruct::isPlaying);
+        EXPECT_TRUE(GlobalStruct::markedEpisodes.isEmpty());
+    }
+}
+
+// The player told to play but waiting for its audio: the now-playing time stands.
+TEST(TickTest, NowPlayingTellsWhetherThePlayerWaitsForAudio)
+{
+    Screen screen = startedScreen(1800);
+    screen->playTap();
+    const std::pair<AudioPlayerState, bool> cases[] = {
+        {AudioPlayerState::Loading, true},
+        {AudioPlayerState::Buffering, true},
+        {AudioPlayerState::Playing, false},
+    };
+    for (const auto& [state, waiting] : cases) {
+        screen.fake->stateOverride = state;
+        screen->playbackTick();
+        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().waitingForAudio, waiting) << int(state);
+        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().playbackRate, 1.0);
+    }
 }
 
 TEST(TickTest, EpisodeAtItsLastWholeSecondIsPausedOnceAndMarkedOnce)

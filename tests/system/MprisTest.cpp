@@ -160,6 +160,40 @@ TEST_F(MprisTest, PropertiesChangedCarriesMetadataWithMprisTypesOnlyWhenSomethin
     EXPECT_EQ(property(QStringLiteral("Rate")).toDouble(), 1.5);
 }
 
+// Told to play, the player may first have to wait for its audio (reading a stream up to the
+// position): the status says Playing, as the window's button does, but the position stands
+// until the audio comes, and a desktop that ran it on meanwhile is told where it is then.
+TEST_F(MprisTest, PositionStandsWhileThePlayerWaitsForAudio)
+{
+    ASSERT_TRUE(m_client->connect(Mpris::serviceName, Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"),
+                                  &m_recorder, SLOT(record(QDBusMessage))));
+    m_info.setNowPlayingInfo(episodeInfo(0, 50)); // restored, paused
+    NowPlayingInfo waiting = episodeInfo(1, 50);
+    waiting.waitingForAudio = true;
+    m_info.setNowPlayingInfo(waiting);
+    roundTrip();
+    m_recorder.messages.clear(); // the restored position came as a seek
+    EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(property(QStringLiteral("Position")).toLongLong(), 50000000LL);
+    QTest::qWait(1200); // as long as a desktop would have run it on by more than a second
+    EXPECT_EQ(property(QStringLiteral("Position")).toLongLong(), 50000000LL);
+    const auto seeks = [&] {
+        QList<qlonglong> positions;
+        for (const QDBusMessage& message : std::as_const(m_recorder.messages)) {
+            if (message.member() == QStringLiteral("Seeked")) {
+                positions.append(message.arguments().value(0).toLongLong());
+            }
+        }
+        return positions;
+    };
+    EXPECT_TRUE(seeks().isEmpty());
+
+    m_info.setNowPlayingInfo(episodeInfo(1, 50.25)); // the audio is heard
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seeks().isEmpty(); }, 5000));
+    EXPECT_EQ(seeks(), QList<qlonglong>{50250000LL});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return property(QStringLiteral("Position")).toLongLong() > 50250000LL; }, 5000));
+}
+
 TEST_F(MprisTest, ArtworkIsWrittenOnceAsACachedPng)
 {
     QImage image(32, 32, QImage::Format_RGB32);
