@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/FileStorage.h"
+#include "platform/net/Inflater.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,23 +41,17 @@ QString transportError(QNetworkReply* reply)
     if (error == QNetworkReply::NoError || (errorStatus && error >= QNetworkReply::ContentAccessDenied)) {
         return {};
     }
-    // Qt stops inflating a compressed body that is damaged or grows out of all proportion (a
-    // few kilobytes that would inflate to gigabytes), and names no cause.
-    if (error == QNetworkReply::UnknownContentError && reply->hasRawHeader("Content-Encoding")) {
-        return QStringLiteral("the answer compressed as \"%1\" could not be inflated: it is damaged or inflates out of all proportion")
-            .arg(QString::fromLatin1(reply->rawHeader("Content-Encoding")));
-    }
     return reply->errorString();
 }
 
-// Why an answer with no transport error is still not whole: its body is shorter than its
-// Content-Length announced. Qt's HTTP/1 code can report such an answer as whole: when the answer
-// is already waiting on the socket as the request is written, Qt reads it without counting
-// itself as reading, so the server's close looks to it like one that came before any answer.
-// It then plans to send the request again, reports no error, and ends the body read so far as
-// it ends a body sent without a length, at the close. (When Qt inflates a compressed answer it
-// drops the header, whose length counts the compressed bytes.) A body in chunks cut short in
-// that race ends the same way, and nothing that reaches the reply tells it from a whole one.
+// Why an answer is not whole: its body (`received` bytes as sent, compressed or not) is shorter
+// than its Content-Length announced. Qt's HTTP/1 code can even report such an answer as whole:
+// when the answer is already waiting on the socket as the request is written, Qt reads it
+// without counting itself as reading, so the server's close looks to it like one that came
+// before any answer. It then plans to send the request again, reports no error, and ends the
+// body read so far as it ends a body sent without a length, at the close. A body in chunks cut
+// short in that race ends the same way, and nothing that reaches the reply tells it from a whole
+// one, unless it came compressed: its compressed stream has not ended.
 QString cutShort(QNetworkReply* reply, qint64 received)
 {
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -101,13 +96,6 @@ int statusOf(QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// What is left to read of a finished reply; an aborted one is closed and has nothing left
-// (reading it would only print Qt's warning).
-QByteArray restOf(QNetworkReply* reply)
-{
-    return reply->isOpen() ? reply->readAll() : QByteArray();
-}
-
 using End = std::function<void(const QString& reason)>;
 
 // The low-speed rule: from the answer's headers on (waiting for them is the inactivity
@@ -127,9 +115,73 @@ void endWhenSlowerThan(QNetworkReply* reply, qint64 bytes, int windowMs, const E
     QObject::connect(reply, &QNetworkReply::metaDataChanged, window, qOverload<>(&QTimer::start), Qt::SingleShotConnection);
 }
 
+// The body of an answer as it comes: counted as sent, for its Content-Length, and inflated when
+// it came compressed. Qt leaves the body as sent when the request names the encodings it takes:
+// it would otherwise inflate it itself, drop the Content-Length, and take a compressed stream cut
+// short for a whole one.
+class AnswerBody {
+public:
+    // Hands what the bytes stand for to `handOn`; false when the answer is to end, for `reason`
+    // (empty when `handOn` stopped it).
+    bool take(QNetworkReply* reply, const QByteArray& bytes, const Inflater::Take& handOn, QString* reason)
+    {
+        if (bytes.isEmpty()) {
+            return true;
+        }
+        if (m_sent == 0 && !startInflater(reply, reason)) {
+            return false;
+        }
+        m_sent += bytes.size();
+        if (!m_inflater) {
+            return handOn(bytes);
+        }
+        if (!m_inflater->inflate(bytes, handOn)) {
+            *reason = m_inflater->error();
+            return false;
+        }
+        return true;
+    }
+
+    // Why the finished answer failed, or empty when it is whole. A body that the server's close
+    // cut short is named by what shows it cut; Qt names only the close.
+    QString failure(QNetworkReply* reply) const
+    {
+        const QString error = transportError(reply);
+        if (!error.isEmpty() && !(reply->error() == QNetworkReply::RemoteHostClosedError && hasHttpStatus(reply))) {
+            return error;
+        }
+        if (const QString cut = cutShort(reply, m_sent); !cut.isEmpty()) {
+            return cut;
+        }
+        if (m_inflater && !m_inflater->ended()) {
+            return QStringLiteral("the answer ended before the end of its %1 stream").arg(m_inflater->formatName());
+        }
+        return error;
+    }
+
+private:
+    bool startInflater(QNetworkReply* reply, QString* reason)
+    {
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
+        if (encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+        if (const std::optional<Inflater::Format> format = Inflater::formatOf(encoding)) {
+            m_inflater = std::make_unique<Inflater>(*format);
+            return true;
+        }
+        *reason = QStringLiteral("the answer is compressed as \"%1\", which is not read").arg(QString::fromLatin1(encoding));
+        return false;
+    }
+
+    qint64 m_sent = 0;
+    std::unique_ptr<Inflater> m_inflater;
+};
+
 } // namespace
 
 struct HttpClient::Limits {
+    QByteArray acceptEncoding; // the Content-Encodings asked for
     qint64 maxBytes;
     QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever); // answers read into memory
     int timeLimitMs = 0;
@@ -177,20 +229,21 @@ QByteArray HttpClient::userAgent()
     return QByteArrayLiteral("Velloraph/0.1 (Linux; podcast player)");
 }
 
-QNetworkRequest HttpClient::makeRequest(const QUrl& url) const
+QNetworkRequest HttpClient::makeRequest(const QUrl& url, const QByteArray& acceptEncoding) const
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setRawHeader("Accept-Encoding", acceptEncoding);
     // Redirects are followed by start() itself, so that https -> http hops work too.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);
     return request;
 }
 
-void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const ReplyHandler& onData,
+void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const DataHandler& onData,
                        const FinishHandler& onFinished)
 {
-    QNetworkReply* reply = m_manager->get(makeRequest(url));
+    QNetworkReply* reply = m_manager->get(makeRequest(url, limits->acceptEncoding));
     const End end = [reply, limits](const QString& reason) {
         if (limits->exceeded.isEmpty()) {
             limits->exceeded = reason;
@@ -223,20 +276,41 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
         endWhenSlowerThan(reply, limits->lowSpeedBytes, limits->lowSpeedWindowMs, end);
     }
     reply->setReadBufferSize(streamBufferBytes);
-    connect(reply, &QNetworkReply::readyRead, this, [reply, onData] {
+    // The size limit holds for the bytes the body stands for, inflated when it came compressed.
+    const Inflater::Take hand = [reply, limits, end, onData, taken = std::make_shared<qint64>(0)](QByteArrayView bytes) {
+        *taken += bytes.size();
+        if (*taken > limits->maxBytes) {
+            end(QStringLiteral("the answer is larger than %1 bytes").arg(limits->maxBytes));
+            return false;
+        }
+        return onData(reply, bytes);
+    };
+    auto body = std::make_shared<AnswerBody>();
+    const auto takeBody = [reply, end, hand, body] {
+        QString reason;
+        if (!body->take(reply, reply->readAll(), hand, &reason) && !reason.isEmpty()) {
+            end(reason);
+        }
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [reply, takeBody] {
         if (redirectTarget(reply).isEmpty()) {
-            onData(reply);
+            takeBody();
         } else {
             reply->readAll(); // a redirect's own body is not wanted, and left there would fill the buffer
         }
     });
-    const auto finish = [this, reply, redirectsLeft, limits, onData, onFinished] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft, limits, onData, onFinished, takeBody, body] {
         reply->deleteLater();
         const QUrl target = redirectTarget(reply);
+        // What is left to read; an aborted reply is closed and has nothing left (reading it
+        // would only print Qt's warning).
+        if (target.isEmpty() && reply->isOpen()) {
+            takeBody();
+        }
         if (!limits->exceeded.isEmpty()) {
             onFinished(reply, limits->exceeded);
         } else if (target.isEmpty()) {
-            onFinished(reply, transportError(reply));
+            onFinished(reply, body->failure(reply));
         } else if (!isWebAddress(target)) {
             onFinished(reply, QStringLiteral("refused redirect to %1").arg(target.toDisplayString()));
         } else if (redirectsLeft == 0) {
@@ -244,19 +318,6 @@ void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr
         } else {
             start(target, redirectsLeft - 1, limits, onData, onFinished);
         }
-    };
-    connect(reply, &QNetworkReply::finished, this, finish);
-    // An error normally ends a reply at once. An answer that fails to inflate is reported and
-    // then let run on, until its end, a timeout or an abort (which reports a second error): it
-    // ends here, without the abort; deleting the reply closes its connection.
-    connect(reply, &QNetworkReply::errorOccurred, this, [this, reply, limits, finish] {
-        QMetaObject::invokeMethod(reply, [this, reply, limits, finish] {
-            if (!reply->isFinished() && limits->exceeded.isEmpty()) {
-                limits->exceeded = transportError(reply);
-                disconnect(reply, nullptr, this, nullptr);
-                finish();
-            }
-        }, Qt::QueuedConnection);
     });
 }
 
@@ -275,26 +336,28 @@ void HttpClient::get(const QUrl& url, Completion completion, qint64 maxBytes)
         QMetaObject::invokeMethod(this, [completion = std::move(completion), refused] { completion(refused); }, Qt::QueuedConnection);
         return;
     }
-    auto limits = std::make_shared<Limits>(Limits{.maxBytes = maxBytes, .deadline = QDeadlineTimer(m_timeLimitMs), .timeLimitMs = m_timeLimitMs});
+    // Answers read into memory are mostly text, which compression makes several times smaller.
+    auto limits = std::make_shared<Limits>(Limits{.acceptEncoding = "gzip, deflate",
+                                                  .maxBytes = maxBytes,
+                                                  .deadline = QDeadlineTimer(m_timeLimitMs),
+                                                  .timeLimitMs = m_timeLimitMs});
     // The body is taken as it arrives, so that the buffer bound of start() holds.
     auto body = std::make_shared<QByteArray>();
-    const ReplyHandler onData = [body, maxBytes](QNetworkReply* reply) {
+    const DataHandler onData = [body, maxBytes](QNetworkReply* reply, QByteArrayView bytes) {
         if (body->isEmpty()) {
             // Room for the whole body at once: grown step by step, a large feed would leave the
             // copies of its earlier steps behind in the heap.
             body->reserve(std::clamp<qint64>(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 0, maxBytes));
         }
-        body->append(reply->readAll());
+        body->append(bytes);
+        return true;
     };
     start(url, maximumRedirects, limits, onData, [body, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
         Response response;
         response.error = error;
         response.status = statusOf(reply);
         if (reply->isOpen()) { // an aborted answer has no body
-            response.body = std::move(*body) + restOf(reply);
-        }
-        if (response.error.isEmpty()) {
-            response.error = cutShort(reply, response.body.size());
+            response.body = std::move(*body);
         }
         response.contentType = reply->rawHeader("Content-Type");
         response.url = reply->url();
@@ -325,25 +388,29 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
     }
     // The reason of the first failed write, taken at once: later calls on the file clear it.
     auto writeError = std::make_shared<std::optional<QString>>();
-    const ReplyHandler onData = [file, writeError, progress = std::move(progress)](QNetworkReply* reply) {
-        const QByteArray chunk = reply->readAll();
-        if (!*writeError && !FileStorage::writeAll(*file, chunk)) {
+    const DataHandler onData = [file, writeError, progress = std::move(progress)](QNetworkReply* reply, QByteArrayView bytes) {
+        if (*writeError) {
+            return false;
+        }
+        if (!FileStorage::writeAll(*file, bytes)) {
             *writeError = file->errorString();
             reply->abort();
+            return false;
         }
         if (progress) {
-            progress(file->size(), reply->header(QNetworkRequest::ContentLengthHeader).isValid()
-                                       ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
-                                       : -1);
+            // A compressed answer's Content-Length counts its compressed bytes.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            progress(file->size(), length.isValid() && !reply->hasRawHeader("Content-Encoding") ? length.toLongLong() : -1);
         }
+        return true;
     };
-    auto limits = std::make_shared<Limits>(
-        Limits{.maxBytes = m_downloadLimitBytes, .lowSpeedBytes = m_lowSpeedBytes, .lowSpeedWindowMs = m_lowSpeedWindowMs});
+    // Audio gains nothing from compression, so none is asked for. An answer compressed all the
+    // same is inflated, so that the file holds the audio, and checked as a read is.
+    auto limits = std::make_shared<Limits>(Limits{.acceptEncoding = "identity",
+                                                  .maxBytes = m_downloadLimitBytes,
+                                                  .lowSpeedBytes = m_lowSpeedBytes,
+                                                  .lowSpeedWindowMs = m_lowSpeedWindowMs});
     start(url, maximumRedirects, limits, onData, [file, writeError, filePath, completion = std::move(completion)](QNetworkReply* reply, const QString& error) {
-        const QByteArray rest = restOf(reply);
-        if (!*writeError && !FileStorage::writeAll(*file, rest)) {
-            *writeError = file->errorString();
-        }
         DownloadResult result;
         result.status = statusOf(reply);
         if (*writeError) {
@@ -352,8 +419,6 @@ void HttpClient::download(const QUrl& url, const QString& filePath, DownloadComp
             result.error = error;
         } else if (hasHttpStatus(reply) && (result.status < 200 || result.status > 299)) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);
-        } else if (const QString cut = cutShort(reply, file->size()); !cut.isEmpty()) {
-            result.error = cut;
         } else if (file->size() == 0) {
             result.error = QStringLiteral("empty body");
         } else if (!file->commit()) {

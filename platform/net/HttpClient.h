@@ -6,8 +6,11 @@
 // a timeout. An answer read into memory is also ended when it grows past its size limit or
 // takes longer than the time limit (a server that never stops, or sends a byte a second); a
 // download, which may take long on a slow line, when it grows past its size limit or its body
-// crawls (the low-speed rule). An answer whose body is shorter than its Content-Length is not
-// whole, whatever Qt reports: a read of it fails, and a download of it keeps no file.
+// crawls (the low-speed rule). Reads take answers compressed with gzip or deflate, downloads ask
+// for none; the program inflates what comes compressed itself, and the limits count inflated
+// bytes. An answer whose body is shorter than its Content-Length, or whose compressed stream
+// does not end, is not whole, whatever Qt reports: a read of it fails, and a download of it
+// keeps no file.
 // Requests may be started from any thread; completions run on the thread of the client:
 // shared() lives on the GUI thread (directory answers), transfers() on a thread of its own, so
 // that the bytes of feeds, artwork and episode downloads never pass through the GUI thread.
@@ -89,14 +92,19 @@ public:
 
 private:
     HttpClient();
-    QNetworkRequest makeRequest(const QUrl& url) const;
-    using ReplyHandler = std::function<void(QNetworkReply*)>;
-    using FinishHandler = std::function<void(QNetworkReply*, const QString& transportError)>;
-    // The limits of one answer or download, shared by the requests of its redirects.
+    QNetworkRequest makeRequest(const QUrl& url, const QByteArray& acceptEncoding) const;
+    // Takes the next bytes of the body; false when it has ended the answer.
+    using DataHandler = std::function<bool(QNetworkReply*, QByteArrayView bytes)>;
+    // The reply and why its answer failed: no HTTP answer, a limit, a body not whole (empty for
+    // a whole answer, whatever its status).
+    using FinishHandler = std::function<void(QNetworkReply*, const QString& error)>;
+    // The limits of one answer or download and the encodings it takes, shared by the requests
+    // of its redirects.
     struct Limits;
-    // GET that follows redirects; onData sees the final answer's data as it arrives,
-    // onFinished the final reply (deleted after it returns).
-    void start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const ReplyHandler& onData,
+    // GET that follows redirects; onData sees the final answer's body as it arrives (inflated
+    // when it came compressed), onFinished the final reply (deleted after it returns) once the
+    // whole body has passed through onData.
+    void start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const DataHandler& onData,
                const FinishHandler& onFinished);
 
     QNetworkAccessManager* m_manager = nullptr;

@@ -152,6 +152,11 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
 
     ASSERT_EQ(download(episode(QStringLiteral("Whole Episode"), server.url(QStringLiteral("/audio.mp3")))), true);
     EXPECT_EQ(contents(copyPath(QStringLiteral("Whole Episode"))), audio.body);
+    // A server that compresses an episode although not asked to: the copy holds the audio.
+    const HttpTestServer::Response compressed = HttpTestServer::compressed(audio, "gzip");
+    server.route(QStringLiteral("/compressed.mp3"), compressed);
+    ASSERT_EQ(download(episode(QStringLiteral("Compressed Episode"), server.url(QStringLiteral("/compressed.mp3")))), true);
+    EXPECT_EQ(contents(copyPath(QStringLiteral("Compressed Episode"))), audio.body);
     EXPECT_EQ(console.count(QStringLiteral("err")), 0);
 
     HttpTestServer::Response notFound;
@@ -164,9 +169,13 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
     HttpTestServer::Response truncated = audio;
     truncated.truncateAfter = 70000;
     server.route(QStringLiteral("/cut.mp3"), truncated);
+    HttpTestServer::Response compressedCut = compressed;
+    compressedCut.truncateAfter = compressed.body.size() / 2;
+    server.route(QStringLiteral("/compressed-cut.mp3"), compressedCut);
     server.route(QStringLiteral("/empty.mp3"), HttpTestServer::Response{});
     const QUrl failing[] = {server.url(QStringLiteral("/404.mp3")), server.url(QStringLiteral("/500.mp3")),
-                            server.url(QStringLiteral("/cut.mp3")), server.url(QStringLiteral("/empty.mp3")),
+                            server.url(QStringLiteral("/cut.mp3")), server.url(QStringLiteral("/compressed-cut.mp3")),
+                            server.url(QStringLiteral("/empty.mp3")),
                             HttpTestServer::refusedUrl(QStringLiteral("/audio.mp3"))};
     for (const QUrl& url : failing) {
         console.clear();

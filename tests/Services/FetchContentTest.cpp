@@ -180,3 +180,46 @@ TEST(FetchContent, MalformedFeedsServedOverHttpStillArriveReadable)
         EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.fixture;
     }
 }
+
+// A feed sent compressed and cut short is refused with its cause, not read as far as it came.
+TEST(FetchContent, ACompressedFeedCutShortIsRefusedNotReadInPart)
+{
+    QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Three Hundred</title>\n";
+    for (int i = 1; i <= 300; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        feed += "<item><title>Episode " + n + "</title><enclosure url=\"https://example.com/" + n +
+            ".mp3\" type=\"audio/mpeg\"/><description>The notes of episode " + n + ".</description></item>\n";
+    }
+    feed += "</channel></rss>\n";
+    HttpTestServer server;
+    HttpTestServer::Response whole;
+    whole.body = feed;
+    whole.contentType = "application/rss+xml";
+    whole = HttpTestServer::compressed(whole, "gzip");
+    HttpTestServer::Response cut = whole;
+    cut.truncateAfter = cut.body.size() / 2;
+    server.route(QStringLiteral("/whole"), whole);
+    server.route(QStringLiteral("/cut"), cut);
+
+    ConsoleCapture console;
+    std::optional<qsizetype> items;
+    FetchContent::shared().parseFeed(server.url(QStringLiteral("/whole")), [&](const QList<RSSFeed>& feeds) {
+        items = feeds.value(0).items.value_or(QList<RSSFeedItem>()).size();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.has_value(); }, 5000));
+    EXPECT_EQ(*items, 300);
+
+    items.reset();
+    console.clear();
+    FetchContent::shared().parseFeed(server.url(QStringLiteral("/cut")), [&](const QList<RSSFeed>& feeds) {
+        items = feeds.value(0).items.value_or(QList<RSSFeedItem>()).size();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items.has_value() || console.lines().size() >= 2; }, 5000));
+    EXPECT_EQ(console.lines().join(u'\n').toStdString(),
+              QStringLiteral("failure(the feed could not be read: %1)\nthe feed could not be read: %1")
+                  .arg(QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced")
+                           .arg(cut.truncateAfter)
+                           .arg(cut.body.size()))
+                  .toStdString());
+    EXPECT_FALSE(items.has_value());
+}

@@ -116,8 +116,8 @@ TEST_F(HostileServerTest, ARedirectLoopEndsAfterTenRedirects)
     EXPECT_EQ(server.requests().size(), 11);
 }
 
-// Qt stops inflating at a ratio no real answer has. It names no cause, and lets the answer run
-// on: had the program ended it with an abort, Qt would have complained of a second error.
+// Inflation stops at a ratio no real answer has, long before the size limit, and the answer ends
+// with its cause, and without a complaint of Qt's.
 TEST_F(HostileServerTest, ACompressionBombEndsAtOnceWithItsCauseNamedOnce)
 {
     const HttpTestServer::Response bomb = HostileAnswers::compressionBomb();
@@ -131,8 +131,7 @@ TEST_F(HostileServerTest, ACompressionBombEndsAtOnceWithItsCauseNamedOnce)
     });
     for (const QString& path : {QStringLiteral("/bomb"), QStringLiteral("/endless-bomb")}) {
         EXPECT_EQ(joined(feedConsole(path, 20000)),
-                  joined(feedFailure(QStringLiteral("the answer compressed as \"gzip\" could not be inflated: "
-                                                    "it is damaged or inflates out of all proportion"))));
+                  joined(feedFailure(QStringLiteral("the answer compressed as \"gzip\" inflates out of all proportion"))));
     }
     qInstallMessageHandler(previous);
     std::lock_guard lock(mutex);
@@ -199,6 +198,7 @@ TEST_F(HostileServerTest, HostileDownloadsEndWithinTheirLimitsAndLeaveNoFile)
     server.route(QStringLiteral("/crawling.mp3"), HostileAnswers::crawlingAudio());
     server.route(QStringLiteral("/endless.mp3"), HostileAnswers::endlessAudio());
     server.redirect(QStringLiteral("/loop.mp3"), server.url(QStringLiteral("/loop.mp3")).toString());
+    server.route(QStringLiteral("/bomb.mp3"), HostileAnswers::compressionBomb());
     HttpClient& client = HttpClient::transfers(); // the client that downloads
     constexpr qint64 defaultLimit = HttpClient::defaultDownloadLimitBytes;
     const struct {
@@ -215,6 +215,8 @@ TEST_F(HostileServerTest, HostileDownloadsEndWithinTheirLimitsAndLeaveNoFile)
         {QStringLiteral("/crawling.mp3"), 30000, 2000, defaultLimit, QStringLiteral("fewer than 1000 bytes arrived within 2000 ms"), 10000},
         {QStringLiteral("/endless.mp3"), 30000, 60000, 4 * 1024 * 1024, QStringLiteral("the answer is larger than 4194304 bytes"), 20000},
         {QStringLiteral("/loop.mp3"), 30000, 60000, defaultLimit, QStringLiteral("too many redirects (more than 10)"), 10000},
+        // Sent compressed although not asked to: it would fill the disk long before the size limit.
+        {QStringLiteral("/bomb.mp3"), 30000, 60000, defaultLimit, QStringLiteral("the answer compressed as \"gzip\" inflates out of all proportion"), 20000},
     };
     for (const auto& c : cases) {
         client.setTimeout(c.timeoutMs);

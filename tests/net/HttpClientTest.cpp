@@ -2,6 +2,7 @@
 #include "support/HttpTestServer.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -170,7 +171,7 @@ struct CutAnswer {
     const char* name;
     HttpTestServer::Response answer;
     Arrival arrival;
-    std::string error; // the reason a read and a download give, or empty where Qt's own words name it
+    std::string error; // the reason a read and a download give
 };
 
 // A body of `size` bytes, in chunks or with a Content-Length, cut after `sent` of them (-1: whole).
@@ -217,29 +218,25 @@ QUrl serve(HttpTestServer& server, HttpTestServer::Response cut, Arrival arrival
 TEST(HttpClient, AnAnswerCutShortIsAFailureForReadsAndDownloadsAlike)
 {
     const CutAnswer cases[] = {
-        {"a short Content-Length body, after the request", bodyOf(1000000, false, 1000), Arrival::AfterTheRequest, ""},
+        {"a short Content-Length body, after the request", bodyOf(1000000, false, 1000), Arrival::AfterTheRequest,
+         "the answer ended after 1000 of the 1000000 bytes its Content-Length announced"},
         {"a short Content-Length body, ahead of the request", bodyOf(1000000, false, 1000), Arrival::AheadOfTheRequest,
          "the answer ended after 1000 of the 1000000 bytes its Content-Length announced"},
-        {"a chunked body without its last chunk, after the request", bodyOf(64 * 1024, true, 48 * 1024), Arrival::AfterTheRequest, ""},
+        {"a chunked body without its last chunk, after the request", bodyOf(64 * 1024, true, 48 * 1024), Arrival::AfterTheRequest,
+         "Connection closed"},
     };
     for (const CutAnswer& cut : cases) {
         SCOPED_TRACE(cut.name);
         {
             HttpTestServer server;
             const HttpClient::Response read = get(serve(server, cut.answer, cut.arrival));
-            EXPECT_TRUE(read.failed());
-            if (!cut.error.empty()) {
-                EXPECT_EQ(read.error.toStdString(), cut.error);
-            }
+            EXPECT_EQ(read.error.toStdString(), cut.error);
         }
         {
             HttpTestServer server;
             QTemporaryDir dir;
             const HttpClient::DownloadResult result = download(serve(server, cut.answer, cut.arrival), dir.filePath(QStringLiteral("episode.mp3")));
-            EXPECT_FALSE(result.succeeded());
-            if (!cut.error.empty()) {
-                EXPECT_EQ(result.error.toStdString(), cut.error);
-            }
+            EXPECT_EQ(result.error.toStdString(), cut.error);
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
         }
     }
@@ -252,6 +249,142 @@ TEST(HttpClient, AnAnswerCutShortIsAFailureForReadsAndDownloadsAlike)
     const QString path = dir.filePath(QStringLiteral("episode.mp3"));
     EXPECT_EQ(download(server.url(QStringLiteral("/whole")), path).error.toStdString(), "");
     EXPECT_EQ(contents(path), QByteArray(64 * 1024, 'c'));
+}
+
+namespace {
+
+// A feed's worth of text, which compresses to a small part of its size.
+const QByteArray text = QByteArray("<item><title>An episode</title><enclosure url=\"https://example.com/a.mp3\"/></item>\n").repeated(3000);
+
+// Bytes that do not compress (as audio mostly does): compressed, they grow a little.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(40);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+HttpTestServer::Response compressed(const QByteArray& body, const QByteArray& encoding, bool chunked = false)
+{
+    HttpTestServer::Response response;
+    response.body = body;
+    response.chunked = chunked;
+    return HttpTestServer::compressed(response, encoding);
+}
+
+// The answer sent up to `sent` of its (compressed) bytes, then closed.
+HttpTestServer::Response cutAfter(HttpTestServer::Response response, qint64 sent)
+{
+    response.truncateAfter = sent;
+    return response;
+}
+
+HttpTestServer::Response cutAtHalf(const HttpTestServer::Response& response)
+{
+    return cutAfter(response, response.body.size() / 2);
+}
+
+// Why a read or download of the answer cut after `sent` bytes fails.
+std::string endedAfter(qint64 sent, const HttpTestServer::Response& whole)
+{
+    return QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced").arg(sent).arg(whole.body.size()).toStdString();
+}
+
+// The answer whole, but holding only the first half of its compressed stream.
+HttpTestServer::Response streamCutAtHalf(HttpTestServer::Response response)
+{
+    response.body.truncate(response.body.size() / 2);
+    return response;
+}
+
+struct EncodedAnswer {
+    const char* name;
+    HttpTestServer::Response answer;
+    QByteArray decoded;     // the body a read gives and a download keeps; empty: the answer is refused
+    std::string error = {}; // why it is refused
+    Arrival arrival = Arrival::AfterTheRequest;
+};
+
+} // namespace
+
+// Reads ask for gzip or deflate and inflate what comes; downloads ask for none, and inflate what
+// comes compressed all the same. Either way a compressed answer is whole only when its compressed
+// stream ends and its compressed bytes are all its Content-Length announced: a cut read fails,
+// and a cut download leaves neither the file nor its temporary file.
+TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrived)
+{
+    const HttpTestServer::Response gzipText = compressed(text, "gzip");
+    const HttpTestServer::Response deflateNoise = compressed(noise(100000), "deflate");
+    const HttpTestServer::Response largeGzipNoise = compressed(noise(2 * 1024 * 1024), "gzip");
+    HttpTestServer::Response gzipTrailers = compressed(text, "gzip", true);
+    gzipTrailers.trailers = {{"Server-Timing", "total;dur=12"}, {"X-Checksum", "abc"}};
+    HttpTestServer::Response damaged = gzipText; // its check sum does not match its bytes
+    damaged.body[damaged.body.size() - 8] = char(~damaged.body[damaged.body.size() - 8]);
+    HttpTestServer::Response brotli;
+    brotli.body = "compressed in a way not asked for";
+    brotli.headers = {{"Content-Encoding", "br"}};
+    const EncodedAnswer cases[] = {
+        {"gzip, inflating to more than its Content-Length", gzipText, text},
+        {"gzip, inflating to less than its Content-Length", compressed(noise(100000), "gzip"), noise(100000)},
+        {"deflate, inflating to more than its Content-Length", compressed(text, "deflate"), text},
+        {"deflate, inflating to less than its Content-Length", deflateNoise, noise(100000)},
+        {"raw deflate sent as deflate", compressed(text, "raw deflate"), text},
+        {"gzip in chunks", compressed(text, "gzip", true), text},
+        {"gzip in chunks with trailers", gzipTrailers, text},
+
+        {"gzip cut at half", cutAtHalf(gzipText), {}, endedAfter(gzipText.body.size() / 2, gzipText)},
+        {"deflate cut at half", cutAtHalf(deflateNoise), {}, endedAfter(deflateNoise.body.size() / 2, deflateNoise)},
+        {"gzip in chunks without its last chunk", cutAtHalf(compressed(text, "gzip", true)), {},
+         "the answer ended before the end of its gzip stream"},
+        // Qt takes this answer for a whole one, and reports no error.
+        {"gzip cut ahead of the request", cutAfter(largeGzipNoise, 1000), {}, endedAfter(1000, largeGzipNoise), Arrival::AheadOfTheRequest},
+        {"gzip whose stream ends at half, with a Content-Length of that half", streamCutAtHalf(compressed(text, "gzip")), {},
+         "the answer ended before the end of its gzip stream"},
+        {"deflate whose stream ends at half, in chunks that end", streamCutAtHalf(compressed(text, "deflate", true)), {},
+         "the answer ended before the end of its deflate stream"},
+        {"damaged gzip", damaged, {}, "the answer compressed as \"gzip\" is damaged: incorrect data check"},
+        {"an encoding not asked for", brotli, {}, "the answer is compressed as \"br\", which is not read"},
+    };
+    for (const EncodedAnswer& answer : cases) {
+        SCOPED_TRACE(answer.name);
+        {
+            HttpTestServer server;
+            const HttpClient::Response read = get(serve(server, answer.answer, answer.arrival));
+            EXPECT_EQ(read.error.toStdString(), answer.error);
+            if (!answer.decoded.isEmpty()) {
+                EXPECT_EQ(read.body.size(), answer.decoded.size());
+                EXPECT_TRUE(read.body == answer.decoded);
+            }
+            EXPECT_EQ(server.requests().constLast().headers.value("accept-encoding").toStdString(), "gzip, deflate");
+        }
+        {
+            HttpTestServer server;
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("episode.mp3"));
+            const HttpClient::DownloadResult result = download(serve(server, answer.answer, answer.arrival), path);
+            EXPECT_EQ(result.error.toStdString(), answer.error);
+            if (answer.decoded.isEmpty()) {
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
+            } else {
+                EXPECT_EQ(contents(path).size(), answer.decoded.size());
+                EXPECT_TRUE(contents(path) == answer.decoded);
+            }
+            EXPECT_EQ(server.requests().constLast().headers.value("accept-encoding").toStdString(), "identity");
+        }
+    }
+}
+
+// An answer a thousand bytes long that inflates to a quarter of a megabyte is larger than a limit
+// of 100,000 bytes.
+TEST(HttpClient, TheSizeLimitOfAReadCountsTheBytesTheAnswerInflatesTo)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/feed"), compressed(text, "gzip"));
+    std::optional<HttpClient::Response> received;
+    HttpClient::shared().get(server.url(QStringLiteral("/feed")), [&](const HttpClient::Response& response) { received = response; }, 100000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 10000));
+    EXPECT_EQ(received->error.toStdString(), "the answer is larger than 100000 bytes");
 }
 
 // A slow host and a slow but steady line are not a crawl: the low-speed rule counts from the

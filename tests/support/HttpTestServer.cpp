@@ -11,6 +11,7 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <utility>
+#include <zlib.h>
 
 class HttpTestServerWorker : public QObject {
 public:
@@ -190,7 +191,14 @@ private:
             const QByteArray piece = body.mid(at, chunkSize);
             chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
         }
-        return cut ? chunks : chunks + "0\r\n\r\n";
+        if (cut) {
+            return chunks;
+        }
+        chunks += "0\r\n";
+        for (const auto& [name, value] : response.trailers) {
+            chunks += name + ": " + value + "\r\n";
+        }
+        return chunks + "\r\n";
     }
 
     // Writes the next piece once the connection has taken the previous one, so an endless
@@ -337,6 +345,25 @@ HttpTestServer::Response HttpTestServer::fixture(const QString& fixtureName, con
     } else {
         response.status = 404;
     }
+    return response;
+}
+
+HttpTestServer::Response HttpTestServer::compressed(Response response, const QByteArray& encoding)
+{
+    const int windowBits = encoding == "gzip" ? 15 + 16 : encoding == "deflate" ? 15 : -15;
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(response.body.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(response.body.data());
+    stream.avail_in = uInt(response.body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    response.body = out;
+    response.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding == "gzip" ? QByteArray("gzip") : QByteArray("deflate")));
+    response.acceptRanges = false;
     return response;
 }
 

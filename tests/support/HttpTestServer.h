@@ -1,8 +1,8 @@
 #pragma once
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: fixture bodies by path, chosen status
-// codes, redirects, byte ranges (or none), slow and truncated answers, chunked bodies, answers
-// sent ahead of their request, and a record of every request. It runs in a thread of its own,
-// so it answers even while a test blocks.
+// codes, redirects, byte ranges (or none), slow and truncated answers, chunked bodies (with
+// trailers), compressed bodies, answers sent ahead of their request, and a record of every
+// request. It runs in a thread of its own, so it answers even while a test blocks.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -40,6 +40,7 @@ public:
         // the last (empty) chunk; with truncateAfter, that many bytes in whole chunks and no last
         // chunk: a body that looks whole chunk by chunk but never ends.
         bool chunked = false;
+        QList<QPair<QByteArray, QByteArray>> trailers; // header fields after the last chunk
         // The connection stays open after the answer (no "Connection: close"), for the next
         // request on it or for answerAhead().
         bool keepAlive = false;
@@ -73,6 +74,10 @@ public:
     QList<Request> requests() const;
 
     static Response fixture(const QString& fixtureName, const QByteArray& contentType);
+    // The response with its body compressed and named so in its Content-Encoding: "gzip",
+    // "deflate" (a zlib stream, as HTTP has it) or "raw deflate" (the bare stream some servers
+    // send as "deflate"). A cut (truncateAfter) counts compressed bytes.
+    static Response compressed(Response response, const QByteArray& encoding);
     static QUrl refusedUrl(const QString& path);
 
     // Used by the server thread.
