@@ -144,12 +144,15 @@ bool removeEntry(const QString& path, QString* error)
     return file.remove() || fail(error, QStringLiteral("%1 cannot be removed: %2").arg(path, file.errorString()));
 }
 
-// A library file that cannot be read locally never replaces a mirror copy that can: the next
-// read of the library takes it from that copy.
+// A library file that is there locally but cannot be read never replaces a mirror copy that
+// can: the next read of the library takes it from that copy. One that is not there locally (the
+// library was cleared) leaves nothing to keep in the mirror.
 bool mirrorCopyWins(const QString& entry, const QString& local, const QString& mirror)
 {
     const std::optional<LibraryFile> file = LibraryFiles::fileNamed(entry);
-    return file && !LibraryFiles::reads(*file, local) && LibraryFiles::reads(*file, mirror);
+    const QFileInfo there(local);
+    return file && (there.exists() || there.isSymLink()) && !LibraryFiles::reads(*file, local) &&
+        LibraryFiles::reads(*file, mirror);
 }
 
 // GlobalStruct and the notifications belong to the GUI thread.
