@@ -15,8 +15,8 @@ packages=(
   libmpv-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # feeds and OPML
   libpugixml-dev libxml2-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  # tests and benchmarks; keys and clicks made by the X server in the tests on a virtual display
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libxcb-xtest0-dev
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-dev
   # private session bus for the MPRIS and single-instance tests; gdbus, curl and python3 (a local

@@ -16,11 +16,16 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr int kLevelProperty = 0x444d; // an animated property of its own
 constexpr double kShadowOpacity = 0.35;
+// The longest time between the release and the press of an auto-repeat (the server stamps
+// them one after the other, the same millisecond unless it is held up in between); far
+// shorter than a hand takes to let go of a key and press it again.
+constexpr quint64 kRepeatPairMs = 20;
 
 // What a presented window takes of the input given to it. Pointer and touch presses (with
 // their releases, double clicks and context-menu clicks) are eaten until its presentation has
@@ -93,24 +98,50 @@ private:
     }
 
     // Whether a key event belongs to a key that has not been pressed since the presentation
-    // began, so was held down from before. A key once pressed here stays counted: the same
-    // event reaches the filter again for each parent it is passed on to.
+    // began, so was held down from before. Such a key stays from before through its
+    // auto-repeats until a press that is no repeat: the X server sends each repeat as a release
+    // and a press of the key, one right after the other, and Qt marks the pair as a repeat
+    // only when it has read both by the time it takes the release, so a press that comes at
+    // once after a release of its key is a repeat whatever its mark says. A key once pressed
+    // here stays counted: the same event reaches the filter again for each parent it is
+    // passed on to.
     bool isFromBefore(const QKeyEvent* key)
     {
-        if (key->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
-            m_pressedHere.insert(key->key());
+        if (m_lastRelease && m_lastRelease->key != key->key()) {
+            m_lastRelease.reset(); // another key came in between
+        }
+        if (m_pressedHere.contains(key->key())) {
             return false;
         }
-        if (key->type() == QEvent::ShortcutOverride && !key->isAutoRepeat()) {
-            return false; // comes just before a fresh press
+        if (key->type() == QEvent::KeyRelease) {
+            m_lastRelease = Release{key->key(), key->timestamp()};
+            return true;
         }
-        return !m_pressedHere.contains(key->key());
+        if (key->isAutoRepeat() || isRepeatAfterRelease(key)) {
+            return true;
+        }
+        if (key->type() == QEvent::KeyPress) {
+            m_pressedHere.insert(key->key());
+        }
+        return false; // a shortcut override comes just before a fresh press
     }
+
+    // Whether a press (or its shortcut override) follows the release of its key at once.
+    bool isRepeatAfterRelease(const QKeyEvent* press) const
+    {
+        return m_lastRelease && press->timestamp() - m_lastRelease->time < kRepeatPairMs;
+    }
+
+    struct Release {
+        int key;
+        quint64 time;
+    };
 
     QWidget* m_window;
     int m_length;
     QElapsedTimer m_since;
     QSet<int> m_pressedHere;
+    std::optional<Release> m_lastRelease; // of a key from before, when no other key came since
 };
 
 // A view under the sheet that casts its soft shadow (its parent, the dimming, paints the shadow

@@ -4,22 +4,45 @@
 // key's auto-repeats marked as such.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 namespace Keyboard {
 
-inline void send(QEvent::Type type, Qt::Key key, const QString& text = {}, bool autoRepeat = false)
+inline QWindow* focusWindow()
 {
     QWidget* popup = QApplication::activePopupWidget();
     QWindow* window = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
     if (!window && QApplication::activeWindow()) {
         window = QApplication::activeWindow()->windowHandle(); // the offscreen screen's focus after a popup closed
     }
+    return window;
+}
+
+inline void send(QEvent::Type type, Qt::Key key, const QString& text = {}, bool autoRepeat = false)
+{
+    QWindow* window = focusWindow();
     ASSERT_TRUE(window) << "no window has the keyboard focus";
     qt_handleKeyEvent(window, type, key, Qt::NoModifier, text, autoRepeat);
+}
+
+// A key event stamped by the window system at `ms` (its clock), where the timing between
+// events matters: the shortcut override of a press first, then the event itself.
+inline void sendAt(quint64 ms, QEvent::Type type, Qt::Key key, bool autoRepeat = false)
+{
+    QWindow* window = focusWindow();
+    ASSERT_TRUE(window) << "no window has the keyboard focus";
+    if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, ulong(ms), key, Qt::NoModifier, {}, autoRepeat)) {
+        return; // a shortcut took it
+    }
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    event.setTimestamp(ms);
+    QSpontaneKeyEvent::setSpontaneous(&event); // from the window system: shortcuts were looked at
+    qApp->notify(window, &event);
 }
 
 // A key pressed and let go at once.

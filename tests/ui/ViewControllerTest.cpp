@@ -287,24 +287,34 @@ TEST(PresentationTest, KeysActInWhatIsPresentedFromTheMomentItIsShown)
 
 TEST(PresentationTest, AKeyHeldDownBeforeSomethingIsPresentedDoesNotActInsideIt)
 {
+    // The X server repeats a held key with a release and a press stamped at once (on its clock,
+    // in milliseconds); Qt marks the pair as a repeat only when it has read both by the time it
+    // takes the release.
+    struct Repeat {
+        quint64 release;
+        quint64 press;
+        bool marked;
+    };
+    const Repeat repeats[] = {{1660, 1660, true}, {1700, 1700, false}, {1740, 1741, false}, {1780, 1780, true}};
     for (const Presentable& kind : presentables) {
         SCOPED_TRACE(kind.name);
         QStringList ran; // outlives the window, whose closing may run a handler
         MainWindow main;
-        Keyboard::send(QEvent::KeyPress, Qt::Key_Escape); // goes down over the main window
+        Keyboard::sendAt(1000, QEvent::KeyPress, Qt::Key_Escape); // goes down over the main window
         const Presented presented = kind.present(main, &ran);
         ASSERT_TRUE(presented.window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(presented.window));
         ASSERT_TRUE(Pointer::waitUntilPresented(presented.window));
 
-        for (int repeat = 0; repeat < 3; ++repeat) {
-            Keyboard::send(QEvent::KeyRelease, Qt::Key_Escape, {}, true);
-            Keyboard::send(QEvent::KeyPress, Qt::Key_Escape, {}, true);
+        for (const Repeat& repeat : repeats) {
+            Keyboard::sendAt(repeat.release, QEvent::KeyRelease, Qt::Key_Escape, repeat.marked);
+            Keyboard::sendAt(repeat.press, QEvent::KeyPress, Qt::Key_Escape, repeat.marked);
         }
-        Keyboard::send(QEvent::KeyRelease, Qt::Key_Escape);
+        Keyboard::sendAt(1800, QEvent::KeyRelease, Qt::Key_Escape);
         EXPECT_TRUE(presented.isOpen()) << "the held key's repeats and release";
 
-        Keyboard::press(Qt::Key_Escape);
+        Keyboard::sendAt(1950, QEvent::KeyPress, Qt::Key_Escape);
+        Keyboard::sendAt(2030, QEvent::KeyRelease, Qt::Key_Escape);
         EXPECT_FALSE(presented.isOpen()) << "a press made inside it";
     }
 }
