@@ -89,6 +89,8 @@ public:
 
 private:
     HttpClient();
+    // Drops the requests on their way and stops the network, as the application ends.
+    void close();
     QNetworkRequest makeRequest(const QUrl& url) const;
     using ReplyHandler = std::function<void(QNetworkReply*)>;
     using FinishHandler = std::function<void(QNetworkReply*, const QString& transportError)>;
