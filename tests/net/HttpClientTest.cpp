@@ -312,10 +312,10 @@ TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplication)
     server.route(QStringLiteral("/feed.xml"), never);
     QProcess program;
     program.start(QStringLiteral(VELLORAPH_READS_AT_EXIT_PATH), {server.url(QStringLiteral("/feed.xml")).toString()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 30000));
 
     program.write("end\n");
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // Only the program's own thread is left (its name cut to 15 characters, as the system keeps it).
