@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${VELLORAPH_FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=(feed_parser feed_date feed_duration opml records library_files settings keyed_archive xml_text
-         id3_chapters download_path show_notes)
+         id3_chapters download_path show_notes audio_probe)
 
 build_targets() {
   local launcher=()

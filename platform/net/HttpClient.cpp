@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -190,11 +191,14 @@ struct HttpClient::Limits {
     QString exceeded = {}; // why the answer was ended, once it was
 };
 
+// The clients are never deleted: a request may still be made of them, from any thread, while
+// the program ends. Their network stops with the application instead (see close()).
 HttpClient& HttpClient::shared()
 {
     static HttpClient* instance = [] {
         auto* client = new HttpClient;
         client->moveToThread(QCoreApplication::instance()->thread());
+        qAddPostRoutine([] { shared().close(); });
         return client;
     }();
     return *instance;
@@ -207,8 +211,10 @@ HttpClient& HttpClient::transfers()
         thread = new QThread;
         thread->setObjectName(QStringLiteral("HttpClient transfers"));
         thread->start();
-        // The thread stops with the application, before the network code it runs is torn down.
+        // The thread stops with the application, after its network and before the network
+        // code it runs is torn down.
         qAddPostRoutine([] {
+            QMetaObject::invokeMethod(&transfers(), &HttpClient::close, Qt::BlockingQueuedConnection);
             thread->quit();
             thread->wait();
         });
@@ -217,6 +223,18 @@ HttpClient& HttpClient::transfers()
         return client;
     }();
     return *instance;
+}
+
+void HttpClient::close()
+{
+    // What is still on its way is dropped untold: its completions would run into screens and
+    // services that are going away. Deleting the manager also stops the network thread Qt runs
+    // for it, which would otherwise go on through the program's exit while the libraries it
+    // runs are torn down.
+    for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>()) {
+        disconnect(reply, nullptr, this, nullptr);
+    }
+    delete std::exchange(m_manager, nullptr);
 }
 
 HttpClient::HttpClient()
@@ -243,6 +261,9 @@ QNetworkRequest HttpClient::makeRequest(const QUrl& url, const QByteArray& accep
 void HttpClient::start(const QUrl& url, int redirectsLeft, const std::shared_ptr<Limits>& limits, const DataHandler& onData,
                        const FinishHandler& onFinished)
 {
+    if (!m_manager) {
+        return; // closed: the program is ending, and nothing more is read
+    }
     QNetworkReply* reply = m_manager->get(makeRequest(url, limits->acceptEncoding));
     const End end = [reply, limits](const QString& reason) {
         if (limits->exceeded.isEmpty()) {

@@ -92,6 +92,8 @@ public:
 
 private:
     HttpClient();
+    // Drops the requests on their way and stops the network, as the application ends.
+    void close();
     QNetworkRequest makeRequest(const QUrl& url, const QByteArray& acceptEncoding) const;
     // Takes the next bytes of the body; false when it has ended the answer.
     using DataHandler = std::function<bool(QNetworkReply*, QByteArrayView bytes)>;

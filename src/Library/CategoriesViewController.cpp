@@ -34,6 +34,9 @@ void CategoriesViewController::viewDidLoad()
     tableView->show();
 
     btn1 = makeCloseButton([this] { closeTap(); });
+    // Owned by the view even when it is not shown, so that it goes with the screen.
+    btn1->setParent(view());
+    btn1->hide();
     if (!isCrossHidden) {
         navigationItem()->setLeftBarButtonItem(btn1, true);
     }

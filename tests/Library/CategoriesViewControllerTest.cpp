@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ TEST_F(CategoriesViewControllerTest, ArtistModeSearchesForTheNameAndPushedScreen
 {
     GlobalStruct::categoryTitle = QStringLiteral("Ada & Bob");
     GlobalStruct::categoryId = QStringLiteral("Ada & Bob");
+    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
     NavigationController* navigation = open(true, true);
     CategoriesViewController* list = listOf(navigation);
 
@@ -97,6 +99,10 @@ TEST_F(CategoriesViewControllerTest, ArtistModeSearchesForTheNameAndPushedScreen
     EXPECT_EQ(GlobalStruct::currentFeedUrl, QStringLiteral("http://127.0.0.1:9/m.xml"));
     navigation->popViewController(false);
     EXPECT_EQ(navigation->topViewController(), list);
+
+    // Closed, the screens leave no control of theirs behind.
+    delete navigation;
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
 TEST_F(CategoriesViewControllerTest, SubscribeKeepsOneRecordPerPodcast)

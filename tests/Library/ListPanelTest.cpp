@@ -16,6 +16,7 @@
 #include "support/PngResponse.h"
 
 #include <QTest>
+#include <memory>
 #include <numbers>
 #include <gtest/gtest.h>
 
@@ -77,7 +78,8 @@ TEST(ListPanelTest, SectionsRowsCellsAndHeadersFollowTheModeAndTheTable)
         for (int s = 0; s < c.sections; ++s) {
             EXPECT_EQ(screen->numberOfRows(table, s), c.rows[s]);
             EXPECT_EQ(screen->heightForHeader(table, s), c.headers[s]);
-            EXPECT_EQ(screen->viewForHeader(table, s) != nullptr, c.mode == 1 && !c.searchTable);
+            const std::unique_ptr<View> header(screen->viewForHeader(table, s)); // the table would own it
+            EXPECT_EQ(header != nullptr, c.mode == 1 && !c.searchTable);
         }
         EXPECT_EQ(cellSummary(*screen.controller, table, {0, 0}), c.firstCell);
     }

@@ -2,6 +2,7 @@
 #include "support/HttpTestServer.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,4 +433,24 @@ TEST(HttpClient, DownloadThatNoLongerFitsOnTheDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(result.error.toStdString(), QStringLiteral("cannot write %1: File too large").arg(path).toStdString());
     EXPECT_EQ(contents(path), QByteArray("old episode"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("episode.mp3")});
+}
+
+TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplication)
+{
+    // Neither client's network may run on past the application: Qt's network thread would go on
+    // through the program's exit while the libraries it runs are torn down.
+    HttpTestServer server;
+    HttpTestServer::Response never;
+    never.delayMs = 600000;
+    server.route(QStringLiteral("/feed.xml"), never);
+    QProcess program;
+    program.start(QStringLiteral(VELLORAPH_READS_AT_EXIT_PATH), {server.url(QStringLiteral("/feed.xml")).toString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 30000));
+
+    program.write("end\n");
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // Only the program's own thread is left (its name cut to 15 characters, as the system keeps it).
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "velloraph_reads\n");
 }
