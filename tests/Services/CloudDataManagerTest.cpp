@@ -511,18 +511,22 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
             put(file, R"([{"trackName":"Cloud Show"}])");
         }
     };
-    const auto startAfresh = [&] {
+    // Both folders made anew with the two files in place, before anything is read.
+    struct Placed {
+        std::optional<TrapFifo> localFifo;
+        std::optional<TrapFifo> cloudFifo;
+    };
+    const auto placeAfresh = [&](Kept localKept, Kept cloudKept, Placed& placed) {
         ASSERT_TRUE(QDir(local).removeRecursively() && QDir(cloud).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(local) && QDir().mkpath(cloud));
         LibraryFiles::startOver();
+        place(localKept, localFile, placed.localFifo);
+        place(cloudKept, cloudFile, placed.cloudFifo);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "local " << int(c.local) << ", mirror copy " << int(c.cloud));
-        startAfresh();
-        std::optional<TrapFifo> localFifo;
-        std::optional<TrapFifo> cloudFifo;
-        place(c.local, localFile, localFifo);
-        place(c.cloud, cloudFile, cloudFifo);
+        Placed placed;
+        placeAfresh(c.local, c.cloud, placed);
         GlobalStruct::bookmarkedPodcasts.clear();
         subscribe(QStringLiteral("Before"));
         console.clear();
@@ -530,8 +534,8 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
         manager().restoreFromCloud();
         EXPECT_EQ(titlesInMemory(), c.memory);
         EXPECT_EQ(console.lines().filter(QStringLiteral("bookmarked")).join(u'\n').toStdString(), c.lines.join(u'\n').toStdString());
-        EXPECT_FALSE(localFifo && localFifo->opened());
-        EXPECT_FALSE(cloudFifo && cloudFifo->opened());
+        EXPECT_FALSE(placed.localFifo && placed.localFifo->opened());
+        EXPECT_FALSE(placed.cloudFifo && placed.cloudFifo->opened());
         // The next save keeps what the library holds now, here and in the mirror.
         ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
         EXPECT_EQ(savedTitles(cloud), c.memory);
@@ -539,7 +543,8 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
     }
 
     // A mirror run before the library is read takes a FIFO out of the mirror and leaves the
-    // local one alone; a mirror copy that reads stays.
+    // local one alone; a mirror copy that reads stays beside a local file that is there and does
+    // not read, but goes with one that is not there (the library was cleared).
     const struct MirrorCase {
         Kept local;
         Kept cloud;
@@ -553,19 +558,17 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
          QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(localFile), {QStringLiteral("Cloud Show")}},
         {Kept::LinkLoop, Kept::Readable, QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(localFile),
          {QStringLiteral("Cloud Show")}},
+        {Kept::Missing, Kept::Readable, QStringLiteral("Files deleted"), {}},
     };
     for (const MirrorCase& c : mirrorCases) {
         SCOPED_TRACE(testing::Message() << "mirror run, local " << int(c.local) << ", mirror copy " << int(c.cloud));
-        startAfresh();
-        std::optional<TrapFifo> localFifo;
-        std::optional<TrapFifo> cloudFifo;
-        place(c.local, localFile, localFifo);
-        place(c.cloud, cloudFile, cloudFifo);
+        Placed placed;
+        placeAfresh(c.local, c.cloud, placed);
         console.clear();
         manager().copyToCloud();
         EXPECT_EQ(console.lines().join(u'\n').toStdString(), c.lines.toStdString());
-        EXPECT_FALSE(localFifo && localFifo->opened());
-        EXPECT_FALSE(cloudFifo && cloudFifo->opened());
+        EXPECT_FALSE(placed.localFifo && placed.localFifo->opened());
+        EXPECT_FALSE(placed.cloudFifo && placed.cloudFifo->opened());
         EXPECT_EQ(savedTitles(cloud), c.mirrored);
     }
 }
