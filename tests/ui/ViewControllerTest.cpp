@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -289,13 +290,15 @@ TEST(PresentationTest, AKeyHeldDownBeforeSomethingIsPresentedDoesNotActInsideIt)
 {
     // The X server repeats a held key with a release and a press stamped at once (on its clock,
     // in milliseconds); Qt marks the pair as a repeat only when it has read both by the time it
-    // takes the release.
+    // takes the release. A server that sends repeats as presses alone has Qt mark each one.
     struct Repeat {
-        quint64 release;
+        std::optional<quint64> release;
         quint64 press;
         bool marked;
     };
-    const Repeat repeats[] = {{1660, 1660, true}, {1700, 1700, false}, {1740, 1741, false}, {1780, 1780, true}};
+    const Repeat repeats[] = {
+        {std::nullopt, 1620, true}, {1660, 1660, true}, {1700, 1700, false}, {1740, 1741, false}, {1780, 1780, true},
+    };
     for (const Presentable& kind : presentables) {
         SCOPED_TRACE(kind.name);
         QStringList ran; // outlives the window, whose closing may run a handler
@@ -307,15 +310,19 @@ TEST(PresentationTest, AKeyHeldDownBeforeSomethingIsPresentedDoesNotActInsideIt)
         ASSERT_TRUE(Pointer::waitUntilPresented(presented.window));
 
         for (const Repeat& repeat : repeats) {
-            Keyboard::sendAt(repeat.release, QEvent::KeyRelease, Qt::Key_Escape, repeat.marked);
+            if (repeat.release) {
+                Keyboard::sendAt(*repeat.release, QEvent::KeyRelease, Qt::Key_Escape, repeat.marked);
+            }
             Keyboard::sendAt(repeat.press, QEvent::KeyPress, Qt::Key_Escape, repeat.marked);
+            EXPECT_TRUE(presented.isOpen()) << "the held key's repeat pressed at " << repeat.press;
         }
         Keyboard::sendAt(1800, QEvent::KeyRelease, Qt::Key_Escape);
-        EXPECT_TRUE(presented.isOpen()) << "the held key's repeats and release";
+        EXPECT_TRUE(presented.isOpen()) << "the held key's release";
 
-        Keyboard::sendAt(1950, QEvent::KeyPress, Qt::Key_Escape);
-        Keyboard::sendAt(2030, QEvent::KeyRelease, Qt::Key_Escape);
-        EXPECT_FALSE(presented.isOpen()) << "a press made inside it";
+        // Let go and pressed again as quickly as a hand does it: no repeat comes that late.
+        Keyboard::sendAt(1860, QEvent::KeyPress, Qt::Key_Escape);
+        Keyboard::sendAt(1940, QEvent::KeyRelease, Qt::Key_Escape);
+        EXPECT_FALSE(presented.isOpen()) << "a press made inside it, 60 ms after the release";
     }
 }
 
