@@ -8,10 +8,11 @@
 // Reading (on the HTTP client's transfer thread), decoding and scaling (for artwork asked for
 // at a size) happen off the GUI thread; a picture is decoded only as a PNG, JPEG, GIF, WebP or
 // BMP picture, told by the bytes' signature: anything else is no artwork, and is not cached.
-// An address whose load reached the network and brought no picture is remembered: until a
-// back-off has passed, a request for it is answered at once with no picture, without the disk
-// or the network; the back-off grows with each failure of the address, and a picture from it
-// ends it. A clear wins over the loads under way: what a load started before it brings is still
+// An address whose load brought no picture (no answer, an error status, not a picture, or an
+// address the HTTP client refuses) is remembered: until a back-off has passed, a request for it
+// is answered at once with no picture, without the disk or the network; the back-off grows with
+// each failure of the address, and a picture from it ends it. A load dropped because nobody
+// wanted it any more is no failure. A clear wins over the loads under way: what a load started before it brings is still
 // handed to its receivers but kept in neither cache. Use from the GUI thread (clearDisk from any).
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransferQueue.h"
