@@ -1,6 +1,7 @@
 #include "platform/net/ImageLoader.h"
 
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/foundation/MainQueue.h"
@@ -23,6 +24,14 @@ constexpr qint64 maximumArtworkBytes = 8 * 1024 * 1024;
 // at once, and each load holds its answer and its decoded picture in memory.
 constexpr int artworkLoadsPerHost = 4;
 constexpr int artworkLoads = 6;
+// A row whose cover failed asks again whenever it is configured, and a list reloads the rows on
+// screen up to once a frame while a refresh goes on: without a memory of failures an address that
+// always fails (a picture moved or deleted) would be asked for at every reload, taking the host's
+// slots from good covers. The first back-off is short, so a passing fault heals at a reload a few
+// seconds later; doubling up to an hour, a dead address costs 11 requests in the first hour of a
+// run (at 0, 2, 6, 14, ... 2046 s) and one an hour after that.
+constexpr double firstFailureBackOffSeconds = 2;
+constexpr double longestFailureBackOffSeconds = 3600;
 
 qsizetype costOf(const QImage& image)
 {
@@ -126,6 +135,11 @@ void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion
         return;
     }
     const bool alreadyLoading = m_loading.contains(key);
+    if (!alreadyLoading && failedLately(url)) {
+        m_latestTicket.insert(receiver, 0);
+        completion(QImage());
+        return;
+    }
     m_loading[key].append(Waiting{receiver, receiver, ticket, std::move(completion)});
     if (alreadyLoading) {
         return;
@@ -137,7 +151,7 @@ void ImageLoader::load(const QUrl& url, QObject* receiver, Completion completion
         const QImage image = file.open(QIODevice::ReadOnly) ? decode(file.readAll(), pixelSize) : QImage();
         MainQueue::async([this, url, key, pixelSize, image, clears] {
             if (!image.isNull()) {
-                remember(key, image, clears);
+                remember(url, key, image, clears);
                 deliver(key, image);
             } else if (isWanted(key)) {
                 fetch(url, pixelSize, clears);
@@ -174,8 +188,9 @@ void ImageLoader::fetch(const QUrl& url, QSize pixelSize, quint64 clears)
                 MainQueue::async([this, url, key, finished, image, failure, clears] {
                     if (image.isNull()) {
                         Console::print(QStringLiteral("Artwork could not be loaded from %1: %2").arg(url.toString(), failure));
+                        rememberFailure(url, clears);
                     } else {
-                        remember(key, image, clears);
+                        remember(url, key, image, clears);
                     }
                     deliver(key, image);
                     finished();
@@ -209,11 +224,33 @@ QImage ImageLoader::pictureOf(const QUrl& url, const HttpClient::Response& respo
     return image;
 }
 
-void ImageLoader::remember(const QString& key, const QImage& image, quint64 clears)
+void ImageLoader::remember(const QUrl& url, const QString& key, const QImage& image, quint64 clears)
 {
+    m_failures.remove(url);
     if (clears == m_clears) {
         m_memory.insert(key, new QImage(image), costOf(image));
     }
+}
+
+void ImageLoader::rememberFailure(const QUrl& url, quint64 clears)
+{
+    if (clears != m_clears) {
+        return;
+    }
+    const double now = Clock::now();
+    const auto known = m_failures.find(url);
+    if (known == m_failures.end()) {
+        m_failures.insert(url, Failure{firstFailureBackOffSeconds, now + firstFailureBackOffSeconds});
+    } else if (now >= known->retryAt) { // else a load at another size that was on its way: the same failure
+        known->backOff = std::min(known->backOff * 2, longestFailureBackOffSeconds);
+        known->retryAt = now + known->backOff;
+    }
+}
+
+bool ImageLoader::failedLately(const QUrl& url) const
+{
+    const auto known = m_failures.constFind(url);
+    return known != m_failures.cend() && Clock::now() < known->retryAt;
 }
 
 void ImageLoader::deliver(const QString& key, const QImage& image)
@@ -243,6 +280,7 @@ bool ImageLoader::clearMemory()
         ++m_clears;
     }
     m_memory.clear();
+    m_failures.clear();
     return true;
 }
 

@@ -8,8 +8,12 @@
 // Reading (on the HTTP client's transfer thread), decoding and scaling (for artwork asked for
 // at a size) happen off the GUI thread; a picture is decoded only as a PNG, JPEG, GIF, WebP or
 // BMP picture, told by the bytes' signature: anything else is no artwork, and is not cached.
-// A clear wins over the loads under way: what a load started before it brings is still handed
-// to its receivers but kept in neither cache. Use from the GUI thread (clearDisk from any).
+// An address whose load brought no picture (no answer, an error status, not a picture, or an
+// address the HTTP client refuses) is remembered: until a back-off has passed, a request for it
+// is answered at once with no picture, without the disk or the network; the back-off grows with
+// each failure of the address, and a picture from it ends it. A load dropped because nobody
+// wanted it any more is no failure. A clear wins over the loads under way: what a load started before it brings is still
+// handed to its receivers but kept in neither cache. Use from the GUI thread (clearDisk from any).
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransferQueue.h"
 
@@ -30,13 +34,15 @@ public:
 
     static ImageLoader& shared();
 
-    // From memory the completion runs at once; from disk or the network it runs later on
-    // the GUI thread. With a pixel size the image arrives scaled to fit it (aspect kept), so
-    // rows of long lists only draw it; the memory cache keeps it at that size.
+    // From memory (a picture, or no picture for an address that failed lately) the completion
+    // runs at once; from disk or the network it runs later on the GUI thread. With a pixel size
+    // the image arrives scaled to fit it (aspect kept), so rows of long lists only draw it; the
+    // memory cache keeps it at that size.
     void load(const QUrl& url, QObject* receiver, Completion completion, QSize pixelSize = {});
     // Forgets the receiver's pending request: its completion will not run.
     void cancel(QObject* receiver);
 
+    // Forgets the pictures in memory and the addresses that failed.
     bool clearMemory();
     bool clearDisk();
     QString diskCacheDir() const;
@@ -51,8 +57,11 @@ private:
     // the cache was cleared since `clears`; or a null image and why there is none.
     QImage pictureOf(const QUrl& url, const HttpClient::Response& response, QSize pixelSize, quint64 clears,
                      QString* failure) const;
-    // Into the memory cache, unless it was cleared since `clears`.
-    void remember(const QString& key, const QImage& image, quint64 clears);
+    // Into the memory cache, unless it was cleared since `clears`; the address works again.
+    void remember(const QUrl& url, const QString& key, const QImage& image, quint64 clears);
+    // Starts or lengthens the back-off of the address, unless a cache was cleared since `clears`.
+    void rememberFailure(const QUrl& url, quint64 clears);
+    bool failedLately(const QUrl& url) const;
     // Hands the picture (null when it could not be loaded) to every request waiting for it.
     void deliver(const QString& key, const QImage& image);
     bool isWanted(const QString& key) const;
@@ -65,6 +74,11 @@ private:
     };
 
     QCache<QString, QImage> m_memory; // cost: KiB of pixels
+    struct Failure {
+        double backOff; // seconds
+        double retryAt; // Clock::now()
+    };
+    QHash<QUrl, Failure> m_failures;
     QHash<QString, QList<Waiting>> m_loading; // by memory key: the requests a load in progress serves
     QHash<QObject*, quint64> m_latestTicket; // per receiver; 0 when nothing is pending
     quint64 m_nextTicket = 1;

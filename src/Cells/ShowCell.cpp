@@ -70,7 +70,9 @@ void ShowCell::loadArtwork(const std::optional<QString>& address)
 {
     // A row configured again with the artwork it shows, or is loading, keeps it: a list
     // reloads the rows on screen whenever one of its lists changes, up to once a frame. One
-    // whose load failed asks again, so a cover lost to a passing network fault comes back.
+    // whose load failed asks again, so a cover lost to a passing network fault comes back; the
+    // loader answers that ask from its memory of the failure until the address's back-off has
+    // passed, so an address that always fails is not asked for at every reload.
     const QString text = address.value_or(QString());
     if (m_artworkAddress == text && !m_artworkFailed) {
         return;

@@ -6,6 +6,7 @@
 #include "Services/SettingsKeys.h"
 #include "Other/SmallControls.h"
 #include "Player/DiscStackView.h"
+#include "platform/foundation/Clock.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/FloatSlider.h"
 #include "platform/ui/Haptics.h"
@@ -15,7 +16,10 @@
 #include "support/ConsoleCapture.h"
 #include "support/PngResponse.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QTest>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <gtest/gtest.h>
@@ -203,66 +207,123 @@ TEST(ListPanelTest, APinnedHeadersMoreButtonKeepsToTheRightEdgeWhenTheWindowChan
     }
 }
 
-TEST(ListPanelTest, ARowWhoseCoverFailedToLoadAsksForItAgainWhenScrolledBackOrReloaded)
-{
-    // Every cover fails its first request (a passing network fault) and loads after that.
-    HttpTestServer server;
-    QMutex mutex;
-    QSet<QString> asked;
-    server.setHandler([&](const HttpTestServer::Request& request) -> std::optional<HttpTestServer::Response> {
-        QMutexLocker lock(&mutex);
-        if (!asked.contains(request.path)) {
-            asked.insert(request.path);
-            HttpTestServer::Response unavailable;
-            unavailable.status = 503;
-            return unavailable;
+namespace {
+
+// Thirty subscriptions in the Library on a shown window, their covers from a local server that
+// answers the first `failures` requests for each cover with 503 and the rest with a blue picture.
+// The media clock stands still until the test moves it.
+struct FailingCovers {
+    static constexpr int stayed = 7; // a row shown all along
+
+    explicit FailingCovers(int failures)
+    {
+        Clock::setNowSource([this] { return now; });
+        server.setHandler([this, failures](const HttpTestServer::Request& request) -> std::optional<HttpTestServer::Response> {
+            QMutexLocker lock(&mutex);
+            if (asked[request.path]++ < failures) {
+                HttpTestServer::Response unavailable;
+                unavailable.status = 503;
+                return unavailable;
+            }
+            return pngResponse(100, 100, 0, Qt::blue);
+        });
+        GlobalStruct::segmentIndex = 1;
+        GlobalStruct::timelineEpisodes = {};
+        GlobalStruct::queuedEpisodes = {};
+        GlobalStruct::bookmarkedPodcasts = {};
+        for (int i = 0; i < 30; ++i) {
+            GlobalStruct::bookmarkedPodcasts.append(podcast(QStringLiteral("Show %1").arg(i, 2, 10, QLatin1Char('0')), QString(),
+                                                            server.url(coverPath(i)).toString()));
         }
-        return pngResponse(100, 100, 0, Qt::blue);
-    });
-    GlobalStruct::segmentIndex = 1;
-    GlobalStruct::timelineEpisodes = {};
-    GlobalStruct::queuedEpisodes = {};
-    GlobalStruct::bookmarkedPodcasts = {};
-    for (int i = 0; i < 30; ++i) {
-        GlobalStruct::bookmarkedPodcasts.append(podcast(QStringLiteral("Show %1").arg(i, 2, 10, QLatin1Char('0')), QString(),
-                                                        server.url(QStringLiteral("/cover/%1.png").arg(i)).toString()));
     }
-    ConsoleCapture console;
-    Screen screen;
-    screen->view()->resize(1280, 800);
-    screen->view()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
-    screen->reloadTablesLibrary();
-    TableView* table = screen->tableView;
-    ASSERT_GE(table->visibleCells().size(), 8);
-    const auto failed = [&](int row) {
-        return !console.lines().filter(QStringLiteral("/cover/%1.png: HTTP status 503").arg(row)).isEmpty();
-    };
-    const int stayed = 7; // a row shown all along
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed(0) && failed(stayed); }, 10000));
+    ~FailingCovers() { Clock::setNowSource({}); }
+
+    // Shows the Library and waits until the covers of the first row and of the row shown all
+    // along have failed.
+    void show()
+    {
+        screen->view()->resize(1280, 800);
+        screen->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+        screen->reloadTablesLibrary();
+        ASSERT_GE(screen->tableView->visibleCells().size(), 8);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failureLines(0) == 1 && failureLines(stayed) == 1; }, 10000));
+    }
+
+    static QString coverPath(int row) { return QStringLiteral("/cover/%1.png").arg(row); }
+
+    int requests(int row)
+    {
+        QMutexLocker lock(&mutex);
+        return asked.value(coverPath(row));
+    }
+
+    int failureLines(int row) const
+    {
+        return int(console.lines().filter(coverPath(row) + QStringLiteral(": HTTP status 503")).size());
+    }
 
     // The colour drawn at the middle of the cover of a row of the subscriptions.
-    const auto coverColour = [&](int row) {
-        auto* cell = static_cast<ShowCell*>(table->cellForRow(IndexPath{2, row}));
+    QColor coverColour(int row) const
+    {
+        auto* cell = static_cast<ShowCell*>(screen->tableView->cellForRow(IndexPath{2, row}));
         if (!cell) {
             return QColor();
         }
         const QPoint middle = cell->podcastImageView->mapTo(screen->view(), cell->podcastImageView->rect().center());
         return screen->view()->grab().toImage().pixelColor(middle);
-    };
-    EXPECT_NE(coverColour(0), QColor(Qt::blue));
+    }
+
+    double now = 1000;
+    HttpTestServer server;
+    QMutex mutex;
+    QHash<QString, int> asked; // requests by path
+    ConsoleCapture console;
+    Screen screen;
+};
+
+} // namespace
+
+// A cover that failed (a passing network fault) is asked for again when its row is configured
+// again once the loader's first back-off of two seconds has passed.
+TEST(ListPanelTest, ARowWhoseCoverFailedToLoadAsksForItAgainWhenScrolledBackOrReloadedTwoSecondsLater)
+{
+    FailingCovers covers(1);
+    ASSERT_NO_FATAL_FAILURE(covers.show());
+    TableView* table = covers.screen->tableView;
+    EXPECT_NE(covers.coverColour(0), QColor(Qt::blue));
+    covers.now += 2;
 
     // Scrolled just out of sight and back (it gets back the cell it had): the first row asks again.
     table->setContentOffset(QPointF(0, table->cellForRow(IndexPath{2, 0})->frame().bottom() + 1));
     QCoreApplication::processEvents();
     ASSERT_EQ(table->cellForRow(IndexPath{2, 0}), nullptr);
     table->setContentOffset(QPointF(0, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coverColour(0) == QColor(Qt::blue); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return covers.coverColour(0) == QColor(Qt::blue); }, 10000));
 
     // Reloaded: a row shown all along asks again too.
-    EXPECT_NE(coverColour(stayed), QColor(Qt::blue));
-    screen->reloadTablesLibrary();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coverColour(stayed) == QColor(Qt::blue); }, 10000));
+    EXPECT_NE(covers.coverColour(FailingCovers::stayed), QColor(Qt::blue));
+    covers.screen->reloadTablesLibrary();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return covers.coverColour(FailingCovers::stayed) == QColor(Qt::blue); }, 10000));
+}
+
+// A picture that was moved or deleted fails for good, and a refresh reloads the rows on screen up
+// to once a frame; each reload asks again for every failed cover, which the loader answers from
+// its memory of the failure.
+TEST(ListPanelTest, ARowWhoseCoverAlwaysFailsAsksTheServerAtMostTwiceInFiftyReloadsWithinASecond)
+{
+    FailingCovers covers(std::numeric_limits<int>::max());
+    ASSERT_NO_FATAL_FAILURE(covers.show());
+    for (int reload = 0; reload < 50; ++reload) {
+        covers.now += 0.02;
+        covers.screen->reloadTablesLibrary();
+        QTest::qWait(20); // the frame, long enough for the local server to answer a request of the reload
+    }
+    for (int row : {0, FailingCovers::stayed}) {
+        SCOPED_TRACE(row);
+        EXPECT_LE(covers.requests(row), 2);
+        EXPECT_EQ(covers.failureLines(row), covers.requests(row)) << "one line per request that reached the server";
+    }
 }
 
 TEST(ListPanelTest, TopGenresShowTheCubeInTheLabelColourSubGenresNothing)

@@ -1,4 +1,5 @@
 #include "platform/net/ImageLoader.h"
+#include "platform/foundation/Clock.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
 #include "support/LocalFileTrap.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -277,4 +279,106 @@ TEST(ImageLoader, ArtworkIsReadOnlyAsAPngJpegGifWebpOrBmpPicture)
               QStringLiteral("Artwork could not be loaded from %1: not an image").arg(server.url(QStringLiteral("/art.svg")).toString()).toStdString());
     EXPECT_EQ(QDir(ImageLoader::shared().diskCacheDir()).entryList(QDir::Files).size(), 5);
     EXPECT_FALSE(trap.pictureOpened());
+}
+
+namespace {
+
+// The media clock, standing still at `now` until a test moves it.
+struct StillClock {
+    double now = 0;
+    StillClock() { Clock::setNowSource([this] { return now; }); }
+    ~StillClock() { Clock::setNowSource({}); }
+};
+
+// Whether a request for `url` reached the server; an answer that does not comes at once (from
+// memory: no disk read, no network).
+bool askReachesServer(const HttpTestServer& server, const QUrl& url, QSize pixelSize = {})
+{
+    const qsizetype before = server.requests().size();
+    QObject view;
+    std::optional<QImage> answer;
+    ImageLoader::shared().load(url, &view, [&](const QImage& image) { answer = image; }, pixelSize);
+    if (!answer) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000)) << url.toString().toStdString();
+    }
+    return server.requests().size() > before;
+}
+
+} // namespace
+
+// A picture that was moved or deleted fails for good, and every row that shows it asks again
+// whenever the list reloads; a passing fault heals within seconds.
+TEST(ImageLoader, AnAddressThatKeepsFailingIsAskedForAfterTwoSecondsThenTwiceAsLongEachTimeUpToAnHour)
+{
+    StillClock clock;
+    HttpTestServer server; // 404 for every path
+    const QUrl url = server.url(QStringLiteral("/moved.png"));
+    ConsoleCapture console;
+    QList<int> asked; // seconds at which a request reached the server
+    const QList<int> expected = {0, 2, 6, 14, 30, 62, 126, 254, 510, 1022, 2046, 4094, 7694};
+    for (int second = 0; second < 3 * 3600; ++second) {
+        clock.now = second;
+        if (askReachesServer(server, url)) {
+            asked.append(second);
+            ASSERT_EQ(asked, expected.mid(0, asked.size()));
+        }
+    }
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(console.lines().size(), 13) << "one line per request that reached the server";
+}
+
+TEST(ImageLoader, ASuccessOrAClearOfTheMemoryStartsTheBackOffOfAnAddressOver)
+{
+    StillClock clock;
+    std::atomic<bool> up = false; // read by the server's thread
+    HttpTestServer server;
+    server.setHandler([&](const HttpTestServer::Request&) -> std::optional<HttpTestServer::Response> {
+        if (up) {
+            return pngResponse(10, 10);
+        }
+        HttpTestServer::Response unavailable;
+        unavailable.status = 503;
+        return unavailable;
+    });
+    const QUrl url = server.url(QStringLiteral("/cover.png"));
+    ImageLoader& loader = ImageLoader::shared();
+    // After the success the picture is in memory at its own size: the asks that must reach the
+    // server after it are for another size, with the disk cache emptied.
+    const QSize small(5, 5);
+    enum class Before { Nothing, ServerUp, ServerDownAndDiskEmptied, MemoryCleared };
+    const struct {
+        double second;
+        Before before;
+        bool reachesServer;
+    } steps[] = {
+        {0, Before::Nothing, true},
+        {2, Before::Nothing, true}, // now four seconds
+        {5, Before::Nothing, false},
+        {6, Before::ServerUp, true}, // the picture
+        {6, Before::ServerDownAndDiskEmptied, true}, // two seconds again, not eight
+        {7, Before::Nothing, false},
+        {8, Before::Nothing, true}, // now four seconds
+        {9, Before::MemoryCleared, true}, // two seconds again
+        {10, Before::Nothing, false},
+        {11, Before::Nothing, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.second << " s, step " << int(step.before));
+        clock.now = step.second;
+        switch (step.before) {
+        case Before::Nothing:
+            break;
+        case Before::ServerUp:
+            up = true;
+            break;
+        case Before::ServerDownAndDiskEmptied:
+            up = false;
+            ASSERT_TRUE(QDir(loader.diskCacheDir()).removeRecursively());
+            break;
+        case Before::MemoryCleared:
+            ASSERT_TRUE(loader.clearMemory());
+            break;
+        }
+        EXPECT_EQ(askReachesServer(server, url, up ? QSize() : small), step.reachesServer);
+    }
 }

@@ -70,9 +70,11 @@ EpisodePtr feedEpisode(const HttpTestServer& server)
     return found;
 }
 
-// Loads the address as artwork; true when a picture came.
+// Loads the address as artwork, as the first ask for it (an address that failed lately is
+// answered from the loader's memory, without a console line); true when a picture came.
 bool loadsArtwork(const QString& address)
 {
+    ImageLoader::shared().clearMemory();
     QObject view;
     std::optional<QImage> received;
     ImageLoader::shared().load(QUrl(address, QUrl::StrictMode), &view, [&](const QImage& image) { received = image; });
