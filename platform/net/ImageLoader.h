@@ -12,8 +12,9 @@
 // address the HTTP client refuses) is remembered: until a back-off has passed, a request for it
 // is answered at once with no picture, without the disk or the network; the back-off grows with
 // each failure of the address, and a picture from it ends it. A load dropped because nobody
-// wanted it any more is no failure. A clear wins over the loads under way: what a load started before it brings is still
-// handed to its receivers but kept in neither cache. Use from the GUI thread (clearDisk from any).
+// wanted it any more is no failure. A clear wins over the loads under way: what a load started
+// before it brings is still handed to its receivers but kept in neither cache. Use from the GUI
+// thread (clearDisk from any).
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransferQueue.h"
 
