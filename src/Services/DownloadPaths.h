@@ -46,7 +46,7 @@ inline bool isDownloaded(const Episode& episode)
 // file for each title and address, beside the copies; nullopt for a refused title.
 std::optional<QString> receivingPath(const Episode& episode);
 
-// The absolute path of the downloads folder.
+// The absolute path of the downloads folder, ending in "/".
 QString folderPath();
 
 // Whether the name of a file in the downloads folder is that of a receiving path, or of the

@@ -119,8 +119,8 @@ void DownloadService::removeLeftovers()
             if (--m_leftoverRemovals > 0) {
                 return;
             }
-            for (const std::function<void()>& start : std::exchange(m_startsAfterLeftovers, {})) {
-                start();
+            for (const std::function<void()>& held : std::exchange(m_startsAfterLeftovers, {})) {
+                held();
             }
         });
     });
