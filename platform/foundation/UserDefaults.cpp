@@ -110,21 +110,24 @@ UserDefaults::UserDefaults(QString path)
 void UserDefaults::reload()
 {
     m_values.clear();
-    if (!QFileInfo::exists(m_path)) {
+    // A link that leads nowhere or round in a loop is something there all the same: left in
+    // place, every save would fail to write through it.
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink()) {
         return;
     }
     // Read without waiting: the settings are read before the window shows, which a FIFO in
     // the file's place would hold for ever.
     QString error;
     const std::optional<QByteArray> text = FileStorage::readRegularFile(m_path, &error);
-    if (!text && QFileInfo(m_path).isFile()) {
+    if (!text && info.isFile()) {
         Console::print(QStringLiteral("error reading settings: %1").arg(error)); // its permissions: left as it is
         return;
     }
     const std::optional<QJsonValue> root = text ? Json::parse(*text, &error) : std::nullopt;
     if (!root || !root->isObject()) {
-        // Keep the unreadable file (or the FIFO, the folder) beside the new one instead of
-        // overwriting it later.
+        // Keep the unreadable file (or the FIFO, the folder, the broken link) beside the new
+        // one instead of overwriting it later.
         const QString keptPath = m_path + QStringLiteral(".unreadable");
         QFile::remove(keptPath);
         QFile::rename(m_path, keptPath);

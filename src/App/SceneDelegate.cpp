@@ -3,6 +3,7 @@
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
+#include "Services/DownloadService.h"
 #include "Services/LibraryFiles.h"
 #include "Services/OpmlImport.h"
 #include "platform/foundation/Console.h"
@@ -89,9 +90,11 @@ void SceneDelegate::followSceneLife()
     if (window) {
         // The library is read once the window shows its first frame, whether or not it ever
         // gets the focus: a window may open without it, and imports or marks arriving in the
-        // meantime wait for that read (CloudDataManager::afterLibraryRead).
+        // meantime wait for that read (CloudDataManager::afterLibraryRead). What downloads of
+        // earlier runs left goes first, before the read can lead to downloads of this one.
         FirstFrame::whenPainted(window, [scene = QPointer<SceneDelegate>(this)] {
             if (scene) {
+                DownloadService::shared().removeLeftovers();
                 scene->m_startupReadDone = true;
                 scene->sceneDidBecomeActive();
             }

@@ -1,10 +1,11 @@
 #pragma once
 // The program's one window scene: it dresses the window (tint, title, the toolbar "Toolbar",
-// the key-command dispatcher) and makes a new main screen its root; it reads the library
-// through the mirror once the window shows its first frame (focused or not) and again each
-// time the application becomes active later, and saves the subscriptions when it resigns or
-// the window closes. It is also where the desktop's requests arrive: opened OPML files, user
-// activities and quick actions, each turned into shared-state changes or notifications.
+// the key-command dispatcher) and makes a new main screen its root; once the window shows its
+// first frame (focused or not) it removes what downloads of earlier runs left and reads the
+// library through the mirror, which it reads again each time the application becomes active
+// later, and saves the subscriptions when it resigns or the window closes. It is also where
+// the desktop's requests arrive: opened OPML files, user activities and quick actions, each
+// turned into shared-state changes or notifications.
 #include "platform/system/SingleInstance.h"
 #include "platform/ui/KeyCommands.h"
 #include "platform/ui/SegmentedControl.h"

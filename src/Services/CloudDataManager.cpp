@@ -236,7 +236,8 @@ void CloudDataManager::copyToCloud()
     // copying what the mirror holds already: a folder stays when the local one is a folder,
     // a file when the local one is a file (replaced in place below unless it has the same
     // size and modification time), and a library file's copy that reads when the local one
-    // does not (a FIFO, a link that leads nowhere); everything else in the mirror goes.
+    // does not (a FIFO, a link that leads nowhere); everything else in the mirror goes. Only
+    // folders and regular files are copied.
     QMutexLocker lock(&m_mutex);
     const Folders decided = folders();
     if (!decided.cloud) {
@@ -257,10 +258,17 @@ void CloudDataManager::copyToCloud()
         if (isExcluded(entry) || isMirrored(QFileInfo(source), QFileInfo(target))) {
             continue;
         }
-        QString error;
         if (mirrorCopyWins(entry, source, target)) {
             Console::print(QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(source));
-        } else if (copyEntry(source, target, &error, true)) {
+            continue;
+        }
+        // Neither a folder nor a regular file (a FIFO, a device, a link leading nowhere, such as
+        // those kept aside as unreadable): nothing to mirror, and nothing to tell at every run.
+        if (localKind(QFileInfo(source)) == EntryKind::Other) {
+            continue;
+        }
+        QString error;
+        if (copyEntry(source, target, &error, true)) {
             Console::print(QStringLiteral("Copied to iCloud"));
         } else {
             Console::print(QStringLiteral("Failed to move file to Cloud : ") + error);

@@ -1,6 +1,6 @@
 #pragma once
-// The library mirror: a copy of the documents folder, downloads left out, in the synced
-// folder's container ("<cloudFolder>/Velloraph/Documents"). After each successful save the
+// The library mirror: a copy of the documents folder's folders and regular files, downloads
+// left out, in the synced folder's container ("<cloudFolder>/Velloraph/Documents"). After each successful save the
 // mirror is made equal to the local folder, copying only the files whose copy differs in size
 // or modification time (copyToCloud); when the window first shows, when it becomes active
 // and when the list panel's section changes, the library files are read into GlobalStruct and

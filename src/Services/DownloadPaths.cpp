@@ -1,11 +1,13 @@
 #include "Services/DownloadPaths.h"
 
+#include "platform/foundation/AppPaths.h"
 #include "platform/foundation/FileOrigin.h"
 #include "platform/foundation/FileStorage.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -125,6 +127,19 @@ std::optional<QString> DownloadPaths::receivingPath(const Episode& episode)
     return FileStorage::absolutePath(folder + u'.' +
                                      QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex()) +
                                      QStringLiteral(".part"));
+}
+
+QString DownloadPaths::folderPath()
+{
+    return AppPaths::documentsDir() + u'/' + folder;
+}
+
+bool DownloadPaths::isReceivingName(const QString& fileName)
+{
+    // "." and the 64 hexadecimal digits of a SHA-256 (receivingPath), then what the file
+    // system's temporary name adds: six letters or digits.
+    static const QRegularExpression name(QStringLiteral("^\\.[0-9a-f]{64}\\.part(\\.[A-Za-z0-9]{6})?$"));
+    return name.match(fileName).hasMatch();
 }
 
 bool DownloadPaths::putInPlace(const QString& receivedPath, const QString& title, const QString& streamUrl, QString* error)

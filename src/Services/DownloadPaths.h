@@ -46,6 +46,14 @@ inline bool isDownloaded(const Episode& episode)
 // file for each title and address, beside the copies; nullopt for a refused title.
 std::optional<QString> receivingPath(const Episode& episode);
 
+// The absolute path of the downloads folder, ending in "/".
+QString folderPath();
+
+// Whether the name of a file in the downloads folder is that of a receiving path, or of the
+// temporary file that a receiving file is written through where the file system has no unnamed
+// ones ("<receiving file's name>.XXXXXX").
+bool isReceivingName(const QString& fileName);
+
 // Moves a received file into place as the copy of the episode of that title and stream
 // address, replacing its earlier copy. False (with *error) when the move fails.
 bool putInPlace(const QString& receivedPath, const QString& title, const QString& streamUrl, QString* error);

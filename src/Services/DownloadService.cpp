@@ -7,7 +7,11 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/UrlText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QThreadPool>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,9 +62,20 @@ bool DownloadService::download(const Episode& episode, Completion completion)
         return true;
     }
     m_waitingFor.insert(*receivingPath, {std::move(completion)});
-    const QString title = episode.title;
-    const QString streamUrl = episode.streamUrl;
-    m_transfers.enqueue(*url, [this, url = *url, receivingPath = *receivingPath, title, streamUrl](const TransferQueue::Finished& finished) {
+    if (m_leftoverRemovals > 0) {
+        m_startsAfterLeftovers.append(
+            [this, url = *url, receivingPath = *receivingPath, title = episode.title, streamUrl = episode.streamUrl] {
+                start(url, receivingPath, title, streamUrl);
+            });
+    } else {
+        start(*url, *receivingPath, episode.title, episode.streamUrl);
+    }
+    return true;
+}
+
+void DownloadService::start(const QUrl& url, const QString& receivingPath, const QString& title, const QString& streamUrl)
+{
+    m_transfers.enqueue(url, [this, url, receivingPath, title, streamUrl](const TransferQueue::Finished& finished) {
         HttpClient::transfers().download(url, receivingPath, [=, this](const HttpClient::DownloadResult& result) {
             const QString error = result.succeeded() ? keep(receivingPath, title, streamUrl) : result.error;
             if (!error.isEmpty()) {
@@ -80,7 +95,35 @@ bool DownloadService::download(const Episode& episode, Completion completion)
             });
         });
     });
-    return true;
+}
+
+void DownloadService::removeLeftovers()
+{
+    Q_ASSERT(MainQueue::isMainThread());
+    const QString folder = DownloadPaths::folderPath();
+    const QStringList underWay = m_waitingFor.keys();
+    ++m_leftoverRemovals;
+    QThreadPool::globalInstance()->start([this, folder, underWay] {
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            const QString path = folder + name;
+            // A receiving file, or the temporary file it is written through, of a download under way.
+            const bool isUnderWay = std::any_of(underWay.begin(), underWay.end(), [&](const QString& receiving) {
+                return path.startsWith(receiving);
+            });
+            if (DownloadPaths::isReceivingName(name) && !isUnderWay) {
+                QFile::remove(path);
+            }
+        }
+        MainQueue::async([this] {
+            if (--m_leftoverRemovals > 0) {
+                return;
+            }
+            for (const std::function<void()>& held : std::exchange(m_startsAfterLeftovers, {})) {
+                held();
+            }
+        });
+    });
 }
 
 void DownloadService::finish(const QString& receivingPath, bool written)

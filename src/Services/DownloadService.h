@@ -34,10 +34,19 @@ public:
     // do not ask for it again at every activation. The memory lasts until the program quits.
     bool wasRefusedAsNotAudio(const Episode& episode) const;
 
+    // Removes, on a worker thread, the files that downloads of earlier runs were received at and
+    // never put in place (the program ended between a transfer's end and the move), leaving
+    // those of the downloads under way. Downloads asked for meanwhile start once it is done, so
+    // that none can lose its file. For the start of the program.
+    void removeLeftovers();
+
 private:
     DownloadService() = default;
+    void start(const QUrl& url, const QString& receivingPath, const QString& title, const QString& streamUrl);
     void finish(const QString& receivingPath, bool written);
 
+    int m_leftoverRemovals = 0; // under way
+    QList<std::function<void()>> m_startsAfterLeftovers; // downloads asked for meanwhile
     TransferQueue m_transfers{2, 4};
     QHash<QString, QList<Completion>> m_waitingFor; // the completions of each download, by its receiving path
     QSet<QString> m_notAudio;                        // stream addresses whose answer was not audio

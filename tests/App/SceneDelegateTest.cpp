@@ -7,6 +7,7 @@
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "Services/CloudDataManager.h"
+#include "Services/DownloadPaths.h"
 #include "Services/LibraryFiles.h"
 #include "Services/WatchSessionManager.h"
 #include "platform/foundation/AppPaths.h"
@@ -19,6 +20,7 @@
 #include "support/MainScreen.h"
 #include "support/WatchCompanion.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,6 +145,32 @@ TEST_F(SceneDelegateTest, AtStartUpTheLibraryIsReadOnceTheWindowShowsItsFirstFra
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(recorder.posts.size(), 2);
+}
+
+// Files that downloads of an earlier run were received at and never moved into place (the
+// program ended after the transfer, or during it where the file system has no unnamed temporary
+// files) go once the window shows its first frame; the finished downloads beside them stay.
+TEST_F(SceneDelegateTest, AtStartUpWhatDownloadsOfEarlierRunsLeftIsRemovedOnceTheWindowShowsItsFirstFrame)
+{
+    const QString folder = AppPaths::documentsDir() + QStringLiteral("/downloaded/");
+    const auto episode = [](const char* title) {
+        return Episode(QString::fromLatin1(title), 0.0, QString(), QString(), std::nullopt,
+                       QStringLiteral("https://example.org/%1.mp3").arg(QString::fromLatin1(title)), std::nullopt);
+    };
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {*DownloadPaths::receivingPath(episode("complete")),
+                                *DownloadPaths::receivingPath(episode("cut")) + QStringLiteral(".q7Rm2X"),
+                                folder + QStringLiteral("Finished%20Episode.mp3"), folder + QStringLiteral("Finished%20Episode-0c1d2e3f.mp3")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'a')) == 4096);
+    }
+    const QStringList finished = {QStringLiteral("Finished%20Episode-0c1d2e3f.mp3"), QStringLiteral("Finished%20Episode.mp3")};
+    const auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+    m_scene->followSceneLife();
+    EXPECT_EQ(files().size(), 4);
+
+    m_window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files() == finished; })) << files().join(u' ').toStdString();
 }
 
 TEST_F(SceneDelegateTest, UserActivitiesAndQuickActionsPostTheirNotifications)

@@ -459,7 +459,9 @@ TEST_F(CloudDataManagerTest, ADamagedLocalListGivesWayToAMirrorCopyThatReads)
 // mirror copy it would hold the GUI thread at every start. Neither is read nor copied; the
 // library read takes what it can, and a mirror run leaves the FIFO where it is. A link that
 // leads nowhere (or round in a loop) is as unreadable a file: the mirror's copy is read in its
-// place, and the link kept aside, its target never created.
+// place, and the link kept aside, its target never created. What was kept aside is mirrored
+// when it is a regular file; a FIFO or a link there is left out, and the mirror runs say
+// nothing of it.
 TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirrorCopyIsNeitherReadNorCopied)
 {
     const QString name = QStringLiteral("bookmarkedPodcasts.json");
@@ -467,36 +469,46 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
     const QString cloudFile = cloud + u'/' + name;
     const QString linkTarget = local + QStringLiteral("/gone.json");
     enum class Kept { Missing, Damaged, Readable, Fifo, DanglingLink, LinkLoop };
+    const QStringList copyOnly = {name};
+    const QStringList copyAndKept = {name, name + QStringLiteral(".unreadable")};
     const struct Case {
         Kept local;
         Kept cloud;
         QStringList memory;
         QStringList lines;
+        QStringList mirrored; // the mirror's entries after the next save
     } cases[] = {
         {Kept::Fifo, Kept::Readable, {QStringLiteral("Cloud Show")},
          {QStringLiteral("bookmarkedPodcasts.json is unreadable: not a regular file"),
           QStringLiteral("read bookmarkedPodcasts.json from its iCloud copy"),
           QStringLiteral("kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable"),
-          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)},
+         copyOnly},
         {Kept::Damaged, Kept::Fifo, {QStringLiteral("Before")},
          {QStringLiteral("bookmarkedPodcasts.json is unreadable: unterminated string"), QStringLiteral("error retrieving bookmarked"),
-          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)},
+         copyAndKept},
         {Kept::Fifo, Kept::Fifo, {QStringLiteral("Before")},
          {QStringLiteral("bookmarkedPodcasts.json is unreadable: not a regular file"), QStringLiteral("error retrieving bookmarked"),
-          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)},
+         copyOnly},
         {Kept::Missing, Kept::Fifo, {QStringLiteral("Before")},
          {QStringLiteral("error retrieving bookmarked"),
-          QStringLiteral("Failed to move file to local dir : %1 cannot be read: not a regular file").arg(cloudFile)}},
+          QStringLiteral("Failed to move file to local dir : %1 cannot be read: not a regular file").arg(cloudFile)},
+         copyOnly},
         {Kept::DanglingLink, Kept::Readable, {QStringLiteral("Cloud Show")},
          {QStringLiteral("bookmarkedPodcasts.json is unreadable: No such file or directory"),
           QStringLiteral("read bookmarkedPodcasts.json from its iCloud copy"),
           QStringLiteral("kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable"),
-          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)},
+         copyOnly},
+        // The loop kept aside leads to the file saved in its place: a link to a regular file.
         {Kept::LinkLoop, Kept::Readable, {QStringLiteral("Cloud Show")},
          {QStringLiteral("bookmarkedPodcasts.json is unreadable: Too many levels of symbolic links"),
           QStringLiteral("read bookmarkedPodcasts.json from its iCloud copy"),
           QStringLiteral("kept unreadable bookmarkedPodcasts.json as bookmarkedPodcasts.json.unreadable"),
-          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)}},
+          QStringLiteral("Failed to move file to local dir : %1 exists already").arg(localFile)},
+         copyAndKept},
     };
     const auto place = [&](Kept kept, const QString& file, std::optional<TrapFifo>& fifo) {
         if (kept == Kept::Fifo) {
@@ -536,14 +548,20 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
         EXPECT_EQ(console.lines().filter(QStringLiteral("bookmarked")).join(u'\n').toStdString(), c.lines.join(u'\n').toStdString());
         EXPECT_FALSE(placed.localFifo && placed.localFifo->opened());
         EXPECT_FALSE(placed.cloudFifo && placed.cloudFifo->opened());
-        // The next save keeps what the library holds now, here and in the mirror.
+        // The next save keeps what the library holds now, here and in the mirror; each mirror run
+        // after it copies only what it changed.
+        console.clear();
         ASSERT_TRUE(LibraryFiles::save(LibraryFile::BookmarkedPodcasts));
         EXPECT_EQ(savedTitles(cloud), c.memory);
         EXPECT_FALSE(QFileInfo::exists(linkTarget));
+        EXPECT_EQ(QDir(cloud).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), c.mirrored);
+        manager().copyToCloud();
+        manager().copyToCloud();
+        EXPECT_EQ(console.lines().filter(QStringLiteral("Failed")), QStringList());
     }
 
     // A mirror run before the library is read takes a FIFO out of the mirror and leaves the
-    // local one alone; a mirror copy that reads stays beside a local file that is there and does
+    // local one alone, unmirrored and untold of; a mirror copy that reads stays beside a local file that is there and does
     // not read, but goes with one that is not there (the library was cleared).
     const struct MirrorCase {
         Kept local;
@@ -551,7 +569,7 @@ TEST_F(CloudDataManagerTest, AFifoOrABrokenLinkInPlaceOfALibraryFileOrOfItsMirro
         QString lines;
         QStringList mirrored;
     } mirrorCases[] = {
-        {Kept::Fifo, Kept::Fifo, QStringLiteral("Files deleted\nFailed to move file to Cloud : %1 cannot be read: not a regular file").arg(localFile), {}},
+        {Kept::Fifo, Kept::Fifo, QStringLiteral("Files deleted"), {}},
         {Kept::Fifo, Kept::Readable, QStringLiteral("Failed to move file to Cloud : %1 cannot be read, and the copy in iCloud can").arg(localFile),
          {QStringLiteral("Cloud Show")}},
         {Kept::DanglingLink, Kept::Readable,

@@ -321,6 +321,43 @@ TEST(DownloadService, ALongTitleIsCutAndAControlCharacterReplacedInTheFileName)
     }
 }
 
+// A download is received at a file of its own and moved into place after its transfer: a
+// program ended in between leaves that file whole, and where the file system has no unnamed
+// temporary files, one ended during the transfer leaves the temporary file it wrote through.
+// Both go at the next start, but never the file of a download under way, nor anything else.
+TEST(DownloadService, RemovingLeftoversTakesOnlyTheFilesOfDownloadsNotUnderWay)
+{
+    HttpTestServer server;
+    server.route(QStringLiteral("/under-way.mp3"), slowAudio(episodeAudio("under way")));
+    server.route(QStringLiteral("/left-behind.mp3"), HttpTestServer::Response{.body = episodeAudio("left behind")});
+    const EpisodePtr underWay = episode(QStringLiteral("Under Way"), server.url(QStringLiteral("/under-way.mp3")));
+    const EpisodePtr leftBehind = episode(QStringLiteral("Left Behind"), server.url(QStringLiteral("/left-behind.mp3")));
+    const EpisodePtr cutShort = episode(QStringLiteral("Cut Short"), server.url(QStringLiteral("/cut-short.mp3")));
+    const QString folder = AppPaths::documentsDir() + QStringLiteral("/downloaded/");
+    const QString underWayTemporary = *DownloadPaths::receivingPath(*underWay) + QStringLiteral(".Tm4Xw2");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [path, bytes] : {std::pair{*DownloadPaths::receivingPath(*leftBehind), episodeAudio("earlier run")},
+                                      std::pair{*DownloadPaths::receivingPath(*cutShort) + QStringLiteral(".k3Pz9Q"), episodeAudio().first(500)},
+                                      std::pair{underWayTemporary, episodeAudio().first(500)},
+                                      std::pair{folder + QStringLiteral("Kept%20Episode.mp3"), episodeAudio("kept")},
+                                      std::pair{folder + QStringLiteral("Notes.part"), QByteArray("not a download")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    QList<bool> ends;
+    ASSERT_TRUE(DownloadService::shared().download(*underWay, [&](bool ok) { ends.append(ok); }));
+    DownloadService::shared().removeLeftovers();
+    ASSERT_TRUE(DownloadService::shared().download(*leftBehind, [&](bool ok) { ends.append(ok); })); // asked for meanwhile
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
+
+    EXPECT_EQ(ends, (QList<bool>{true, true}));
+    EXPECT_EQ(downloadedFiles(), (QStringList{QFileInfo(underWayTemporary).fileName(), QStringLiteral("Kept%20Episode.mp3"),
+                                              QStringLiteral("Left%20Behind.mp3"), QStringLiteral("Notes.part"),
+                                              QStringLiteral("Under%20Way.mp3")}));
+    EXPECT_EQ(contents(copyPath(QStringLiteral("Left Behind"))), episodeAudio("left behind"));
+}
+
 TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
 {
     // Two host names for the one local server; it counts, as each request arrives, the

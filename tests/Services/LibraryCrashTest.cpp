@@ -4,22 +4,37 @@
 #include "support/LibraryGenerations.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString saver = QStringLiteral(VELLORAPH_LIBRARY_SAVER_PATH);
 
-int killCount()
+// How many times the saver is killed: as many as fit in the time budget, within the bounds.
+struct KillPlan {
+    int most;
+    int least; // done whatever the time they take
+    qint64 budgetMs;
+};
+
+KillPlan killPlan()
 {
-    // CI runs 100 kills; the full run (VELLORAPH_CRASH_KILLS=1000) takes a few minutes.
+    // VELLORAPH_CRASH_KILLS sets the number exactly, for the long run by hand (1000 take a few
+    // minutes). Else a kill costs mostly one start of the saver, which a busy machine slows
+    // down: 100 kills took 13 s beside other builds, 55 s beside 12 busy loops and 156 s beside
+    // 36, past CTest's limit of 120 s. So up to 100 kills within 30 s, and one more at most past
+    // it (its two waits are bounded by 10 s each). At least 20 all the same: a round of the six
+    // saves takes some 20 ms and the kills land anywhere in the first 60 ms of saving, so 20
+    // still cut each file's save about three times over; beside 36 busy loops they took 34 s.
     bool ok = false;
     const int count = qEnvironmentVariableIntValue("VELLORAPH_CRASH_KILLS", &ok);
-    return ok ? count : 100;
+    return ok ? KillPlan{count, count, 0} : KillPlan{100, 20, 30000};
 }
 
 } // namespace
@@ -28,7 +43,11 @@ TEST(LibraryCrashTest, KilledAtAnyMomentOfSavingEveryFileIsOldOrNewAndWhole)
 {
     QMap<LibraryFile, int> lastGeneration;
     QRandomGenerator random(20240611);
-    for (int kill = 0; kill < killCount(); ++kill) {
+    const KillPlan plan = killPlan();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int kill = 0;
+    for (; kill < plan.most && (kill < plan.least || elapsed.elapsed() < plan.budgetMs); ++kill) {
         QProcess process;
         process.start(saver, {QStringLiteral("loop")});
         ASSERT_TRUE(process.waitForReadyRead(10000)) << "the saver did not start";
@@ -49,8 +68,10 @@ TEST(LibraryCrashTest, KilledAtAnyMomentOfSavingEveryFileIsOldOrNewAndWhole)
             lastGeneration.insert(file, *generation);
         }
     }
+    RecordProperty("kills", kill);
+    std::printf("killed the saver %d times in %.1f s\n", kill, double(elapsed.elapsed()) / 1000);
     // The kills came while saving was under way, not only before it began.
-    EXPECT_GT(lastGeneration.value(LibraryFile::CurrentEpisodeTime), killCount() / 4);
+    EXPECT_GT(lastGeneration.value(LibraryFile::CurrentEpisodeTime), kill / 4);
 }
 
 // Runs the saver inside a small file system of its own when this process may mount one

@@ -67,10 +67,12 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
 
 // The settings are read at start, before the window shows: a FIFO in the file's place would
 // hold it for ever. What is not a regular file is not opened for reading, but kept aside, and
-// the next save writes a regular file. A link to a settings file is read through.
+// the next save writes a regular file. A link to a settings file is read through; one that
+// leads nowhere (into a folder that is gone) or round in a loop is kept aside as it is, and its
+// target is never created.
 TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
 {
-    enum class Kind { Fifo, Folder, LinkToFile };
+    enum class Kind { Fifo, Folder, LinkToFile, DanglingLink, LinkLoop };
     const struct Case {
         Kind kind;
         QStringList keys;
@@ -79,6 +81,8 @@ TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
         {Kind::Fifo, {}, {QStringLiteral("error reading settings: not a regular file; kept as defaults.json.unreadable")}},
         {Kind::Folder, {}, {QStringLiteral("error reading settings: not a regular file; kept as defaults.json.unreadable")}},
         {Kind::LinkToFile, {QStringLiteral("gesture1")}, {}},
+        {Kind::DanglingLink, {}, {QStringLiteral("error reading settings: No such file or directory; kept as defaults.json.unreadable")}},
+        {Kind::LinkLoop, {}, {QStringLiteral("error reading settings: Too many levels of symbolic links; kept as defaults.json.unreadable")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
@@ -86,11 +90,16 @@ TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
         const QString path = dir.filePath(QStringLiteral("defaults.json"));
         const QString keptPath = path + QStringLiteral(".unreadable");
         const QString linked = dir.filePath(QStringLiteral("linked.json"));
+        const QString gone = dir.filePath(QStringLiteral("gone/defaults.json"));
         std::optional<TrapFifo> fifo;
         if (c.kind == Kind::Fifo) {
             ASSERT_TRUE(fifo.emplace(path).isMade());
         } else if (c.kind == Kind::Folder) {
             ASSERT_TRUE(QDir().mkdir(path));
+        } else if (c.kind == Kind::DanglingLink) {
+            ASSERT_TRUE(QFile::link(gone, path));
+        } else if (c.kind == Kind::LinkLoop) {
+            ASSERT_TRUE(QFile::link(path, path));
         } else {
             QFile file(linked);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -111,6 +120,9 @@ TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
         EXPECT_EQ(c.kind == Kind::Fifo, kept.exists() && !kept.isFile() && !kept.isDir());
         EXPECT_EQ(c.kind == Kind::Folder, kept.isDir());
         EXPECT_EQ(c.kind == Kind::LinkToFile, QFileInfo(path).isSymLink());
+        EXPECT_EQ(c.kind == Kind::DanglingLink || c.kind == Kind::LinkLoop, kept.isSymLink());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(gone).path()));
     }
 }
 
