@@ -183,9 +183,9 @@ Prepared prepared(QByteArrayView text)
     out.text.reserve(text.size() + text.size() / 16);
     qsizetype copied = 0;
     qsizetype pos = 0;
-    // A processing instruction opened after the last "?>" is never closed, and a document has
-    // one DOCTYPE: looking no further for them keeps the scan linear.
-    const qsizetype lastInstructionClose = text.lastIndexOf("?>");
+    // After a processing instruction that is never closed none is, and a document has one
+    // DOCTYPE: looking no further for them keeps the scan linear.
+    bool instructionsClose = true;
     bool doctypeLookedFor = false;
     while (pos < text.size()) {
         if (text[pos] == '&') {
@@ -196,8 +196,10 @@ Prepared prepared(QByteArrayView text)
             copied = pos += 3;
         } else if (text[pos] != '<') {
             ++pos;
-        } else if (text.sliced(pos).startsWith("<?") && pos + 2 <= lastInstructionClose) {
-            pos = endOf(text, pos + 2, "?>");
+        } else if (instructionsClose && text.sliced(pos).startsWith("<?")) {
+            const qsizetype end = endOf(text, pos + 2, "?>");
+            instructionsClose = end >= 0;
+            pos = instructionsClose ? end : pos + 1;
         } else if (!doctypeLookedFor && text.sliced(pos).startsWith("<!DOCTYPE")) {
             doctypeLookedFor = true;
             const qsizetype end = doctypeEnd(text, pos);
