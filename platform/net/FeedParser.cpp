@@ -508,14 +508,16 @@ FeedParser::FeedParser(QUrl url)
 void FeedParser::parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers) const
 {
     const TransferQueue::Transfer read = [url = m_url, completion = std::move(completion)](const TransferQueue::Finished& finished) {
-        HttpClient::transfers().get(url, [completion, finished](HttpClient::Response response) {
+        HttpClient::transfers().get(url, [url, completion, finished](HttpClient::Response response) {
             // The body moves on to the parse, which keeps it as it came for a second reading.
-            parses().start([response = std::move(response), completion, finished]() mutable {
-                if (response.failed()) {
-                    completion(failure(QStringLiteral("the feed could not be read: %1").arg(response.error)));
-                } else {
-                    completion(parse(std::move(response.body), response.contentType));
+            parses().start([url, response = std::move(response), completion, finished]() mutable {
+                FeedParseResult result = response.failed() ? failure(response.error) : parse(std::move(response.body), response.contentType);
+                // A failure names the address the feed was asked for (the one the user knows, not
+                // where redirects led): of many feeds read at once, it tells which one failed.
+                if (result.isFailure()) {
+                    result.error = QStringLiteral("the feed %1 could not be read: %2").arg(url.toDisplayString(), result.error);
                 }
+                completion(result);
                 // The slot is given back once the feed is parsed, not once its bytes are in:
                 // parses take turns, and reads running ahead of them would only pile up bodies
                 // in memory, waiting.

@@ -65,7 +65,8 @@ public:
     // Reads the feed's bytes from its address and parses them on the parser's own thread, one
     // feed at a time; the completion runs there too (never on the GUI thread, never
     // synchronously, never beside another parse or completion). With `transfers` (GUI thread
-    // only) the read waits there for a slot, and holds it until the feed is parsed.
+    // only) the read waits there for a slot, and holds it until the feed is parsed. A failure's
+    // error names the feed's address.
     void parseAsync(std::function<void(const FeedParseResult&)> completion, TransferQueue* transfers = nullptr) const;
 
     // Parses a document in memory; any thread. contentType is the server's Content-Type

@@ -48,6 +48,39 @@ std::optional<LiteralSection> literalSection(QByteArrayView text, qsizetype pos)
     return std::nullopt;
 }
 
+// Where the `closer` after `from` ends, or -1 when there is none.
+qsizetype endOf(QByteArrayView text, qsizetype from, QByteArrayView closer)
+{
+    const qsizetype close = text.indexOf(closer, from);
+    return close < 0 ? -1 : close + closer.size();
+}
+
+// Where the DOCTYPE that starts at `pos` ends, or -1 when it is never closed: at its ">",
+// past its quoted strings and its internal subset, in whose comments and processing
+// instructions quotes and "]" stand for nothing.
+qsizetype doctypeEnd(QByteArrayView text, qsizetype pos)
+{
+    bool inSubset = false;
+    for (pos += QByteArrayView("<!DOCTYPE").size(); pos >= 0 && pos < text.size();) {
+        const char c = text[pos];
+        if (c == '"' || c == '\'') {
+            pos = endOf(text, pos + 1, QByteArrayView(&c, 1));
+        } else if (inSubset && text.sliced(pos).startsWith("<!--")) {
+            pos = endOf(text, pos + 4, "-->");
+        } else if (inSubset && text.sliced(pos).startsWith("<?")) {
+            pos = endOf(text, pos + 2, "?>");
+        } else if (c == '>' && !inSubset) {
+            return pos + 1;
+        } else {
+            if (c == '[' || c == ']') {
+                inSubset = c == '[';
+            }
+            ++pos;
+        }
+    }
+    return -1;
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The characters that start and continue names, as the fast reading tells them apart.
@@ -140,13 +173,20 @@ qsizetype writeAttributes(QByteArrayView text, qsizetype pos, Prepared& out)
 // The attribute values of start tags are kept aside (writeAttributes), and so is each CDATA
 // section, which libxml2 reads as its number: a control character or U+FFFE in one, which the
 // fast reading keeps, would end libxml2's reading there. A comment is read empty, as the
-// fast reading drops it, for the same reason.
+// fast reading drops it, for the same reason. Processing instructions and the DOCTYPE go to
+// libxml2 as they stand, and what looks like a section inside one is none: a "<!--" in a
+// stylesheet's title or an entity's value would otherwise take in the document up to the
+// next "-->" anywhere. One that is never closed is scanned as the text around it is.
 Prepared prepared(QByteArrayView text)
 {
     Prepared out;
     out.text.reserve(text.size() + text.size() / 16);
     qsizetype copied = 0;
     qsizetype pos = 0;
+    // After a processing instruction that is never closed none is, and a document has one
+    // DOCTYPE: looking no further for them keeps the scan linear.
+    bool instructionsClose = true;
+    bool doctypeLookedFor = false;
     while (pos < text.size()) {
         if (text[pos] == '&') {
             out.text.append(text.sliced(copied, pos - copied)).append("&#38;");
@@ -156,6 +196,14 @@ Prepared prepared(QByteArrayView text)
             copied = pos += 3;
         } else if (text[pos] != '<') {
             ++pos;
+        } else if (instructionsClose && text.sliced(pos).startsWith("<?")) {
+            const qsizetype end = endOf(text, pos + 2, "?>");
+            instructionsClose = end >= 0;
+            pos = instructionsClose ? end : pos + 1;
+        } else if (!doctypeLookedFor && text.sliced(pos).startsWith("<!DOCTYPE")) {
+            doctypeLookedFor = true;
+            const qsizetype end = doctypeEnd(text, pos);
+            pos = end >= 0 ? end : pos + 1;
         } else if (const std::optional<LiteralSection> section = literalSection(text, pos)) {
             out.text.append(text.sliced(copied, pos - copied));
             if (section->kind == LiteralSection::Cdata) {
@@ -240,7 +288,9 @@ public:
         sax.characters = &TreeBuilder::characters;
         sax.ignorableWhitespace = &TreeBuilder::characters;
         sax.cdataBlock = &TreeBuilder::cdata;
-        sax.comment = [](void* context, const xmlChar*) { of(context).finish(); }; // it parts texts, as in the fast reading
+        // Comments and processing instructions part texts, as in the fast reading.
+        sax.comment = [](void* context, const xmlChar*) { of(context).finish(); };
+        sax.processingInstruction = [](void* context, const xmlChar*, const xmlChar*) { of(context).finish(); };
         return sax;
     }
 

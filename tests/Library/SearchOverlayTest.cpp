@@ -178,7 +178,7 @@ TEST(SearchOverlayTest, AnEditSearchesFoldsOrReadsAnAddressByItsText)
          QStringLiteral("not a web address: see http://example.invalid/feed now")},
         {QStringLiteral("file:///tmp/http/feed.xml"), std::nullopt, false,
          QStringLiteral("not a web address: file:///tmp/http/feed.xml")},
-        {refusedFeed, std::nullopt, false, QStringLiteral("the feed could not be read: ")}, // read, and it fails
+        {refusedFeed, std::nullopt, false, QStringLiteral("the feed %1 could not be read: ").arg(refusedFeed)}, // read, and it fails
     };
     QStringList terms;
     for (const Case& c : cases) {
@@ -374,7 +374,7 @@ TEST(SearchOverlayTest, OnlyARssFeedReadFromAPastedAddressOpensAPage)
     const QUrl address(QStringLiteral("http://127.0.0.1:9/feed"));
     const QPointer<ViewController> guard(&vc);
     FeedParseResult failed;
-    failed.error = QStringLiteral("the feed could not be read: refused");
+    failed.error = QStringLiteral("the feed http://127.0.0.1:9/feed could not be read: refused");
     FeedParseResult atom = FeedParser::parse(QByteArrayLiteral(
         "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom Title</title></feed>"));
     ASSERT_EQ(atom.format, FeedFormat::atom);
@@ -388,7 +388,7 @@ TEST(SearchOverlayTest, OnlyARssFeedReadFromAPastedAddressOpensAPage)
     for (const FeedParseResult& result : {failed, atom, json, rss}) {
         ViewController::handlePastedFeed(result, address, guard, 0);
     }
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("the feed could not be read: refused")});
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("the feed http://127.0.0.1:9/feed could not be read: refused")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return presentedPage(vc) != nullptr; }, 5000));
     EXPECT_EQ(presentedPage(vc)->podcast()->trackName, QStringLiteral("Rss Title"));
     EXPECT_EQ(presentedPage(vc)->podcast()->feedUrl, QStringLiteral("http://127.0.0.1:9/feed"));

@@ -144,9 +144,9 @@ TEST(FetchContent, OnlyRssFeedsReachTheCompletionOnceOnTheGuiThread)
     FetchContent::shared().fetchFeed(QStringLiteral("http://exa mple.com/feed"), record);
     FetchContent::shared().fetchFeed(server.url(QStringLiteral("/slow")).toString(), record);
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }, 5000));
-    EXPECT_EQ(console.lines().join(u'\n').toStdString(),
-              "failure(not an RSS, Atom or JSON feed (root element <html>))\n"
-              "not an RSS, Atom or JSON feed (root element <html>)");
+    const QString slowFailure = QStringLiteral("the feed %1 could not be read: not an RSS, Atom or JSON feed (root element <html>)")
+                                    .arg(server.url(QStringLiteral("/slow")).toString());
+    EXPECT_EQ(console.lines().join(u'\n').toStdString(), QStringLiteral("failure(%1)\n%1").arg(slowFailure).toStdString());
     EXPECT_EQ(calls, 1);
 }
 
@@ -216,8 +216,9 @@ TEST(FetchContent, ACompressedFeedCutShortIsRefusedNotReadInPart)
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return items.has_value() || console.lines().size() >= 2; }, 5000));
     EXPECT_EQ(console.lines().join(u'\n').toStdString(),
-              QStringLiteral("failure(the feed could not be read: %1)\nthe feed could not be read: %1")
-                  .arg(QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced")
+              QStringLiteral("failure(the feed %1 could not be read: %2)\nthe feed %1 could not be read: %2")
+                  .arg(server.url(QStringLiteral("/cut")).toString(),
+                       QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced")
                            .arg(cut.truncateAfter)
                            .arg(cut.body.size()))
                   .toStdString());

@@ -212,11 +212,9 @@ TEST_F(ImportExportTest, ImportReadsOnlyWebFeedsAndKeepsTheFirstOfRepeats)
 
     ConsoleCapture console;
     importPicked(screen, path, 4, console);
-    const auto failureSaid = [&] {
-        const QStringList lines = console.lines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [](const QString& line) { return line.startsWith(QStringLiteral("not an RSS, Atom or JSON feed")); });
-    };
+    const QString failure = QStringLiteral("the feed %1 could not be read: not an RSS, Atom or JSON feed (root element <html>)")
+                                .arg(feed("/missing.xml"));
+    const auto failureSaid = [&] { return console.lines().contains(failure); };
     ASSERT_TRUE(QTest::qWaitFor(failureSaid, 5000));
     QStringList authored;
     for (const PodcastPtr& podcast : std::as_const(GlobalStruct::bookmarkedPodcasts)) {
@@ -303,7 +301,10 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderInB
     // The answers are added a batch at a time, each batch saved once: however busy the machine,
     // far fewer saves than feeds.
     EXPECT_LE(m_saves.load(), 30);
-    EXPECT_EQ(console.lines().filter(QStringLiteral("not an RSS, Atom or JSON feed")).size(), 1) << console.lines().join(u'|').toStdString();
+    EXPECT_EQ(console.lines().filter(QStringLiteral("could not be read")).join(u'|').toStdString(),
+              QStringLiteral("the feed %1 could not be read: not an RSS, Atom or JSON feed (root element <html>)")
+                  .arg(feed("/show/missing.xml"))
+                  .toStdString());
 }
 
 TEST_F(ImportExportTest, OnlyRegularFilesUpToTheLimitAreReadAndAnythingElseSaysWhyOnce)

@@ -202,6 +202,7 @@ TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
     // reading of its well-formed twin does.
     using Field = std::function<std::optional<QString>(const RSSFeed&)>;
     const Field secondDescription = [](const RSSFeed& feed) { return feed.items->at(1).description; };
+    const Field secondTitle = [](const RSSFeed& feed) { return feed.items->at(1).title; };
     const struct {
         const char* fixture;
         Field field;
@@ -218,6 +219,12 @@ TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
         {"feed-misnested-description-noncharacter-in-cdata.xml", secondDescription, str("Not a character: \ufffe.")},
         {"feed-misnested-description-cdata-end-in-text.xml", secondDescription, QStringLiteral("Kept ]]> and after")},
         {"feed-misnested-description-control-character-in-comment.xml", secondDescription, QStringLiteral("Ringring")},
+        {"feed-misnested-description-cdata-opener-in-instruction.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-comment-opener-in-instruction.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-comment-opener-in-php-instruction.xml", secondDescription,
+         QStringLiteral("Notes from <b>the show</b>")},
+        {"feed-misnested-description-comment-opener-in-stylesheet-instruction.xml", secondDescription, QStringLiteral("Quietly")},
+        {"feed-misnested-description-cdata-opener-in-entity-declaration.xml", secondDescription, QStringLiteral("<b>Bold</b> notes")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -229,6 +236,7 @@ TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
         ASSERT_EQ(fast.rss.items->size(), 2);
         EXPECT_EQ(c.field(fast.rss).value_or(QStringLiteral("<absent>")).toStdString(), c.expected.toStdString());
         EXPECT_TRUE(recovered.error.startsWith(QStringLiteral("XML error: Start-end tags mismatch"))) << recovered.error.toStdString();
+        EXPECT_EQ(recovered.rss.items ? recovered.rss.items->size() : 0, 2);
         EXPECT_TRUE(recovered.rss == fast.rss);
     }
 

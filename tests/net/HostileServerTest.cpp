@@ -49,10 +49,11 @@ protected:
         return console.lines();
     }
 
-    static QStringList feedFailure(const QString& error)
+    // The two lines of a feed read that fails: the parse result, then its error.
+    QStringList feedFailure(const QString& path, const QString& error) const
     {
-        return {QStringLiteral("failure(the feed could not be read: %1)").arg(error),
-                QStringLiteral("the feed could not be read: %1").arg(error)};
+        const QString line = QStringLiteral("the feed %1 could not be read: %2").arg(server.url(path).toString(), error);
+        return {QStringLiteral("failure(%1)").arg(line), line};
     }
 
     HttpTestServer server;
@@ -80,7 +81,7 @@ TEST_F(HostileServerTest, AFeedThatNeverEndsStopsAtTheSizeLimit)
 {
     server.route(QStringLiteral("/endless"), HostileAnswers::neverEndingFeed());
     EXPECT_EQ(joined(feedConsole(QStringLiteral("/endless"), 60000)),
-              joined(feedFailure(QStringLiteral("the answer is larger than 67108864 bytes"))));
+              joined(feedFailure(QStringLiteral("/endless"), QStringLiteral("the answer is larger than 67108864 bytes"))));
 }
 
 TEST_F(HostileServerTest, AFeedSentOneByteASecondStopsAtTheTimeLimit)
@@ -88,14 +89,14 @@ TEST_F(HostileServerTest, AFeedSentOneByteASecondStopsAtTheTimeLimit)
     HttpClient::transfers().setTimeLimit(3000); // the client that reads feeds
     server.route(QStringLiteral("/slow"), HostileAnswers::oneByteASecond());
     EXPECT_EQ(joined(feedConsole(QStringLiteral("/slow"), 10000)),
-              joined(feedFailure(QStringLiteral("no whole answer within 3000 ms"))));
+              joined(feedFailure(QStringLiteral("/slow"), QStringLiteral("no whole answer within 3000 ms"))));
 }
 
 TEST_F(HostileServerTest, TwoGigabytesAnnouncedAreRefusedBeforeTheyArrive)
 {
     server.route(QStringLiteral("/huge"), HostileAnswers::twoGigabytesThatStopAfterOneMegabyte());
     EXPECT_EQ(joined(feedConsole(QStringLiteral("/huge"), 10000)),
-              joined(feedFailure(QStringLiteral("the answer is larger than 67108864 bytes"))));
+              joined(feedFailure(QStringLiteral("/huge"), QStringLiteral("the answer is larger than 67108864 bytes"))));
 }
 
 TEST_F(HostileServerTest, AnAnswerThatStopsComingEndsAtTheInactivityTimeout)
@@ -105,14 +106,14 @@ TEST_F(HostileServerTest, AnAnswerThatStopsComingEndsAtTheInactivityTimeout)
     stalled.contentLength = 2 * 1024 * 1024;
     server.route(QStringLiteral("/stalled"), stalled);
     EXPECT_EQ(joined(feedConsole(QStringLiteral("/stalled"), 10000)),
-              joined(feedFailure(QStringLiteral("Operation canceled"))));
+              joined(feedFailure(QStringLiteral("/stalled"), QStringLiteral("Operation canceled"))));
 }
 
 TEST_F(HostileServerTest, ARedirectLoopEndsAfterTenRedirects)
 {
     server.redirect(QStringLiteral("/loop"), server.url(QStringLiteral("/loop")).toString());
     EXPECT_EQ(joined(feedConsole(QStringLiteral("/loop"), 10000)),
-              joined(feedFailure(QStringLiteral("too many redirects (more than 10)"))));
+              joined(feedFailure(QStringLiteral("/loop"), QStringLiteral("too many redirects (more than 10)"))));
     EXPECT_EQ(server.requests().size(), 11);
 }
 
@@ -131,7 +132,7 @@ TEST_F(HostileServerTest, ACompressionBombEndsAtOnceWithItsCauseNamedOnce)
     });
     for (const QString& path : {QStringLiteral("/bomb"), QStringLiteral("/endless-bomb")}) {
         EXPECT_EQ(joined(feedConsole(path, 20000)),
-                  joined(feedFailure(QStringLiteral("the answer compressed as \"gzip\" inflates out of all proportion"))));
+                  joined(feedFailure(path, QStringLiteral("the answer compressed as \"gzip\" inflates out of all proportion"))));
     }
     qInstallMessageHandler(previous);
     std::lock_guard lock(mutex);
@@ -186,7 +187,7 @@ TEST_F(HostileServerTest, ATimelineFeedReadThatNeverEndsGivesItsSlotToTheNextFee
     EXPECT_FALSE(endlessCompleted);
     QStringList lines = console.lines();
     EXPECT_TRUE(lines.removeOne(QStringLiteral("success(RSS feed \"Gaps\", 3 items)"))) << joined(lines);
-    EXPECT_EQ(joined(lines), joined(feedFailure(QStringLiteral("the answer is larger than 67108864 bytes"))));
+    EXPECT_EQ(joined(lines), joined(feedFailure(QStringLiteral("/endless"), QStringLiteral("the answer is larger than 67108864 bytes"))));
 }
 
 TEST_F(HostileServerTest, HostileDownloadsEndWithinTheirLimitsAndLeaveNoFile)

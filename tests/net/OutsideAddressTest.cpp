@@ -108,7 +108,7 @@ TEST(OutsideAddressTest, OnlyWebAddressesAreRequestedAndOthersFailAtOnceNamingTh
         ASSERT_TRUE(podcast && episode);
         const QString refusal = QStringLiteral("refused a \"%1\" address (only http and https are requested)").arg(c.scheme);
         const QString artworkLine = QStringLiteral("Artwork could not be loaded from %1: %2").arg(c.address, refusal);
-        const QString feedError = QStringLiteral("the feed could not be read: ") + refusal;
+        const QString feedError = QStringLiteral("the feed %1 could not be read: %2").arg(c.address, refusal);
 
         // The directory's artwork and the feed's episode image: one line each, and no picture.
         for (const QString& artwork : {podcast->artworkUrl600.value(), episode->imageUrl.value()}) {
