@@ -76,6 +76,10 @@ public:
     virtual double duration() const = 0;         // 0 until known
     virtual double bufferedPosition() const = 0; // end of the loaded range, 0 when none
     virtual AudioPlayerState state() const = 0;
+    // Told to play, but nothing is heard yet: the item opens, the stream is read up to the
+    // position or refills, or playback has not started again after a load or a seek. Only
+    // the player knows: its state may already read Ready or Playing then.
+    virtual bool waitsForAudio() const = 0;
 
     virtual MediaPlayer& wrapper() = 0;
     virtual const MediaPlayer& wrapper() const = 0;

@@ -735,11 +735,20 @@ void QueuedAudioPlayer::setPosition(double seconds)
     ++m_positionEpoch;
 }
 
+// The audio is heard: libmpv plays, and has started again since the last load or seek. The
+// state alone does not tell: it reads Playing from the moment a load or seek is asked for until
+// libmpv's "seeking" flag comes, and Ready while a paused stream is read up to its position,
+// which goes on after Play.
+bool QueuedAudioPlayer::audioRuns() const
+{
+    return state() == AudioPlayerState::Playing && !m_awaitingRestart;
+}
+
 // Called after anything that may start or stop playback or change its rate: the position
 // moved on until now at the rate it ran at, and from now on runs at the rate there is.
 void QueuedAudioPlayer::followClock()
 {
-    const bool runs = state() == AudioPlayerState::Playing && !m_awaitingRestart;
+    const bool runs = audioRuns();
     if (runs == m_positionClock.isValid() && m_clockRate == m_speed) {
         return;
     }
@@ -798,6 +807,12 @@ void QueuedAudioPlayer::setFlag(const char* name, bool value)
 void QueuedAudioPlayer::updateState()
 {
     followClock();
+    // A desktop runs the position on by itself from the last one it was told: it learns at
+    // once when the audio stops coming (to stand) and when it comes (to run on from there).
+    const bool waiting = waitsForAudio();
+    if (waiting != std::exchange(m_reportedWaiting, waiting)) {
+        updateNowPlayingTimes();
+    }
     const AudioPlayerState current = state();
     if (m_reportedState != current) {
         m_reportedState = current;
@@ -814,6 +829,7 @@ void QueuedAudioPlayer::updateNowPlayingTimes()
     const double time = m_wrapper.currentTime();
     info.elapsedPlaybackTime = std::isnan(time) ? 0.0 : time;
     info.playbackRate = m_wrapper.rate();
+    info.waitingForAudio = waitsForAudio();
     m_nowPlaying->setNowPlayingInfo(info);
 }
 

@@ -91,6 +91,7 @@ public:
     double duration() const override { return m_duration; }       // 0 until known
     double bufferedPosition() const override;                       // end of the loaded range, 0 when none
     AudioPlayerState state() const override;
+    bool waitsForAudio() const override { return m_wrapper.rate() > 0 && !audioRuns(); }
 
     SystemMediaPlayer& wrapper() override { return m_wrapper; }
     const SystemMediaPlayer& wrapper() const override { return m_wrapper; }
@@ -98,8 +99,9 @@ public:
     // --- remote commands and now playing ---
     void setRemoteCommands(const QList<RemoteCommand>& commands) override;
     QList<RemoteCommand> remoteCommands() const override { return m_remoteCommands; }
-    // When on, the player writes the elapsed time and rate into the now-playing information
-    // itself when it seeks or its rate changes (the texts and artwork stay the program's).
+    // When on, the player writes the elapsed time, the rate and whether it waits for audio into
+    // the now-playing information itself when it seeks, its rate changes, or its audio starts
+    // or stops coming (the texts and artwork stay the program's).
     bool automaticallyUpdateNowPlayingInfo() const override { return m_autoNowPlaying; }
     void setAutomaticallyUpdateNowPlayingInfo(bool on) override { m_autoNowPlaying = on; }
 
@@ -158,6 +160,7 @@ private:
     void requestReadings(Reply positionKind);
     double position() const;
     void setPosition(double seconds);
+    bool audioRuns() const;
     void followClock();
     void updateState();
     void updateNowPlayingTimes();
@@ -233,4 +236,5 @@ private:
     QString m_device;
 
     std::optional<AudioPlayerState> m_reportedState;
+    bool m_reportedWaiting = false;
 };

@@ -63,10 +63,9 @@ void ViewController::updateNowPlayingInfo()
     info.playbackRate = player->wrapper().rate();
     const double elapsed = player->wrapper().currentTime();
     info.elapsedPlaybackTime = std::isnan(elapsed) ? 0.0 : elapsed;
-    // Opening a stream, reading up to a position or refilling, the player plays nothing yet:
-    // the elapsed time stands where it is to start.
-    const AudioPlayerState state = player->state();
-    info.waitingForAudio = state == AudioPlayerState::Loading || state == AudioPlayerState::Buffering;
+    // Opening a stream, reading up to a position, refilling or starting again after a seek,
+    // the player plays nothing yet: the elapsed time stands where it is to start.
+    info.waitingForAudio = player->waitsForAudio();
     info.playbackDuration = knownLength();
     info.mediaType = NowPlayingInfoCenter::mediaTypeAudio;
     info.artist = episode ? episode->author : QString();

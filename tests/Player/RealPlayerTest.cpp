@@ -9,7 +9,10 @@
 #include "support/ConsoleCapture.h"
 #include "support/FileOpenWatch.h"
 #include "support/MainScreen.h"
+#include "support/PrivateBus.h"
 
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -323,6 +326,54 @@ TEST_F(RangeIgnoringHostTest, RestoredPositionIsShownUntilTheAudioComes)
     EXPECT_GE(desktop.position(), 61000000LL);
     EXPECT_NEAR(double(desktop.position()) / 1e6, m_player->wrapper().currentTime(), 1.0);
     EXPECT_EQ(desktop.playbackStatus(), QStringLiteral("Playing"));
+}
+
+// Play pressed once the restored episode is open, while it is still read from its start up to
+// its position: for seconds nothing is heard, and the position the desktop reads over the bus
+// stands at the restored one until the audio comes, which the desktop learns with a seek.
+TEST_F(RangeIgnoringHostTest, DesktopPositionStandsFromPlayUntilTheAudioComes)
+{
+    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress(100)), 60.0f);
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    Mpris desktop(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared(), bus.connect(QStringLiteral("mpris-server")));
+    ASSERT_TRUE(desktop.isPublished());
+    const QDBusConnection client = bus.connect(QStringLiteral("mpris-client"));
+    const auto screen = makeScreen();
+    ViewController& vc = *screen->controller;
+    ASSERT_TRUE(waitFor([&] { return m_player->duration() > 0; }));
+    ASSERT_EQ(m_player->state(), AudioPlayerState::Ready);
+    const auto audioHeard = [&] { return m_player->wrapper().currentTime() != 60.0; };
+    ASSERT_FALSE(audioHeard());
+
+    QSignalSpy seeks(&desktop, &Mpris::seeked);
+    QDBusMessage readPosition = QDBusMessage::createMethodCall(Mpris::serviceName, Mpris::objectPath,
+                                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    readPosition.setArguments({Mpris::playerInterface, QStringLiteral("Position")});
+    QList<qlonglong> standing; // read while nothing was heard, from the question to the answer
+    QTimer reading;
+    QObject::connect(&reading, &QTimer::timeout, [&] {
+        if (audioHeard()) {
+            return;
+        }
+        auto* answer = new QDBusPendingCallWatcher(client.asyncCall(readPosition), &reading);
+        QObject::connect(answer, &QDBusPendingCallWatcher::finished, [&, answer] {
+            answer->deleteLater();
+            if (!audioHeard()) {
+                standing.append(QDBusReply<QDBusVariant>(*answer).value().variant().toLongLong());
+            }
+        });
+    });
+    vc.playTap();
+    reading.start(100);
+    ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() >= 60.5; }));
+    reading.stop();
+
+    EXPECT_GE(standing.size(), 5); // half a second and more of reading forward was seen
+    EXPECT_EQ(standing, QList<qlonglong>(standing.size(), 60000000LL));
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_GE(seeks.first().first().toLongLong(), 60000000LL);
+    EXPECT_LT(seeks.first().first().toLongLong(), 60500000LL);
 }
 
 // The host sends about 10 seconds of audio a second: a minute ahead is well past what it has

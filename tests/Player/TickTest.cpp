@@ -140,20 +140,27 @@ TEST(TickTest, LengthNotKnownToThePlayerShowsThePositionInTheFeedsLength)
     }
 }
 
-// The player told to play but waiting for its audio: the now-playing time stands.
+// The player told to play but waiting for its audio: the now-playing time stands. Whether it
+// waits is the player's to say: its state reads Playing a moment before its audio comes.
 TEST(TickTest, NowPlayingTellsWhetherThePlayerWaitsForAudio)
 {
     Screen screen = startedScreen(1800);
     screen->playTap();
-    const std::pair<AudioPlayerState, bool> cases[] = {
-        {AudioPlayerState::Loading, true},
-        {AudioPlayerState::Buffering, true},
-        {AudioPlayerState::Playing, false},
+    const struct {
+        AudioPlayerState state;
+        bool audioPending;
+        bool waiting;
+    } cases[] = {
+        {AudioPlayerState::Loading, false, true},
+        {AudioPlayerState::Buffering, false, true},
+        {AudioPlayerState::Playing, true, true},
+        {AudioPlayerState::Playing, false, false},
     };
-    for (const auto& [state, waiting] : cases) {
-        screen.fake->stateOverride = state;
+    for (const auto& c : cases) {
+        screen.fake->stateOverride = c.state;
+        screen.fake->audioPending = c.audioPending;
         screen->playbackTick();
-        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().waitingForAudio, waiting) << int(state);
+        EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().waitingForAudio, c.waiting) << int(c.state);
         EXPECT_EQ(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().playbackRate, 1.0);
     }
 }

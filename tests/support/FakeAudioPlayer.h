@@ -125,6 +125,11 @@ public:
         }
         return media.playing ? AudioPlayerState::Playing : AudioPlayerState::Paused;
     }
+    bool waitsForAudio() const override
+    {
+        const AudioPlayerState current = state();
+        return media.rate() > 0 && (audioPending || current == AudioPlayerState::Loading || current == AudioPlayerState::Buffering);
+    }
 
     MediaPlayer& wrapper() override { return media; }
     const MediaPlayer& wrapper() const override { return media; }
@@ -156,6 +161,7 @@ public:
     double length = 0;   // seconds, reported while an item is loaded
     double buffered = 0; // seconds
     std::optional<AudioPlayerState> stateOverride;
+    bool audioPending = false; // told to play, its audio has not started yet, whatever the state reads
     float power = std::numeric_limits<float>::quiet_NaN();
     bool metering = false;
     bool autoNowPlaying = false;

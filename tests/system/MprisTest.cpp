@@ -2,6 +2,7 @@
 // and are announced only when they change.
 #include "platform/foundation/AppPaths.h"
 #include "platform/system/Mpris.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,7 +11,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,11 +28,9 @@ class MprisTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        ASSERT_TRUE(m_daemon.waitForReadyRead(10000));
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        m_server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, QStringLiteral("mpris-server")));
-        m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, QStringLiteral("mpris-client")));
+        ASSERT_FALSE(m_bus.address().isEmpty());
+        m_server = std::make_unique<QDBusConnection>(m_bus.connect(QStringLiteral("mpris-server")));
+        m_client = std::make_unique<QDBusConnection>(m_bus.connect(QStringLiteral("mpris-client")));
         ASSERT_TRUE(m_server->isConnected());
         ASSERT_TRUE(m_client->isConnected());
         m_mpris = std::make_unique<Mpris>(m_info, m_commands, *m_server);
@@ -45,10 +43,6 @@ protected:
         m_mpris.reset();
         m_server.reset();
         m_client.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-server"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
-        m_daemon.kill();
-        m_daemon.waitForFinished();
     }
 
     QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments = {})
@@ -67,8 +61,7 @@ protected:
     // Lets every signal sent so far arrive.
     void roundTrip() { property(QStringLiteral("CanControl")); }
 
-    QProcess m_daemon;
-    QString m_address;
+    PrivateBus m_bus;
     std::unique_ptr<QDBusConnection> m_server;
     std::unique_ptr<QDBusConnection> m_client;
     NowPlayingInfoCenter m_info;

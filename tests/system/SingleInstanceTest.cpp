@@ -5,6 +5,7 @@
 #include "platform/system/SingleInstance.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -58,7 +62,7 @@ public:
     qint64 pid() const { return m_process.processId(); }
     void signal(int number) { ::kill(pid_t(pid()), number); }
     bool endsWithin(int ms) { return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, ms); }
-    bool endedWell() const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0; }
+    bool endedWith(int status) const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == status; }
     int exitCode() const { return m_process.exitCode(); }
     bool printed(const QString& line) const { return QString::fromUtf8(m_printed).split(QLatin1Char('\n')).contains(line); }
 
@@ -67,31 +71,53 @@ private:
     QByteArray m_printed;
 };
 
+// Stands in for a running program that is slow to answer: it takes activities handed over and
+// answers each `delay` after it came.
+class SlowProgram : public QObject {
+    Q_OBJECT
+public:
+    SlowProgram(const QDBusConnection& bus, std::chrono::milliseconds delay) : m_bus(bus), m_delay(delay) {}
+    std::atomic_int answered{0};
+
+public slots:
+    Q_SCRIPTABLE void ContinueActivity(const QString&, const QDBusMessage& request)
+    {
+        request.setDelayedReply(true);
+        QTimer::singleShot(m_delay, this, [this, answer = request.createReply()] {
+            m_bus.send(answer);
+            ++answered;
+        });
+    }
+
+private:
+    QDBusConnection m_bus;
+    std::chrono::milliseconds m_delay;
+};
+
+// A thread that is stopped before it goes, also when a test ends early.
+struct AnsweringThread : QThread {
+    ~AnsweringThread() override
+    {
+        quit();
+        wait();
+    }
+};
+
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        ASSERT_TRUE(m_daemon.waitForReadyRead(10000));
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, QStringLiteral("primary")));
+        ASSERT_FALSE(m_session.address().isEmpty());
+        m_bus = std::make_unique<QDBusConnection>(m_session.connect(QStringLiteral("primary")));
         ASSERT_TRUE(m_bus->isConnected());
     }
-    void TearDown() override
-    {
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("primary"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("second"));
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
+    void TearDown() override { m_bus.reset(); }
 
     // The program's environment: this bus, the test's own folders, no sound and no network.
     QProcessEnvironment programEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_session.address());
         environment.insert(QStringLiteral("VELLORAPH_AO"), QStringLiteral("null"));
         environment.insert(QStringLiteral("VELLORAPH_DIRECTORY_URL"), HttpTestServer::refusedUrl(QStringLiteral("/")).toString());
         return environment;
@@ -118,8 +144,7 @@ protected:
         return path;
     }
 
-    QProcess m_daemon;
-    QString m_address;
+    PrivateBus m_session;
     std::unique_ptr<QDBusConnection> m_bus;
     QTemporaryDir m_files;
 };
@@ -146,7 +171,7 @@ TEST_F(SingleInstanceTest, SecondLaunchActivityAndQuickActionReachTheRunningProg
                                          QStringList{QStringLiteral("--quick-action"), QStringLiteral("com.velloraph.Vello.libraryP")}}) {
         Program launch(programEnvironment(), arguments);
         EXPECT_TRUE(launch.endsWithin(60000));
-        EXPECT_TRUE(launch.endedWell()) << launch.exitCode();
+        EXPECT_TRUE(launch.endedWith(0)) << launch.exitCode();
     }
 
     EXPECT_EQ(pauseObjects, QList<const QObject*>{nullptr});
@@ -166,7 +191,7 @@ TEST_F(SingleInstanceTest, ALaunchWaitsForAStoppedProgramThatTakesItsRequestWhen
     program->signal(SIGCONT);
 
     ASSERT_TRUE(second.endsWithin(60000));
-    EXPECT_TRUE(second.endedWell()) << second.exitCode();
+    EXPECT_TRUE(second.endedWith(0)) << second.exitCode();
     EXPECT_TRUE(QTest::qWaitFor([&] { return program->printed(opened); }, 60000));
     EXPECT_FALSE(second.printed(opened));
     EXPECT_EQ(ownerPid(), program->pid());
@@ -176,7 +201,7 @@ TEST_F(SingleInstanceTest, ALaunchWaitingForAProgramThatLeavesTheBusRunsInItsPla
 {
     std::unique_ptr<Program> program = startStoppedProgram();
     QProcess monitor;
-    monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), m_address,
+    monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), m_session.address(),
                                                    QStringLiteral("type='method_call',interface='%1'").arg(SingleInstance::interfaceName)});
     QByteArray monitored;
     QObject::connect(&monitor, &QProcess::readyReadStandardOutput, [&] { monitored += monitor.readAllStandardOutput(); });
@@ -200,7 +225,7 @@ TEST_F(SingleInstanceTest, ALaunchTheRunningProgramDoesNotAnswerSaysSoAndDoesNot
     ConsoleCapture console;
 
     // The running program answers on this thread, which waits here: it cannot answer in time.
-    SingleInstance other(QDBusConnection::connectToBus(m_address, QStringLiteral("second")));
+    SingleInstance other(m_session.connect(QStringLiteral("second")));
     EXPECT_EQ(other.start({LaunchRequest::Kind::Activity, QStringLiteral("com.velloraph.Vello.pauseP")}, std::chrono::seconds(1)),
               SingleInstance::Launch::NotAnswered);
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral("The running Velloraph does not answer (no answer within 1 s): this launch exits")});
@@ -211,6 +236,39 @@ TEST_F(SingleInstanceTest, ALaunchTheRunningProgramDoesNotAnswerSaysSoAndDoesNot
     EXPECT_EQ(continued.first().first().toString(), QStringLiteral("com.velloraph.Vello.pauseP"));
 }
 
+// What the desktop's launcher sees of a launch that hands nothing over: the program ends with
+// status 1, and does not run beside the one that owns the name.
+TEST_F(SingleInstanceTest, ALaunchTheRunningProgramDoesNotTakeEndsWithStatusOne)
+{
+    // The name is owned here, with no object to take the request: the hand-over is refused.
+    ASSERT_TRUE(m_bus->registerService(SingleInstance::serviceName));
+    Program launch(programEnvironment(), {QStringLiteral("--activity"), QStringLiteral("com.velloraph.Vello.pauseP")});
+    ASSERT_TRUE(launch.endsWithin(60000));
+    EXPECT_TRUE(launch.endedWith(1)) << launch.exitCode();
+    EXPECT_TRUE(launch.printed(QStringLiteral("The running Velloraph does not answer (No such object path '/org/velloraph/Velloraph'): this launch exits")));
+    EXPECT_EQ(m_bus->interface()->serviceOwner(SingleInstance::serviceName).value(), m_bus->baseService());
+}
+
+// A running program may take longer than the bus's default wait for an answer (25 s) on a busy
+// machine with a large library: the launch still hands its request over, within its own bound.
+TEST_F(SingleInstanceTest, ALaunchWaitsForTheAnswerLongerThanTheBussDefault)
+{
+    // The launch waits on this thread: the program answers from another.
+    AnsweringThread answering;
+    auto* program = new SlowProgram(*m_bus, std::chrono::seconds(26));
+    program->moveToThread(&answering);
+    QObject::connect(&answering, &QThread::finished, program, &QObject::deleteLater);
+    answering.start();
+    ASSERT_TRUE(m_bus->registerObject(SingleInstance::objectPath, SingleInstance::interfaceName, program,
+                                      QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(m_bus->registerService(SingleInstance::serviceName));
+
+    SingleInstance launch(m_session.connect(QStringLiteral("second")));
+    EXPECT_EQ(launch.start({LaunchRequest::Kind::Activity, QStringLiteral("com.velloraph.Vello.pauseP")}, std::chrono::seconds(40)),
+              SingleInstance::Launch::HandedOver);
+    EXPECT_EQ(program->answered, 1);
+}
+
 TEST_F(SingleInstanceTest, WithoutARunningProgramOrWithoutABusALaunchRunsItself)
 {
     {
@@ -219,7 +277,7 @@ TEST_F(SingleInstanceTest, WithoutARunningProgramOrWithoutABusALaunchRunsItself)
         EXPECT_EQ(m_bus->interface()->serviceOwner(SingleInstance::serviceName).value(), m_bus->baseService());
     }
     // The name is free again once the program ends.
-    const QDBusConnection other = QDBusConnection::connectToBus(m_address, QStringLiteral("second"));
+    const QDBusConnection other = m_session.connect(QStringLiteral("second"));
     SingleInstance next(other);
     EXPECT_EQ(next.start({}), SingleInstance::Launch::RunsHere);
     EXPECT_EQ(m_bus->interface()->serviceOwner(SingleInstance::serviceName).value(), other.baseService());
@@ -231,3 +289,5 @@ TEST_F(SingleInstanceTest, WithoutARunningProgramOrWithoutABusALaunchRunsItself)
 }
 
 } // namespace
+
+#include "SingleInstanceTest.moc"
