@@ -501,16 +501,18 @@ TEST(HttpClient, DownloadThatNoLongerFitsOnTheDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("episode.mp3")});
 }
 
-TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplication)
+// Neither client's network may run on past the application: Qt's network thread would go on
+// through the program's exit while the libraries it runs are torn down. A read or download asked
+// for after that (by code that runs as the program ends) is not made.
+TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplicationAndNoneStartsAfterIt)
 {
-    // Neither client's network may run on past the application: Qt's network thread would go on
-    // through the program's exit while the libraries it runs are torn down.
     HttpTestServer server;
     HttpTestServer::Response never;
     never.delayMs = 600000;
     server.route(QStringLiteral("/feed.xml"), never);
+    QTemporaryDir folder;
     QProcess program;
-    program.start(QStringLiteral(VELLORAPH_READS_AT_EXIT_PATH), {server.url(QStringLiteral("/feed.xml")).toString()});
+    program.start(QStringLiteral(VELLORAPH_READS_AT_EXIT_PATH), {server.url(QStringLiteral("/feed.xml")).toString(), folder.path()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 30000));
 
     program.write("end\n");
@@ -519,4 +521,6 @@ TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplication)
     EXPECT_EQ(program.exitCode(), 0);
     // Only the program's own thread is left (its name cut to 15 characters, as the system keeps it).
     EXPECT_EQ(program.readAllStandardOutput().toStdString(), "velloraph_reads\n");
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
 }
