@@ -356,8 +356,9 @@ struct EncodedAnswer {
 
 // Reads ask for gzip or deflate and inflate what comes; downloads ask for none, and inflate what
 // comes compressed all the same. Either way a compressed answer is whole only when its compressed
-// stream ends and its compressed bytes are all its Content-Length announced: a cut read fails,
-// and a cut download leaves neither the file nor its temporary file.
+// stream ends (each of its gzip members, with nothing but padding after the last) and its
+// compressed bytes are all its Content-Length announced: a cut read fails, and a cut download
+// leaves neither the file nor its temporary file.
 TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrived)
 {
     const HttpTestServer::Response gzipText = compressed(text, "gzip");
@@ -373,7 +374,6 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
     HttpTestServer::Response identity;
     identity.body = "sent as it is";
     identity.headers = {{"Content-Encoding", "identity"}};
-    const HttpTestServer::Response twoMembers = inTwoParts(text, "gzip");
     // More than 10 MiB, six times the bytes it comes in, in pieces of 16 KiB.
     const QByteArray largeFeed = feedOf(130000);
     HttpTestServer::Response largeGzipFeed = compressed(largeFeed, "gzip");
@@ -386,7 +386,7 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
         {"raw deflate sent as deflate", compressed(text, "raw deflate"), text},
         {"gzip in chunks", compressed(text, "gzip", true), text},
         {"gzip in chunks with trailers", gzipTrailers, text},
-        {"gzip in two members", twoMembers, text},
+        {"gzip in two members", inTwoParts(text, "gzip"), text},
         {"gzip in two members, in chunks", inTwoParts(text, "gzip", true), text},
         {"gzip padded with zero bytes and a line end", followedBy(gzipText, QByteArray(4, '\0') + "\r\n"), text},
         {"deflate whose first byte comes alone", firstByteAlone(compressed(text, "deflate")), text},
