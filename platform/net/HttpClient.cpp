@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/foundation/FileStorage.h"
+#include "platform/net/AnswerBody.h"
 #include "platform/net/Inflater.h"
 
 #include <QCoreApplication>
@@ -30,38 +31,6 @@ constexpr qint64 streamBufferBytes = 1 << 20;
 bool hasHttpStatus(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-// The transport error of a reply (no connection, timeout, a body cut off), or empty when a
-// whole HTTP answer arrived, whatever its status: the caller judges the status and body. An
-// error after a success status is a failure too: the body did not arrive whole.
-QString transportError(QNetworkReply* reply)
-{
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool errorStatus = hasHttpStatus(reply) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
-    if (error == QNetworkReply::NoError || (errorStatus && error >= QNetworkReply::ContentAccessDenied)) {
-        return {};
-    }
-    return reply->errorString();
-}
-
-// Why an answer is not whole: its body (`received` bytes as sent, compressed or not) is shorter
-// than its Content-Length announced. Qt's HTTP/1 code can even report such an answer as whole:
-// when the answer is already waiting on the socket as the request is written, Qt reads it
-// without counting itself as reading, so the server's close looks to it like one that came
-// before any answer. It then plans to send the request again, reports no error, and ends the
-// body read so far as it ends a body sent without a length, at the close. A body in chunks cut
-// short in that race ends the same way, and nothing that reaches the reply tells it from a whole
-// one, unless it came compressed: its compressed stream has not ended.
-QString cutShort(QNetworkReply* reply, qint64 received)
-{
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!announced.isValid() || received >= announced.toLongLong()) {
-        return {};
-    }
-    return QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced")
-        .arg(received)
-        .arg(announced.toLongLong());
 }
 
 // Only web addresses are requested. Qt's network access would serve others itself: "file:" from
@@ -115,69 +84,6 @@ void endWhenSlowerThan(QNetworkReply* reply, qint64 bytes, int windowMs, const E
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, window, qOverload<>(&QTimer::start), Qt::SingleShotConnection);
 }
-
-// The body of an answer as it comes: counted as sent, for its Content-Length, and inflated when
-// it came compressed. Qt leaves the body as sent when the request names the encodings it takes:
-// it would otherwise inflate it itself, drop the Content-Length, and take a compressed stream cut
-// short for a whole one.
-class AnswerBody {
-public:
-    // Hands what the bytes stand for to `handOn`; false when the answer is to end, for `reason`
-    // (empty when `handOn` stopped it).
-    bool take(QNetworkReply* reply, const QByteArray& bytes, const Inflater::Take& handOn, QString* reason)
-    {
-        if (bytes.isEmpty()) {
-            return true;
-        }
-        if (m_sent == 0 && !startInflater(reply, reason)) {
-            return false;
-        }
-        m_sent += bytes.size();
-        if (!m_inflater) {
-            return handOn(bytes);
-        }
-        if (!m_inflater->inflate(bytes, handOn)) {
-            *reason = m_inflater->error();
-            return false;
-        }
-        return true;
-    }
-
-    // Why the finished answer failed, or empty when it is whole. A body that the server's close
-    // cut short is named by what shows it cut; Qt names only the close.
-    QString failure(QNetworkReply* reply) const
-    {
-        const QString error = transportError(reply);
-        if (!error.isEmpty() && !(reply->error() == QNetworkReply::RemoteHostClosedError && hasHttpStatus(reply))) {
-            return error;
-        }
-        if (const QString cut = cutShort(reply, m_sent); !cut.isEmpty()) {
-            return cut;
-        }
-        if (m_inflater && !m_inflater->ended()) {
-            return QStringLiteral("the answer ended before the end of its %1 stream").arg(m_inflater->formatName());
-        }
-        return error;
-    }
-
-private:
-    bool startInflater(QNetworkReply* reply, QString* reason)
-    {
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed();
-        if (encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-        if (const std::optional<Inflater::Format> format = Inflater::formatOf(encoding)) {
-            m_inflater = std::make_unique<Inflater>(*format);
-            return true;
-        }
-        *reason = QStringLiteral("the answer is compressed as \"%1\", which is not read").arg(QString::fromLatin1(encoding));
-        return false;
-    }
-
-    qint64 m_sent = 0;
-    std::unique_ptr<Inflater> m_inflater;
-};
 
 } // namespace
 

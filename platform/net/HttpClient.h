@@ -9,8 +9,10 @@
 // crawls (the low-speed rule). Reads take answers compressed with gzip or deflate, downloads ask
 // for none; the program inflates what comes compressed itself, and the limits count inflated
 // bytes. An answer whose body is shorter than its Content-Length, or whose compressed stream
-// does not end, is not whole, whatever Qt reports: a read of it fails, and a download of it
-// keeps no file.
+// does not end (every gzip member of it) or has data after its end, is not whole, whatever Qt
+// reports: a read of it fails, and a download of it keeps no file. A body sent without a
+// Content-Length and not in chunks ends at the server's close, even when Qt reports that close
+// as an error.
 // Requests may be started from any thread; completions run on the thread of the client:
 // shared() lives on the GUI thread (directory answers), transfers() on a thread of its own, so
 // that the bytes of feeds, artwork and episode downloads never pass through the GUI thread.

@@ -1,6 +1,7 @@
 #include "platform/net/Inflater.h"
 
 #include <QByteArray>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -20,6 +21,16 @@ bool isZlibHeader(QByteArrayView head)
     const auto first = quint8(head[0]);
     const auto second = quint8(head[1]);
     return (first & 0x0F) == Z_DEFLATED && (first * 256 + second) % 31 == 0;
+}
+
+// The first two bytes of every gzip member (RFC 1952).
+constexpr quint8 gzipMagic[] = {0x1f, 0x8b};
+
+// What may pad a body after the end of its stream: zero bytes (a file filled up to a block
+// size) and white space (a line end added by the server).
+bool isPadding(char byte)
+{
+    return byte == '\0' || byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
 
 } // namespace
@@ -56,60 +67,107 @@ QString Inflater::formatName() const
 
 bool Inflater::inflate(QByteArrayView compressed, const Take& take)
 {
-    if (m_failed || m_ended || compressed.isEmpty()) {
+    if (m_failed || compressed.isEmpty()) {
         return !m_failed;
     }
-    if (m_started) {
-        return run(compressed, take);
+    QByteArray held; // the bytes kept from earlier pieces, ahead of these
+    QByteArrayView input = compressed;
+    if (!m_head.isEmpty()) {
+        held = std::exchange(m_head, {}) + compressed.toByteArray();
+        input = held;
     }
-    // The stream starts once its first two bytes are in.
-    m_head.append(compressed);
-    if (m_head.size() < 2) {
-        return true;
+    while (!input.isEmpty()) {
+        if (!m_running) {
+            if (m_ended && !afterEnd(input)) {
+                return false;
+            }
+            // A stream or member starts once its first two bytes are in.
+            if (input.size() == 1) {
+                m_head = input.toByteArray();
+                return true;
+            }
+            if (!input.isEmpty() && !start(input.first(2))) {
+                return false;
+            }
+        }
+        if (m_running && !run(input, take)) {
+            return false;
+        }
     }
-    const QByteArray head = std::exchange(m_head, {});
-    return start(head) && run(head, take);
+    return true;
+}
+
+bool Inflater::afterEnd(QByteArrayView& input)
+{
+    while (!input.isEmpty() && isPadding(input.front())) {
+        input = input.sliced(1);
+        m_padded = true;
+    }
+    // Only the first byte of another gzip member is looked at here: its second may come in the
+    // next piece, and start() looks at it.
+    if (!input.isEmpty() && (m_padded || m_format == Format::deflate || quint8(input.front()) != gzipMagic[0])) {
+        return fail(QStringLiteral("has data after the end of its stream"));
+    }
+    return true;
 }
 
 bool Inflater::start(QByteArrayView head)
 {
-    // The window of 15 bits is the largest; 16 more read the gzip framing, a negative one a
-    // bare deflate stream.
-    const int windowBits = m_format == Format::gzip ? 15 + 16 : isZlibHeader(head) ? 15 : -15;
-    if (inflateInit2(m_stream.get(), windowBits) != Z_OK) {
-        return fail(QStringLiteral("could not be inflated: out of memory"));
+    if (m_started) { // another gzip member, read by the same zlib stream
+        if (quint8(head[1]) != gzipMagic[1]) {
+            return fail(QStringLiteral("has data after the end of its stream"));
+        }
+        inflateReset(m_stream.get());
+    } else {
+        // The window of 15 bits is the largest; 16 more read the gzip framing, a negative one a
+        // bare deflate stream.
+        const int windowBits = m_format == Format::gzip ? 15 + 16 : isZlibHeader(head) ? 15 : -15;
+        if (inflateInit2(m_stream.get(), windowBits) != Z_OK) {
+            return fail(QStringLiteral("could not be inflated: out of memory"));
+        }
+        m_started = true;
     }
-    m_started = true;
+    m_running = true;
+    m_ended = false;
     return true;
 }
 
-bool Inflater::run(QByteArrayView compressed, const Take& take)
+// Inflates the input up to the end of the stream or member, and leaves what follows that end.
+bool Inflater::run(QByteArrayView& input, const Take& take)
 {
     z_stream& stream = *m_stream;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = uInt(compressed.size());
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = uInt(input.size());
     QByteArray piece(pieceBytes, Qt::Uninitialized);
+    int result = Z_OK;
     // inflate() stops when the input is used up or the piece is full; a full piece may leave
     // more to come out of the input already taken.
     do {
         stream.next_out = reinterpret_cast<Bytef*>(piece.data());
         stream.avail_out = uInt(piece.size());
-        const int result = ::inflate(&stream, Z_NO_FLUSH);
+        const uInt availableBefore = stream.avail_in;
+        result = ::inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
             return fail(QStringLiteral("is damaged: %1")
                             .arg(stream.msg ? QString::fromLatin1(stream.msg) : QStringLiteral("zlib error %1").arg(result)));
         }
+        // Counted here, since zlib's own count starts again with each gzip member.
+        m_compressed += availableBefore - stream.avail_in;
         const qsizetype inflated = piece.size() - qsizetype(stream.avail_out);
         m_inflated += inflated;
-        if (m_inflated > proportionFromBytes && m_inflated > largestProportion * qint64(stream.total_in)) {
+        if (m_inflated > proportionFromBytes && m_inflated > largestProportion * m_compressed) {
             return fail(QStringLiteral("inflates out of all proportion"));
         }
         if (inflated > 0 && !take(QByteArrayView(piece.constData(), inflated))) {
             m_failed = true;
             return false;
         }
-        m_ended = result == Z_STREAM_END;
-    } while (!m_ended && stream.avail_out == 0);
+    } while (result != Z_STREAM_END && stream.avail_out == 0);
+    if (result == Z_STREAM_END) {
+        m_running = false;
+        m_ended = true;
+    }
+    input = input.last(stream.avail_in);
     return true;
 }
 

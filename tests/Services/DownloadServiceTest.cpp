@@ -172,10 +172,16 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
     HttpTestServer::Response compressedCut = compressed;
     compressedCut.truncateAfter = compressed.body.size() / 2;
     server.route(QStringLiteral("/compressed-cut.mp3"), compressedCut);
+    // Whole as sent, but its compressed stream ends at half and something else follows.
+    HttpTestServer::Response half = audio;
+    half.body = audio.body.left(audio.body.size() / 2);
+    HttpTestServer::Response compressedFollowed = HttpTestServer::compressed(half, "gzip");
+    compressedFollowed.body += "<html>the rest has moved</html>";
+    server.route(QStringLiteral("/compressed-followed.mp3"), compressedFollowed);
     server.route(QStringLiteral("/empty.mp3"), HttpTestServer::Response{});
     const QUrl failing[] = {server.url(QStringLiteral("/404.mp3")), server.url(QStringLiteral("/500.mp3")),
                             server.url(QStringLiteral("/cut.mp3")), server.url(QStringLiteral("/compressed-cut.mp3")),
-                            server.url(QStringLiteral("/empty.mp3")),
+                            server.url(QStringLiteral("/compressed-followed.mp3")), server.url(QStringLiteral("/empty.mp3")),
                             HttpTestServer::refusedUrl(QStringLiteral("/audio.mp3"))};
     for (const QUrl& url : failing) {
         console.clear();

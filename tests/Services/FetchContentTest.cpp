@@ -181,8 +181,9 @@ TEST(FetchContent, MalformedFeedsServedOverHttpStillArriveReadable)
     }
 }
 
-// A feed sent compressed and cut short is refused with its cause, not read as far as it came.
-TEST(FetchContent, ACompressedFeedCutShortIsRefusedNotReadInPart)
+// A feed sent compressed is read whole, also when it comes in two gzip members one after the
+// other; cut short, it is refused with its cause, not read as far as it came.
+TEST(FetchContent, ACompressedFeedIsReadWholeOrRefusedNeverInPart)
 {
     QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Three Hundred</title>\n";
     for (int i = 1; i <= 300; ++i) {
@@ -198,16 +199,27 @@ TEST(FetchContent, ACompressedFeedCutShortIsRefusedNotReadInPart)
     whole = HttpTestServer::compressed(whole, "gzip");
     HttpTestServer::Response cut = whole;
     cut.truncateAfter = cut.body.size() / 2;
+    HttpTestServer::Response firstHalf;
+    firstHalf.body = feed.left(feed.size() / 2);
+    firstHalf.contentType = "application/rss+xml";
+    HttpTestServer::Response twoMembers = HttpTestServer::compressed(firstHalf, "gzip");
+    HttpTestServer::Response secondHalf;
+    secondHalf.body = feed.mid(feed.size() / 2);
+    twoMembers.body += HttpTestServer::compressed(secondHalf, "gzip").body;
     server.route(QStringLiteral("/whole"), whole);
+    server.route(QStringLiteral("/two-members"), twoMembers);
     server.route(QStringLiteral("/cut"), cut);
 
     ConsoleCapture console;
     std::optional<qsizetype> items;
-    FetchContent::shared().parseFeed(server.url(QStringLiteral("/whole")), [&](const QList<RSSFeed>& feeds) {
-        items = feeds.value(0).items.value_or(QList<RSSFeedItem>()).size();
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items.has_value(); }, 5000));
-    EXPECT_EQ(*items, 300);
+    for (const QString& path : {QStringLiteral("/whole"), QStringLiteral("/two-members")}) {
+        items.reset();
+        FetchContent::shared().parseFeed(server.url(path), [&](const QList<RSSFeed>& feeds) {
+            items = feeds.value(0).items.value_or(QList<RSSFeedItem>()).size();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return items.has_value(); }, 5000)) << path.toStdString();
+        EXPECT_EQ(*items, 300) << path.toStdString();
+    }
 
     items.reset();
     console.clear();

@@ -292,6 +292,51 @@ std::string endedAfter(qint64 sent, const HttpTestServer::Response& whole)
     return QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced").arg(sent).arg(whole.body.size()).toStdString();
 }
 
+// A feed as long as `items` of them, which compresses about as much as real ones do (some 6 times).
+QByteArray feedOf(int items)
+{
+    QRandomGenerator generator(5);
+    QByteArray feed;
+    for (int i = 0; i < items; ++i) {
+        feed += "<item><title>Episode " + QByteArray::number(i) + "</title><guid>" + QByteArray::number(generator.generate(), 16) +
+            "</guid><duration>" + QByteArray::number(generator.bounded(100000)) + "</duration></item>\n";
+    }
+    return feed;
+}
+
+// The body compressed in two halves sent one after the other: two gzip members, or two zlib
+// streams under "deflate".
+HttpTestServer::Response inTwoParts(const QByteArray& body, const QByteArray& encoding, bool chunked = false)
+{
+    HttpTestServer::Response response = compressed(body.left(body.size() / 2), encoding, chunked);
+    response.body += compressed(body.mid(body.size() / 2), encoding).body;
+    return response;
+}
+
+// The same, whole, but holding only the first half of its second part.
+HttpTestServer::Response inTwoPartsTheSecondCut(const QByteArray& body, const QByteArray& encoding, bool chunked = false)
+{
+    HttpTestServer::Response response = inTwoParts(body, encoding, chunked);
+    response.body.chop(compressed(body.mid(body.size() / 2), encoding).body.size() / 2);
+    return response;
+}
+
+HttpTestServer::Response followedBy(HttpTestServer::Response response, const QByteArray& bytes)
+{
+    response.body += bytes;
+    return response;
+}
+
+// The body's first byte comes alone, the rest a moment later.
+HttpTestServer::Response firstByteAlone(HttpTestServer::Response response)
+{
+    const QByteArray body = response.body;
+    response.contentLength = body.size();
+    response.chunkDelayMs = 200;
+    response.stream = [body](qint64 sent) { return sent == 0 ? body.left(1) : body.mid(sent); };
+    return response;
+}
+
 // The answer whole, but holding only the first half of its compressed stream.
 HttpTestServer::Response streamCutAtHalf(HttpTestServer::Response response)
 {
@@ -311,8 +356,9 @@ struct EncodedAnswer {
 
 // Reads ask for gzip or deflate and inflate what comes; downloads ask for none, and inflate what
 // comes compressed all the same. Either way a compressed answer is whole only when its compressed
-// stream ends and its compressed bytes are all its Content-Length announced: a cut read fails,
-// and a cut download leaves neither the file nor its temporary file.
+// stream ends (each of its gzip members, with nothing but padding after the last) and its
+// compressed bytes are all its Content-Length announced: a cut read fails, and a cut download
+// leaves neither the file nor its temporary file.
 TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrived)
 {
     const HttpTestServer::Response gzipText = compressed(text, "gzip");
@@ -325,6 +371,13 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
     HttpTestServer::Response brotli;
     brotli.body = "compressed in a way not asked for";
     brotli.headers = {{"Content-Encoding", "br"}};
+    HttpTestServer::Response identity;
+    identity.body = "sent as it is";
+    identity.headers = {{"Content-Encoding", "identity"}};
+    // More than 10 MiB, six times the bytes it comes in, in pieces of 16 KiB.
+    const QByteArray largeFeed = feedOf(130000);
+    HttpTestServer::Response largeGzipFeed = compressed(largeFeed, "gzip");
+    largeGzipFeed.chunkDelayMs = 1;
     const EncodedAnswer cases[] = {
         {"gzip, inflating to more than its Content-Length", gzipText, text},
         {"gzip, inflating to less than its Content-Length", compressed(noise(100000), "gzip"), noise(100000)},
@@ -333,6 +386,12 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
         {"raw deflate sent as deflate", compressed(text, "raw deflate"), text},
         {"gzip in chunks", compressed(text, "gzip", true), text},
         {"gzip in chunks with trailers", gzipTrailers, text},
+        {"gzip in two members", inTwoParts(text, "gzip"), text},
+        {"gzip in two members, in chunks", inTwoParts(text, "gzip", true), text},
+        {"gzip padded with zero bytes and a line end", followedBy(gzipText, QByteArray(4, '\0') + "\r\n"), text},
+        {"deflate whose first byte comes alone", firstByteAlone(compressed(text, "deflate")), text},
+        {"gzip past 10 MiB in pieces of 16 KiB", largeGzipFeed, largeFeed},
+        {"identity", identity, "sent as it is"},
 
         {"gzip cut at half", cutAtHalf(gzipText), {}, endedAfter(gzipText.body.size() / 2, gzipText)},
         {"deflate cut at half", cutAtHalf(deflateNoise), {}, endedAfter(deflateNoise.body.size() / 2, deflateNoise)},
@@ -344,6 +403,13 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
          "the answer ended before the end of its gzip stream"},
         {"deflate whose stream ends at half, in chunks that end", streamCutAtHalf(compressed(text, "deflate", true)), {},
          "the answer ended before the end of its deflate stream"},
+        {"gzip whose second member is cut short", inTwoPartsTheSecondCut(text, "gzip"), {}, "the answer ended before the end of its gzip stream"},
+        {"gzip whose second member is cut short, in chunks", inTwoPartsTheSecondCut(text, "gzip", true), {},
+         "the answer ended before the end of its gzip stream"},
+        {"two zlib streams under deflate", inTwoParts(text, "deflate"), {},
+         "the answer compressed as \"deflate\" has data after the end of its stream"},
+        {"gzip followed by bytes that are not a member", followedBy(gzipText, "<html>moved</html>"), {},
+         "the answer compressed as \"gzip\" has data after the end of its stream"},
         {"damaged gzip", damaged, {}, "the answer compressed as \"gzip\" is damaged: incorrect data check"},
         {"an encoding not asked for", brotli, {}, "the answer is compressed as \"br\", which is not read"},
     };
@@ -435,16 +501,18 @@ TEST(HttpClient, DownloadThatNoLongerFitsOnTheDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("episode.mp3")});
 }
 
-TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplication)
+// Neither client's network may run on past the application: Qt's network thread would go on
+// through the program's exit while the libraries it runs are torn down. A read or download asked
+// for after that (by code that runs as the program ends) is not made.
+TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplicationAndNoneStartsAfterIt)
 {
-    // Neither client's network may run on past the application: Qt's network thread would go on
-    // through the program's exit while the libraries it runs are torn down.
     HttpTestServer server;
     HttpTestServer::Response never;
     never.delayMs = 600000;
     server.route(QStringLiteral("/feed.xml"), never);
+    QTemporaryDir folder;
     QProcess program;
-    program.start(QStringLiteral(VELLORAPH_READS_AT_EXIT_PATH), {server.url(QStringLiteral("/feed.xml")).toString()});
+    program.start(QStringLiteral(VELLORAPH_READS_AT_EXIT_PATH), {server.url(QStringLiteral("/feed.xml")).toString(), folder.path()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 30000));
 
     program.write("end\n");
@@ -453,4 +521,6 @@ TEST(HttpClient, ReadsStillOnTheirWayEndWithTheApplication)
     EXPECT_EQ(program.exitCode(), 0);
     // Only the program's own thread is left (its name cut to 15 characters, as the system keeps it).
     EXPECT_EQ(program.readAllStandardOutput().toStdString(), "velloraph_reads\n");
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString(), "");
 }
