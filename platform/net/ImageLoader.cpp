@@ -104,12 +104,18 @@ QImage ImageLoader::decode(const QByteArray& bytes, QSize pixelSize)
     const QSize target = pixelSize.isValid() && reader.size().isValid()
         ? reader.size().scaled(pixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
         : QSize();
-    // JPEG scales while it decodes, which is much faster than scaling the decoded picture.
-    if (target.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    // JPEG scales while it decodes, which is much faster than scaling the decoded picture. The
+    // other readers that offer it only scale the decoded picture, as below, but as it comes.
+    if (target.isValid() && format == "jpeg") {
         reader.setScaledSize(target);
     }
     QImage image = reader.read();
     if (target.isValid() && !image.isNull() && image.size() != target) {
+        // Smooth scaling keeps a picture of one bit a pixel (a PNG of two colours or one) at one
+        // bit, in black and white: such a picture is scaled in true colour.
+        if (image.depth() < 8) {
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        }
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;

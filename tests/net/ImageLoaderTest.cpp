@@ -281,6 +281,46 @@ TEST(ImageLoader, ArtworkIsReadOnlyAsAPngJpegGifWebpOrBmpPicture)
     EXPECT_FALSE(trap.pictureOpened());
 }
 
+TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenScaledToARowsSize)
+{
+    // Covers come in every PNG depth; one of a single colour is often written with one bit a pixel.
+    const QRgb colour = qRgb(0x30, 0x60, 0xc0);
+    const auto png = [&](QImage::Format format) {
+        QImage picture(300, 300, format);
+        if (format == QImage::Format_RGB32) {
+            picture.fill(colour);
+        } else {
+            picture.setColorTable({colour, colour});
+            picture.fill(0);
+        }
+        HttpTestServer::Response response;
+        QBuffer buffer(&response.body);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return response;
+    };
+    HttpTestServer server;
+    const struct {
+        QString path;
+        QImage::Format format;
+    } cases[] = {
+        {QStringLiteral("/one-bit.png"), QImage::Format_Mono},
+        {QStringLiteral("/palette.png"), QImage::Format_Indexed8},
+        {QStringLiteral("/true-colour.png"), QImage::Format_RGB32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        server.route(c.path, png(c.format));
+        QObject view;
+        std::optional<QImage> received;
+        ImageLoader::shared().load(server.url(c.path), &view, [&](const QImage& image) { received = image; }, QSize(50, 50));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 5000));
+        ASSERT_EQ(received->size(), QSize(50, 50));
+        EXPECT_EQ(received->pixelColor(25, 25).name().toStdString(), "#3060c0");
+        EXPECT_EQ(received->pixelColor(0, 49).name().toStdString(), "#3060c0");
+    }
+}
+
 namespace {
 
 // The media clock, standing still at `now` until a test moves it.
