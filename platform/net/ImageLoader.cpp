@@ -110,12 +110,13 @@ QImage ImageLoader::decode(const QByteArray& bytes, QSize pixelSize)
         reader.setScaledSize(target);
     }
     QImage image = reader.read();
+    // Smooth scaling keeps a picture of one bit a pixel (a PNG of two colours or one) at one bit,
+    // in black and white, here and wherever the picture is drawn at another size: it is handed on
+    // in true colour.
+    if (!image.isNull() && image.depth() < 8) {
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
     if (target.isValid() && !image.isNull() && image.size() != target) {
-        // Smooth scaling keeps a picture of one bit a pixel (a PNG of two colours or one) at one
-        // bit, in black and white: such a picture is scaled in true colour.
-        if (image.depth() < 8) {
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        }
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;

@@ -281,7 +281,7 @@ TEST(ImageLoader, ArtworkIsReadOnlyAsAPngJpegGifWebpOrBmpPicture)
     EXPECT_FALSE(trap.pictureOpened());
 }
 
-TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenScaledToARowsSize)
+TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmaller)
 {
     // Covers come in every PNG depth; one of a single colour is often written with one bit a pixel.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
@@ -309,15 +309,18 @@ TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenScaledToARo
         {QStringLiteral("/true-colour.png"), QImage::Format_RGB32},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
         server.route(c.path, png(c.format));
-        QObject view;
-        std::optional<QImage> received;
-        ImageLoader::shared().load(server.url(c.path), &view, [&](const QImage& image) { received = image; }, QSize(50, 50));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 5000));
-        ASSERT_EQ(received->size(), QSize(50, 50));
-        EXPECT_EQ(received->pixelColor(25, 25).name().toStdString(), "#3060c0");
-        EXPECT_EQ(received->pixelColor(0, 49).name().toStdString(), "#3060c0");
+        // Asked for at a row's size, and whole for the turntable's label, which draws it smaller.
+        for (const QSize asked : {QSize(50, 50), QSize()}) {
+            SCOPED_TRACE(c.path.toStdString() + (asked.isValid() ? " at 50 x 50" : " whole"));
+            QObject view;
+            std::optional<QImage> received;
+            ImageLoader::shared().load(server.url(c.path), &view, [&](const QImage& image) { received = image; }, asked);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 5000));
+            const QImage drawn = received->scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            EXPECT_EQ(drawn.pixelColor(25, 25).name().toStdString(), "#3060c0");
+            EXPECT_EQ(drawn.pixelColor(0, 49).name().toStdString(), "#3060c0");
+        }
     }
 }
 
