@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "support/FeedText.h"
 #include "support/HttpTestServer.h"
 
 #include <QFile>
@@ -292,18 +293,6 @@ std::string endedAfter(qint64 sent, const HttpTestServer::Response& whole)
     return QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length announced").arg(sent).arg(whole.body.size()).toStdString();
 }
 
-// A feed as long as `items` of them, which compresses about as much as real ones do (some 6 times).
-QByteArray feedOf(int items)
-{
-    QRandomGenerator generator(5);
-    QByteArray feed;
-    for (int i = 0; i < items; ++i) {
-        feed += "<item><title>Episode " + QByteArray::number(i) + "</title><guid>" + QByteArray::number(generator.generate(), 16) +
-            "</guid><duration>" + QByteArray::number(generator.bounded(100000)) + "</duration></item>\n";
-    }
-    return feed;
-}
-
 // The body compressed in two halves sent one after the other: two gzip members, or two zlib
 // streams under "deflate".
 HttpTestServer::Response inTwoParts(const QByteArray& body, const QByteArray& encoding, bool chunked = false)
@@ -375,7 +364,7 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
     identity.body = "sent as it is";
     identity.headers = {{"Content-Encoding", "identity"}};
     // More than 10 MiB, six times the bytes it comes in, in pieces of 16 KiB.
-    const QByteArray largeFeed = feedOf(130000);
+    const QByteArray largeFeed = feedText(130000);
     HttpTestServer::Response largeGzipFeed = compressed(largeFeed, "gzip");
     largeGzipFeed.chunkDelayMs = 1;
     const EncodedAnswer cases[] = {

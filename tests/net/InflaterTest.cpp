@@ -1,4 +1,5 @@
 #include "platform/net/Inflater.h"
+#include "support/FeedText.h"
 #include "support/HttpTestServer.h"
 
 #include <QRandomGenerator>
@@ -6,18 +7,6 @@
 #include <zlib.h>
 
 namespace {
-
-// Text that compresses about as a feed does, `items` lines of it.
-QByteArray feedText(int items)
-{
-    QRandomGenerator generator(5);
-    QByteArray text;
-    for (int i = 0; i < items; ++i) {
-        text += "<item><title>Episode " + QByteArray::number(i) + "</title><guid>" + QByteArray::number(generator.generate(), 16) +
-            "</guid><duration>" + QByteArray::number(generator.bounded(100000)) + "</duration></item>\n";
-    }
-    return text;
-}
 
 // Bytes that do not compress.
 QByteArray noise(qsizetype size)
