@@ -335,7 +335,9 @@ TEST(DownloadService, RemovingLeftoversTakesOnlyTheFilesOfDownloadsNotUnderWay)
 {
     HttpTestServer server;
     server.route(QStringLiteral("/under-way.mp3"), slowAudio(episodeAudio("under way")));
-    server.route(QStringLiteral("/left-behind.mp3"), HttpTestServer::Response{.body = episodeAudio("left behind")});
+    HttpTestServer::Response leftBehindAudio;
+    leftBehindAudio.body = episodeAudio("left behind");
+    server.route(QStringLiteral("/left-behind.mp3"), leftBehindAudio);
     const EpisodePtr underWay = episode(QStringLiteral("Under Way"), server.url(QStringLiteral("/under-way.mp3")));
     const EpisodePtr leftBehind = episode(QStringLiteral("Left Behind"), server.url(QStringLiteral("/left-behind.mp3")));
     const EpisodePtr cutShort = episode(QStringLiteral("Cut Short"), server.url(QStringLiteral("/cut-short.mp3")));
