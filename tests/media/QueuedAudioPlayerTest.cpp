@@ -9,7 +9,9 @@
 #include "support/HttpTestServer.h"
 #include "support/QueueRules.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -399,15 +401,31 @@ namespace {
 
 TEST_F(QueuedAudioPlayerTest, AFailureOfAReplacedItemDoesNotReachItsSuccessor)
 {
+    // libmpv fails the first item while the test holds this thread, so the player handles that
+    // failure only after the second item has replaced it: the order a user's quick second pick
+    // can make. The 404 waits at a gate until the first item is being opened, and keeps its
+    // connection open, so that the end of the connection is libmpv's own, after its failure.
     HttpTestServer server;
-    HttpTestServer::Response slowMissing;
-    slowMissing.status = 404;
-    slowMissing.delayMs = 300;
-    server.route(QStringLiteral("/missing.mp3"), slowMissing);
+    HttpTestServer::Response heldMissing;
+    heldMissing.status = 404;
+    heldMissing.keepAlive = true;
+    heldMissing.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/missing.mp3"), heldMissing);
     ConsoleCapture console;
     QSignalSpy failed(m_player.get(), &QueuedAudioPlayer::failed);
     ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/missing.mp3")).toString()), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, waitMs)); // the first is being opened
+
+    heldMissing.gate->open();
+    const QDeadlineTimer deadline(waitMs);
+    while (server.closedConnections() == 0 && !deadline.hasExpired()) {
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(server.closedConnections(), 1);
+    // libmpv reports the failure a moment after it ends the connection. Waiting that moment
+    // (with no event handled) only makes it likelier that the replaced item failed in libmpv
+    // rather than being stopped by the replacement; a sound player passes either way.
+    QThread::msleep(20);
     ASSERT_TRUE(m_player->load(wavItem(1.0), true));
     ASSERT_TRUE(waitForTime(1.4));
     EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);

@@ -29,7 +29,10 @@ public:
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 readRequests(socket);
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    m_owner->countClosedConnection();
+                    socket->deleteLater();
+                });
             }
         });
         return m_server->serverPort();
@@ -96,8 +99,27 @@ private:
         }
         const HttpTestServer::Response response = m_owner->respond(request);
         QTimer::singleShot(response.delayMs, socket, [this, socket, request, response] {
-            answer(socket, request, response);
+            if (response.gate) {
+                answerOnceOpen(socket, request, response);
+            } else {
+                answer(socket, request, response);
+            }
         });
+    }
+
+    // Nothing signals the opening of a gate across threads, so it is looked at every
+    // millisecond; the timer goes with the socket when the client closes first.
+    void answerOnceOpen(QTcpSocket* socket, const HttpTestServer::Request& request, const HttpTestServer::Response& response)
+    {
+        auto* poll = new QTimer(socket);
+        QObject::connect(poll, &QTimer::timeout, socket, [this, socket, request, response, poll] {
+            if (response.gate->isOpen()) {
+                poll->deleteLater();
+                poll->stop();
+                answer(socket, request, response);
+            }
+        });
+        poll->start(1);
     }
 
     static QByteArray reason(int status)
@@ -306,6 +328,18 @@ void HttpTestServer::setHandler(Handler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_handler = std::move(handler);
+}
+
+int HttpTestServer::closedConnections() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closedConnections;
+}
+
+void HttpTestServer::countClosedConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_closedConnections;
 }
 
 QList<HttpTestServer::Request> HttpTestServer::requests() const

@@ -1,8 +1,8 @@
 #pragma once
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: fixture bodies by path, chosen status
 // codes, redirects, byte ranges (or none), slow and truncated answers, chunked bodies (with
-// trailers), compressed bodies, answers sent ahead of their request, and a record of every
-// request. It runs in a thread of its own, so it answers even while a test blocks.
+// trailers), compressed bodies, answers sent ahead of their request, answers held until the
+// test opens their gate, and a record of every request. It runs in a thread of its own, so it answers even while a test blocks.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,18 @@ class HttpTestServerWorker;
 
 class HttpTestServer {
 public:
+    // Holds the answers that name it until the test opens it. A test that must take its next
+    // step before the program sees an answer opens the gate after that step, so the order is
+    // certain however busy the machine is (a delay only makes it likely).
+    class Gate {
+    public:
+        void open() { m_open = true; }
+        bool isOpen() const { return m_open; }
+
+    private:
+        std::atomic_bool m_open = false;
+    };
+
     struct Request {
         QByteArray method;
         QByteArray target; // the request target as sent (path and query)
@@ -51,6 +64,7 @@ public:
         std::function<QByteArray(qint64 sent)> stream;
         qint64 contentLength = -1;
         qint64 stallAfter = -1; // after this many body bytes send nothing more, and keep the connection open
+        std::shared_ptr<Gate> gate; // when set, the answer waits (after delayMs) until the gate is open
     };
     using Handler = std::function<std::optional<Response>(const Request&)>;
 
@@ -72,6 +86,8 @@ public:
     void answerAhead(const Response& response);
 
     QList<Request> requests() const;
+    // Connections that have ended, by either side (a keepAlive answer leaves the end to the client).
+    int closedConnections() const;
 
     static Response fixture(const QString& fixtureName, const QByteArray& contentType);
     // The response with its body compressed and named so in its Content-Encoding: "gzip",
@@ -82,12 +98,14 @@ public:
 
     // Used by the server thread.
     Response respond(const Request& request);
+    void countClosedConnection();
 
 private:
     mutable QMutex m_mutex;
     QMap<QString, Response> m_routes;
     Handler m_handler;
     QList<Request> m_requests;
+    int m_closedConnections = 0;
     quint16 m_port = 0;
     QThread* m_thread = nullptr;
     HttpTestServerWorker* m_worker = nullptr;

@@ -70,3 +70,22 @@ TEST(HttpTestServer, WithoutRangeSupportTruncatedAndRefused)
     EXPECT_NE(fetch(server.url(QStringLiteral("/cut"))).error, QNetworkReply::NoError);
     EXPECT_EQ(fetch(HttpTestServer::refusedUrl(QStringLiteral("/x"))).error, QNetworkReply::ConnectionRefusedError);
 }
+
+TEST(HttpTestServer, AGatedAnswerComesOnlyOnceTheGateIsOpen)
+{
+    HttpTestServer server;
+    HttpTestServer::Response held;
+    held.body = "late";
+    held.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/held"), held);
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(server.url(QStringLiteral("/held"))));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+
+    EXPECT_FALSE(finished.wait(300));
+    EXPECT_EQ(server.requests().size(), 1);
+    held.gate->open();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(reply->readAll(), QByteArray("late"));
+    reply->deleteLater();
+}
