@@ -78,19 +78,22 @@ void DownloadService::start(const QUrl& url, const QString& receivingPath, const
     m_transfers.enqueue(url, [this, url, receivingPath, title, streamUrl](const TransferQueue::Finished& finished) {
         HttpClient::transfers().download(url, receivingPath, [=, this](const HttpClient::DownloadResult& result) {
             const QString error = result.succeeded() ? keep(receivingPath, title, streamUrl) : result.error;
-            if (!error.isEmpty()) {
-                Console::print(QStringLiteral("err"));
-                Console::print(QStringLiteral("download of %1 failed: %2").arg(url.toDisplayString(), error));
-            }
-            MainQueue::async([this, receivingPath, streamUrl, finished, written = error.isEmpty(), refused = error == notAudio] {
+            // The download ends in one step on the GUI thread: its lines, the memory of a refusal
+            // and its completions together. A download asked for once its failure is printed is
+            // a new one, never one that joins the download that has just failed.
+            MainQueue::async([this, url, receivingPath, streamUrl, finished, error] {
+                if (!error.isEmpty()) {
+                    Console::print(QStringLiteral("err"));
+                    Console::print(QStringLiteral("download of %1 failed: %2").arg(url.toDisplayString(), error));
+                }
                 // A refusal stands for the run, until a download of the address is kept.
-                if (refused) {
+                if (error == notAudio) {
                     m_notAudio.insert(streamUrl);
-                } else if (written) {
+                } else if (error.isEmpty()) {
                     m_notAudio.remove(streamUrl);
                 }
                 // Callers hear of the end before the slot goes to the next waiting download.
-                finish(receivingPath, written);
+                finish(receivingPath, error.isEmpty());
                 finished();
             });
         });

@@ -1,6 +1,7 @@
 #include "Services/DownloadPaths.h"
 #include "Services/DownloadService.h"
 #include "platform/foundation/AppPaths.h"
+#include "platform/foundation/Console.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/HttpTestServer.h"
@@ -8,6 +9,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +212,51 @@ TEST(DownloadService, ARequestForAnEpisodeBeingDownloadedJoinsIt)
     EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(contents(copyPath(QStringLiteral("Same Episode"))), episodeAudio());
+}
+
+// A download asked for the moment its failure is printed is a new download, never one that
+// joins the download that has just failed: the failure's lines, its end and its completions are
+// one step of the GUI thread. Were a failure line printed on another thread, the test would ask
+// again while that thread is held right after the line.
+TEST(DownloadService, ADownloadAskedForOnceItsFailureIsPrintedIsANewOne)
+{
+    HttpTestServer server;
+    server.setHandler([answers = 0](const HttpTestServer::Request&) mutable -> std::optional<HttpTestServer::Response> {
+        if (answers++ > 0) {
+            return std::nullopt;
+        }
+        HttpTestServer::Response busy;
+        busy.status = 503;
+        return busy;
+    });
+    HttpTestServer::Response audio;
+    audio.body = episodeAudio("second try");
+    server.route(QStringLiteral("/busy.mp3"), audio);
+    const EpisodePtr busy = episode(QStringLiteral("Busy Host"), server.url(QStringLiteral("/busy.mp3")));
+    QSemaphore failurePrinted;
+    QSemaphore goOn;
+    Console::setCaptureHook([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("download of "))) {
+            failurePrinted.release();
+            if (QThread::currentThread() != qApp->thread()) {
+                goOn.tryAcquire(1, 10000);
+            }
+        }
+    });
+    const auto unhook = qScopeGuard([] { Console::setCaptureHook({}); });
+
+    std::optional<bool> first;
+    std::optional<bool> second;
+    ASSERT_TRUE(DownloadService::shared().download(*busy, [&](bool ok) { first = ok; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failurePrinted.tryAcquire(); }, 10000));
+    ASSERT_TRUE(DownloadService::shared().download(*busy, [&](bool ok) { second = ok; }));
+    goOn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && second; }, 10000));
+
+    EXPECT_FALSE(*first);
+    EXPECT_TRUE(*second);
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(contents(copyPath(QStringLiteral("Busy Host"))), episodeAudio("second try"));
 }
 
 TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
