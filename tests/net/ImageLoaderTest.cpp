@@ -283,15 +283,21 @@ TEST(ImageLoader, ArtworkIsReadOnlyAsAPngJpegGifWebpOrBmpPicture)
 
 TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmaller)
 {
-    // Covers come in every PNG depth; one of a single colour is often written with one bit a pixel.
+    // Covers come in every PNG depth; one of a single colour is often written with one bit a pixel,
+    // and one with a transparent margin too.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
-    const auto png = [&](QImage::Format format) {
+    const auto png = [&](QImage::Format format, bool clearLeftThird) {
         QImage picture(300, 300, format);
         if (format == QImage::Format_RGB32) {
             picture.fill(colour);
         } else {
-            picture.setColorTable({colour, colour});
+            picture.setColorTable({colour, clearLeftThird ? qRgba(0, 0, 0, 0) : colour});
             picture.fill(0);
+            for (int y = 0; clearLeftThird && y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width() / 3; ++x) {
+                    picture.setPixel(x, y, 1);
+                }
+            }
         }
         HttpTestServer::Response response;
         QBuffer buffer(&response.body);
@@ -303,13 +309,16 @@ TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmalle
     const struct {
         QString path;
         QImage::Format format;
+        bool clearLeftThird;
+        const char* bottomLeft; // the colour drawn there, as #AARRGGBB
     } cases[] = {
-        {QStringLiteral("/one-bit.png"), QImage::Format_Mono},
-        {QStringLiteral("/palette.png"), QImage::Format_Indexed8},
-        {QStringLiteral("/true-colour.png"), QImage::Format_RGB32},
+        {QStringLiteral("/one-bit.png"), QImage::Format_Mono, false, "#ff3060c0"},
+        {QStringLiteral("/one-bit-with-a-clear-margin.png"), QImage::Format_Mono, true, "#00000000"},
+        {QStringLiteral("/palette.png"), QImage::Format_Indexed8, false, "#ff3060c0"},
+        {QStringLiteral("/true-colour.png"), QImage::Format_RGB32, false, "#ff3060c0"},
     };
     for (const auto& c : cases) {
-        server.route(c.path, png(c.format));
+        server.route(c.path, png(c.format, c.clearLeftThird));
         // Asked for at a row's size, and whole for the turntable's label, which draws it smaller.
         for (const QSize asked : {QSize(50, 50), QSize()}) {
             SCOPED_TRACE(c.path.toStdString() + (asked.isValid() ? " at 50 x 50" : " whole"));
@@ -319,7 +328,7 @@ TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmalle
             ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 5000));
             const QImage drawn = received->scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             EXPECT_EQ(drawn.pixelColor(25, 25).name().toStdString(), "#3060c0");
-            EXPECT_EQ(drawn.pixelColor(0, 49).name().toStdString(), "#3060c0");
+            EXPECT_EQ(drawn.pixelColor(0, 49).name(QColor::HexArgb).toStdString(), c.bottomLeft);
         }
     }
 }
