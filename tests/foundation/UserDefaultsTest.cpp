@@ -68,8 +68,8 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
 // The settings are read at start, before the window shows: a FIFO in the file's place would
 // hold it for ever. What is not a regular file is not opened for reading, but kept aside, and
 // the next save writes a regular file. A link to a settings file is read through; one that
-// leads nowhere (into a folder that is gone) or round in a loop is kept aside as it is, and its
-// target is never created.
+// leads nowhere (into a folder that is gone) or round in a loop is kept aside as it is, in place
+// of what an earlier start kept aside, and its target is never created.
 TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
 {
     enum class Kind { Fifo, Folder, LinkToFile, DanglingLink, LinkLoop };
@@ -77,20 +77,27 @@ TEST(UserDefaults, WhatIsNotARegularFileIsKeptAsideUnreadAndTheDefaultsUsed)
         Kind kind;
         QStringList keys;
         QStringList lines;
+        bool keptBefore = false; // what an earlier start kept aside is in place
     } cases[] = {
         {Kind::Fifo, {}, {QStringLiteral("error reading settings: not a regular file; kept as defaults.json.unreadable")}},
         {Kind::Folder, {}, {QStringLiteral("error reading settings: not a regular file; kept as defaults.json.unreadable")}},
         {Kind::LinkToFile, {QStringLiteral("gesture1")}, {}},
         {Kind::DanglingLink, {}, {QStringLiteral("error reading settings: No such file or directory; kept as defaults.json.unreadable")}},
+        {Kind::DanglingLink, {}, {QStringLiteral("error reading settings: No such file or directory; kept as defaults.json.unreadable")}, true},
         {Kind::LinkLoop, {}, {QStringLiteral("error reading settings: Too many levels of symbolic links; kept as defaults.json.unreadable")}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.kind));
+        SCOPED_TRACE(testing::Message() << int(c.kind) << (c.keptBefore ? " over what was kept before" : ""));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("defaults.json"));
         const QString keptPath = path + QStringLiteral(".unreadable");
         const QString linked = dir.filePath(QStringLiteral("linked.json"));
         const QString gone = dir.filePath(QStringLiteral("gone/defaults.json"));
+        if (c.keptBefore) {
+            QFile earlier(keptPath);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("{ torn");
+        }
         std::optional<TrapFifo> fifo;
         if (c.kind == Kind::Fifo) {
             ASSERT_TRUE(fifo.emplace(path).isMade());

@@ -56,6 +56,7 @@ TEST(AnswerBody, WhenQtReportsTheServersCloseTheBodyIsJudgedByItsFraming)
         {"no Content-Length, gzip whose stream did not end", {{"Content-Encoding", "gzip"}}, gzipFeed.left(20),
          "the answer ended before the end of its gzip stream"},
         {"in chunks", {{"Transfer-Encoding", "chunked"}}, feed, "Connection closed"},
+        {"in chunks, named in capitals", {{"Transfer-Encoding", "Chunked"}}, feed, "Connection closed"},
         {"a Content-Length that arrived", {{"Content-Length", QByteArray::number(feed.size())}}, feed, "Connection closed"},
         {"a Content-Length that did not arrive", {{"Content-Length", "1000"}}, feed,
          QStringLiteral("the answer ended after %1 of the 1000 bytes its Content-Length announced").arg(feed.size()).toStdString()},

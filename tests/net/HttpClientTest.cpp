@@ -399,6 +399,8 @@ TEST(HttpClient, ACompressedAnswerIsWholeOnlyWhenItsStreamEndsAndItsLengthArrive
          "the answer compressed as \"deflate\" has data after the end of its stream"},
         {"gzip followed by bytes that are not a member", followedBy(gzipText, "<html>moved</html>"), {},
          "the answer compressed as \"gzip\" has data after the end of its stream"},
+        {"gzip followed by a line end and bytes that are not a member", followedBy(gzipText, "\r\n<html>moved</html>"), {},
+         "the answer compressed as \"gzip\" has data after the end of its stream"},
         {"damaged gzip", damaged, {}, "the answer compressed as \"gzip\" is damaged: incorrect data check"},
         {"an encoding not asked for", brotli, {}, "the answer is compressed as \"br\", which is not read"},
     };

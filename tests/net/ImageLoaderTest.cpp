@@ -6,8 +6,10 @@
 #include "support/PngResponse.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <atomic>
@@ -283,15 +285,21 @@ TEST(ImageLoader, ArtworkIsReadOnlyAsAPngJpegGifWebpOrBmpPicture)
 
 TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmaller)
 {
-    // Covers come in every PNG depth; one of a single colour is often written with one bit a pixel.
+    // Covers come in every PNG depth; one of a single colour is often written with one bit a pixel,
+    // and one with a transparent margin too.
     const QRgb colour = qRgb(0x30, 0x60, 0xc0);
-    const auto png = [&](QImage::Format format) {
+    const auto png = [&](QImage::Format format, bool clearLeftThird) {
         QImage picture(300, 300, format);
         if (format == QImage::Format_RGB32) {
             picture.fill(colour);
         } else {
-            picture.setColorTable({colour, colour});
+            picture.setColorTable({colour, clearLeftThird ? qRgba(0, 0, 0, 0) : colour});
             picture.fill(0);
+            for (int y = 0; clearLeftThird && y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width() / 3; ++x) {
+                    picture.setPixel(x, y, 1);
+                }
+            }
         }
         HttpTestServer::Response response;
         QBuffer buffer(&response.body);
@@ -303,13 +311,16 @@ TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmalle
     const struct {
         QString path;
         QImage::Format format;
+        bool clearLeftThird;
+        const char* bottomLeft; // the colour drawn there, as #AARRGGBB
     } cases[] = {
-        {QStringLiteral("/one-bit.png"), QImage::Format_Mono},
-        {QStringLiteral("/palette.png"), QImage::Format_Indexed8},
-        {QStringLiteral("/true-colour.png"), QImage::Format_RGB32},
+        {QStringLiteral("/one-bit.png"), QImage::Format_Mono, false, "#ff3060c0"},
+        {QStringLiteral("/one-bit-with-a-clear-margin.png"), QImage::Format_Mono, true, "#00000000"},
+        {QStringLiteral("/palette.png"), QImage::Format_Indexed8, false, "#ff3060c0"},
+        {QStringLiteral("/true-colour.png"), QImage::Format_RGB32, false, "#ff3060c0"},
     };
     for (const auto& c : cases) {
-        server.route(c.path, png(c.format));
+        server.route(c.path, png(c.format, c.clearLeftThird));
         // Asked for at a row's size, and whole for the turntable's label, which draws it smaller.
         for (const QSize asked : {QSize(50, 50), QSize()}) {
             SCOPED_TRACE(c.path.toStdString() + (asked.isValid() ? " at 50 x 50" : " whole"));
@@ -319,7 +330,7 @@ TEST(ImageLoader, APictureOfOneBitOrAPaletteAPixelKeepsItsColoursWhenDrawnSmalle
             ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }, 5000));
             const QImage drawn = received->scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             EXPECT_EQ(drawn.pixelColor(25, 25).name().toStdString(), "#3060c0");
-            EXPECT_EQ(drawn.pixelColor(0, 49).name().toStdString(), "#3060c0");
+            EXPECT_EQ(drawn.pixelColor(0, 49).name(QColor::HexArgb).toStdString(), c.bottomLeft);
         }
     }
 }
@@ -424,4 +435,96 @@ TEST(ImageLoader, ASuccessOrAClearOfTheMemoryStartsTheBackOffOfAnAddressOver)
         }
         EXPECT_EQ(askReachesServer(server, url, up ? QSize() : small), step.reachesServer);
     }
+}
+
+// A row and the player's label ask for one cover at two sizes: the two loads that fail together
+// are one failure of the address, and its first back-off is two seconds all the same.
+TEST(ImageLoader, TwoSizesOfACoverThatFailTogetherStartTheBackOffAtTwoSeconds)
+{
+    StillClock clock;
+    HttpTestServer server; // 404 for every path
+    const QUrl url = server.url(QStringLiteral("/moved.png"));
+    QObject row;
+    QObject label;
+    int answered = 0;
+    ImageLoader::shared().load(url, &row, [&](const QImage&) { ++answered; }, QSize(50, 50));
+    ImageLoader::shared().load(url, &label, [&](const QImage&) { ++answered; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 5000));
+    ASSERT_EQ(requestsFor(server, QStringLiteral("/moved.png")), 2);
+
+    clock.now = 1.9;
+    EXPECT_FALSE(askReachesServer(server, url));
+    clock.now = 2;
+    EXPECT_TRUE(askReachesServer(server, url));
+}
+
+// What a load under way brings after a clear of the memory counts for nothing: its failure
+// leaves the address free to be asked for at once.
+TEST(ImageLoader, AFailureThatArrivesAfterAClearOfTheMemoryIsNotRemembered)
+{
+    StillClock clock;
+    HttpTestServer server;
+    HttpTestServer::Response unavailable;
+    unavailable.status = 503;
+    unavailable.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/cover.png"), unavailable);
+    const QUrl url = server.url(QStringLiteral("/cover.png"));
+    QObject view;
+    std::optional<QImage> answer;
+    ImageLoader::shared().load(url, &view, [&](const QImage& image) { answer = image; });
+    ASSERT_TRUE(ImageLoader::shared().clearMemory());
+    unavailable.gate->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_TRUE(answer->isNull());
+
+    EXPECT_TRUE(askReachesServer(server, url));
+}
+
+namespace {
+
+// Waits until the loads asked for so far have looked in the disk cache and the GUI thread has
+// handled what they found there: a load that found nothing has taken a slot or waits for one.
+void finishDiskLookups()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
+// A row that scrolled away while its cover waited for one of the host's slots no longer wants
+// it: the cover is not asked for, and that is no failure of its address.
+TEST(ImageLoader, ALoadDroppedWhileItWaitedForASlotIsNotAFailure)
+{
+    StillClock clock;
+    HttpTestServer server;
+    HttpTestServer::Response held = pngResponse(10, 10);
+    held.gate = std::make_shared<HttpTestServer::Gate>();
+    QObject rows[4];
+    int loaded = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = QStringLiteral("/held%1.png").arg(i);
+        server.route(path, held);
+        ImageLoader::shared().load(server.url(path), &rows[i], [&](const QImage&) { ++loaded; });
+    }
+    finishDiskLookups(); // the four loads hold the host's slots until the gate opens
+    server.route(QStringLiteral("/cover.png"), pngResponse(20, 20));
+    const QUrl cover = server.url(QStringLiteral("/cover.png"));
+    QObject scrolledAway;
+    bool delivered = false;
+    ImageLoader::shared().load(cover, &scrolledAway, [&](const QImage&) { delivered = true; });
+    finishDiskLookups();
+
+    ImageLoader::shared().cancel(&scrolledAway);
+    held.gate->open();
+    // The first slot to come free went to the cover's load, which saw it was no longer wanted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 4; }, 5000));
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(requestsFor(server, QStringLiteral("/cover.png")), 0);
+
+    QObject row;
+    std::optional<QImage> picture;
+    ImageLoader::shared().load(cover, &row, [&](const QImage& image) { picture = image; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.has_value(); }, 5000));
+    EXPECT_EQ(picture->size(), QSize(20, 20));
 }
