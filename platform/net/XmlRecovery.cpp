@@ -173,10 +173,15 @@ qsizetype writeAttributes(QByteArrayView text, qsizetype pos, Prepared& out)
 // The attribute values of start tags are kept aside (writeAttributes), and so is each CDATA
 // section, which libxml2 reads as its number: a control character or U+FFFE in one, which the
 // fast reading keeps, would end libxml2's reading there. A comment is read empty, as the
-// fast reading drops it, for the same reason. Processing instructions and the DOCTYPE go to
-// libxml2 as they stand, and what looks like a section inside one is none: a "<!--" in a
-// stylesheet's title or an entity's value would otherwise take in the document up to the
-// next "-->" anywhere. One that is never closed is scanned as the text around it is.
+// fast reading drops it, for the same reason. The DOCTYPE is left out, as the fast reading
+// uses nothing it declares (no entity, no default attribute value): libxml2 reads it on its
+// own terms, under which the internal subset may end nowhere (a comment ends at "<!-->", a
+// quote or a "<!--" in an instruction opens what never closes) and a literal without SYSTEM
+// before it stops the reading, and the rest of the document would be lost. Processing
+// instructions go to libxml2 as they stand. What looks like a section inside one or inside
+// the DOCTYPE is none: a "<!--" in a stylesheet's title or an entity's value would otherwise
+// take in the document up to the next "-->" anywhere. An instruction or a DOCTYPE that is
+// never closed is scanned as the text around it is.
 Prepared prepared(QByteArrayView text)
 {
     Prepared out;
@@ -202,8 +207,12 @@ Prepared prepared(QByteArrayView text)
             pos = instructionsClose ? end : pos + 1;
         } else if (!doctypeLookedFor && text.sliced(pos).startsWith("<!DOCTYPE")) {
             doctypeLookedFor = true;
-            const qsizetype end = doctypeEnd(text, pos);
-            pos = end >= 0 ? end : pos + 1;
+            if (const qsizetype end = doctypeEnd(text, pos); end >= 0) {
+                out.text.append(text.sliced(copied, pos - copied));
+                copied = pos = end;
+            } else {
+                ++pos;
+            }
         } else if (const std::optional<LiteralSection> section = literalSection(text, pos)) {
             out.text.append(text.sliced(copied, pos - copied));
             if (section->kind == LiteralSection::Cdata) {

@@ -225,6 +225,14 @@ TEST(FeedParser, AFeedReadPastAFaultReadsAsTheSameFeedWithoutIt)
          QStringLiteral("Notes from <b>the show</b>")},
         {"feed-misnested-description-comment-opener-in-stylesheet-instruction.xml", secondDescription, QStringLiteral("Quietly")},
         {"feed-misnested-description-cdata-opener-in-entity-declaration.xml", secondDescription, QStringLiteral("<b>Bold</b> notes")},
+        {"feed-misnested-description-comment-starting-with-gt-in-doctype.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-comment-starting-with-dash-gt-in-doctype.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-comment-opener-in-doctype-instruction.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-quote-in-doctype-instruction.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-attribute-default-in-doctype.xml", [](const RSSFeed& feed) { return feed.items->at(1).enclosureUrl; },
+         QStringLiteral("<absent>")},
+        {"feed-misnested-description-literal-without-keyword-in-doctype.xml", secondTitle, QStringLiteral("Two")},
+        {"feed-misnested-description-declared-entity-in-title.xml", secondTitle, QStringLiteral("&show;")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
