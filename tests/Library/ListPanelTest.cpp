@@ -317,7 +317,9 @@ TEST(ListPanelTest, ARowWhoseCoverAlwaysFailsAsksTheServerAtMostTwiceInFiftyRelo
     for (int reload = 0; reload < 50; ++reload) {
         covers.now += 0.02;
         covers.screen->reloadTablesLibrary();
-        QTest::qWait(20); // a frame apart; a request a reload should not have made is mostly answered by the next
+        // A frame apart, so that a request no reload should make is mostly answered before the
+        // next would join it; nothing below waits on it.
+        QTest::qWait(20);
     }
     for (int row : {0, FailingCovers::stayed}) {
         SCOPED_TRACE(row);
