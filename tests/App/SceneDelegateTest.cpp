@@ -135,7 +135,7 @@ TEST_F(SceneDelegateTest, AtStartUpTheLibraryIsReadOnceTheWindowShowsItsFirstFra
     PostRecorder recorder({QStringLiteral("setupRotation")});
     m_scene->followSceneLife();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
-    QTest::qWait(50);
+    QTest::qWait(50); // time for a wrong read to show; nothing below waits on it
     EXPECT_TRUE(recorder.posts.isEmpty());
 
     m_window.show();

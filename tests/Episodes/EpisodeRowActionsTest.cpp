@@ -170,7 +170,9 @@ TEST_F(EpisodeRowActions, AFailedDownloadWritesNothingButQueuesAndATitleWithDotD
                                                    server.url(QStringLiteral("/audio/delta.mp3")).toString(), std::nullopt);
     choose(page, {1, 1}, QStringLiteral("Download"));
     choose(page, {1, 1}, QStringLiteral("Play Later"));
-    QTest::qWait(200);
+    // Each asks the download service, which refuses the title in the step that would start it.
+    const QString refused = QStringLiteral("download of \"../../escape\" refused: the title names no file");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(refused) == 2; }, 10000));
     EXPECT_EQ(server.requests().size(), requests);
     EXPECT_EQ(GlobalStruct::queuedEpisodes.size(), 2); // Play Later queues it all the same
 }

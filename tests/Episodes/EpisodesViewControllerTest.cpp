@@ -83,7 +83,7 @@ TEST_F(PageOpening, BeforeAndWithoutAFeedTheHeaderShowsAndTheIndicatorTurns)
         } else {
             // The failed read says why on the console, and the page waits on.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !console.lines().isEmpty(); }, 10000)) << c.name;
-            QTest::qWait(50);
+            QTest::qWait(50); // the failure hands the page nothing: time for a wrong step to show
             EXPECT_TRUE(page->activityView->isAnimating()) << c.name;
         }
         // Without a feed the sheet has no message and Mark All changes nothing.

@@ -317,12 +317,17 @@ TEST(ListPanelTest, ARowWhoseCoverAlwaysFailsAsksTheServerAtMostTwiceInFiftyRelo
     for (int reload = 0; reload < 50; ++reload) {
         covers.now += 0.02;
         covers.screen->reloadTablesLibrary();
-        QTest::qWait(20); // the frame, long enough for the local server to answer a request of the reload
+        // A frame apart, so that a request no reload should make is mostly answered before the
+        // next would join it; nothing below waits on it.
+        QTest::qWait(20);
     }
     for (int row : {0, FailingCovers::stayed}) {
         SCOPED_TRACE(row);
+        // A request of the last reloads may still be on its way back: its line comes with its answer.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return covers.failureLines(row) == covers.requests(row); }, 10000))
+            << covers.failureLines(row) << " lines for " << covers.requests(row)
+            << " requests: one line per request that reached the server";
         EXPECT_LE(covers.requests(row), 2);
-        EXPECT_EQ(covers.failureLines(row), covers.requests(row)) << "one line per request that reached the server";
     }
 }
 

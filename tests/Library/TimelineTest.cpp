@@ -212,7 +212,11 @@ TEST(TimelineMerge, AFeedCutByTheFloorOfAFullTimelineMergesAsTheWholeFeedWould)
 TEST_F(TimelineTest, MergesTheRssFeedsOfTheSubscriptionsAndSkipsTheRest)
 {
     server.route(QStringLiteral("/a.xml"), rssFeed(server, "Show A", {{"A1", 10, "/a1.mp3"}, {"Shared", 12, "/a-shared.mp3"}, {"A2", 3, "/a2.mp3"}}));
-    server.route(QStringLiteral("/b.xml"), rssFeed(server, "Show B", {{"Shared", 20, "/b-shared.mp3"}, {"B1", 15, "/b1.mp3"}}, 300));
+    // Show B answers once show A is merged and the Atom feed is read: the copy of "Shared"
+    // listed first is A's, though B's is newer.
+    HttpTestServer::Response showB = rssFeed(server, "Show B", {{"Shared", 20, "/b-shared.mp3"}, {"B1", 15, "/b1.mp3"}});
+    showB.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/b.xml"), showB);
     server.route(QStringLiteral("/atom.xml"), HttpTestServer::fixture(QStringLiteral("feed-atom.xml"), "application/atom+xml"));
     GlobalStruct::bookmarkedPodcasts = {
         subscription(server.url(QStringLiteral("/a.xml")).toString()),
@@ -225,6 +229,8 @@ TEST_F(TimelineTest, MergesTheRssFeedsOfTheSubscriptionsAndSkipsTheRest)
     ConsoleCapture console;
 
     NotificationCenter::defaultCenter().post(QStringLiteral("createTimeline"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1 && console.count(QStringLiteral("success(atom feed)")) == 1; }, 10000));
+    showB.gate->open();
     ASSERT_TRUE(waitForRefreshes(2));
 
     EXPECT_EQ(titles(GlobalStruct::timelineEpisodes), texts({"B1", "Shared", "A1", "A2"}));

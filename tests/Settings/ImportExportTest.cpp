@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -231,15 +232,19 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderInB
 {
     // The answer of show 299 keeps coming, a blank at a time, until this is set.
     const auto lastShowMayEnd = std::make_shared<std::atomic<bool>>(false);
+    // The first answer comes after those behind it: it is held until show 100 is asked for.
+    const auto firstShowMayAnswer = std::make_shared<HttpTestServer::Gate>();
     // Every show has the same title, so the panel's order by title (a stable one) leaves the
     // subscriptions in the order they were added; the hosts tell them apart.
-    const auto show = [this, lastShowMayEnd](int number) {
+    const auto show = [this, lastShowMayEnd, firstShowMayAnswer](int number) {
         const QByteArray head = R"(<rss xmlns:itunes="http://www.itunes.com/dtds/podcast-1.0.dtd"><channel>)";
         const QByteArray tail = "<title>Show</title><itunes:author>Host " + QByteArray::number(number) + "</itunes:author></channel></rss>";
         HttpTestServer::Response answer;
         answer.body = head + tail;
         answer.contentType = "application/rss+xml";
-        answer.delayMs = number == 0 ? 300 : 0; // the first answer comes after those behind it
+        if (number == 0) {
+            answer.gate = firstShowMayAnswer;
+        }
         if (number == 299) {
             answer.chunkDelayMs = 20;
             answer.stream = [head, tail, lastShowMayEnd, ended = std::make_shared<bool>(false)](qint64 sent) {
@@ -291,6 +296,12 @@ TEST_F(ImportExportTest, AnImportOfHundredsOfFeedsAddsEachOnceInTheFilesOrderInB
 
     ConsoleCapture console;
     screen->documentPickerDidPickDocuments({QUrl::fromLocalFile(path)});
+    const auto asked = [&](const QString& showPath) {
+        const QList<HttpTestServer::Request> requests = m_server.requests();
+        return std::any_of(requests.begin(), requests.end(), [&](const HttpTestServer::Request& r) { return r.path == showPath; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked(QStringLiteral("/show/100.xml")); }, 30000));
+    firstShowMayAnswer->open();
     // The shows before the last one are saved while it is still answering.
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == expected.size() - 1; }, 30000)) << saved().size();
     EXPECT_EQ(saved().join(u',').toStdString(), expected.mid(0, expected.size() - 1).join(u',').toStdString());

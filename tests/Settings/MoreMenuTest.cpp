@@ -4,6 +4,7 @@
 #include "Episodes/ChaptersViewController.h"
 #include "Episodes/EpisodesViewController.h"
 #include "Episodes/SingleEpisodeViewController.h"
+#include "Library/LibraryScreen.h"
 #include "Model/AudioThing.h"
 #include "Other/SmallControls.h"
 #include "Services/SettingsKeys.h"
@@ -194,10 +195,7 @@ TEST(MoreMenuTest, ThisEpisodeOpensDetailsAndChaptersOfTheLoadedEpisode)
 TEST(MoreMenuTest, AllEpisodesOpensThePageOfTheFirstDirectoryResultForThePodcastTitle)
 {
     Screen screen;
-    HttpTestServer directory;
-    QStringList terms;
-    directory.setHandler([&](const HttpTestServer::Request& request) -> std::optional<HttpTestServer::Response> {
-        terms.append(request.query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+    LibraryScreen::LocalDirectory directory([](const HttpTestServer::Request& request) -> std::optional<HttpTestServer::Response> {
         HttpTestServer::Response answer;
         answer.contentType = "text/javascript";
         answer.body = request.query.queryItemValue(QStringLiteral("term")) == QStringLiteral("Nothing")
@@ -206,18 +204,18 @@ TEST(MoreMenuTest, AllEpisodesOpensThePageOfTheFirstDirectoryResultForThePodcast
                                                 {"trackName": "Night Shift", "feedUrl": "http://127.0.0.1:9/second.xml"}]})";
         return answer;
     });
-    qputenv("VELLORAPH_DIRECTORY_URL", directory.url(QString()).toString().toUtf8());
     loadEpisode(screen, QStringLiteral("Ada"), false);
 
     GlobalStruct::extraDetails = {QStringLiteral("Nothing")};
     screen->viewPod();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terms.size() == 1; }, 5000)); // answered before the next search
+    ASSERT_TRUE(directory.waitForAnswers(1)); // taken in before the next search
+    EXPECT_EQ(presentedRoot<EpisodesViewController>(screen), nullptr) << "the empty answer opened nothing";
 
     GlobalStruct::extraDetails = {QStringLiteral("Night Shift")};
     screen->showEpisodeMenu();
     choose(screen, "  All Episodes in Podcast");
     ASSERT_TRUE(QTest::qWaitFor([&] { return presentedRoot<EpisodesViewController>(screen) != nullptr; }, 5000));
-    EXPECT_EQ(terms, texts({"Nothing", "Night Shift"})) << "the empty answer opened nothing";
+    EXPECT_EQ(directory.sent(QStringLiteral("term")), texts({"Nothing", "Night Shift"}));
     EXPECT_TRUE(presentedRoot<EpisodesViewController>(screen)->isFromMain);
     ASSERT_EQ(GlobalStruct::currentPodcast.size(), 1);
     EXPECT_EQ(GlobalStruct::currentPodcast[0]->trackName, QStringLiteral("Night Shift Radio"));
