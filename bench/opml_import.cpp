@@ -17,13 +17,15 @@
 #include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/media/MediaLibraries.h"
+#include "platform/net/HttpClient.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QThreadPool>
 #include <algorithm>
@@ -35,6 +37,7 @@ namespace {
 
 constexpr int hugeFileFeeds = 359324;
 constexpr qint64 opmlLimitBytes = 16 << 20;
+constexpr char closedPort[] = "http://127.0.0.1:9/";
 
 // Ten items of ordinary show notes, the same in every feed.
 QByteArray items()
@@ -165,6 +168,25 @@ double cpuOverSeconds(int seconds)
     return (BenchSupport::ownCpuMs() - before) / seconds;
 }
 
+// The reads of the closed port's addresses that have failed, counted as the network manager
+// that reads the feeds ends them (on the transfers' thread), for as long as the process runs.
+std::atomic<int> failedReads = 0;
+
+// False when there is no such manager to watch.
+bool countFailedReads()
+{
+    auto* manager = HttpClient::transfers().findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!manager) {
+        return false;
+    }
+    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [](QNetworkReply* reply) {
+        if (reply->error() != QNetworkReply::NoError && reply->request().url().toString().startsWith(QLatin1String(closedPort))) {
+            ++failedReads;
+        }
+    });
+    return true;
+}
+
 // Part 2, in its own process: the file at the size bound, every feed on a closed port.
 int hugeFile(int argc, char** argv)
 {
@@ -179,7 +201,7 @@ int hugeFile(int argc, char** argv)
     QByteArray outlines;
     outlines.reserve(opmlLimitBytes);
     for (int n = 0; n < hugeFileFeeds; ++n) {
-        outlines += "<outline xmlUrl=\"http://127.0.0.1:9/" + QByteArray::number(n).rightJustified(6, '0') + "\"/>\n";
+        outlines += QByteArray("<outline xmlUrl=\"") + closedPort + QByteArray::number(n).rightJustified(6, '0') + "\"/>\n";
     }
     // Filled up to the bound exactly with a comment.
     const qsizetype rest = opmlLimitBytes - opml(outlines).size() - qsizetype(std::strlen("<!---->\n"));
@@ -192,12 +214,10 @@ int hugeFile(int argc, char** argv)
     }
     outlines = QByteArray();
 
-    std::atomic<int> failed = 0;
-    Console::setCaptureHook([&failed](const QString& line) {
-        if (line.startsWith(QStringLiteral("the feed could not be read"))) {
-            ++failed;
-        }
-    });
+    if (!countFailedReads()) {
+        std::fprintf(stderr, "no network manager of the feed reads to watch\n");
+        return 1;
+    }
     const double rssBefore = BenchSupport::ownMemoryMiB("VmRSS");
     const double restCpuMs = cpuOverSeconds(3);
     BenchSupport::GuiStallProbe probe;
@@ -210,11 +230,11 @@ int hugeFile(int argc, char** argv)
     const bool done = BenchSupport::waitFor([&] {
         if (report.elapsed() >= 10000) {
             report.restart();
-            std::printf("  after %.0f s: %d reads failed, %.0f MiB\n", double(clock.elapsed()) / 1e3, failed.load(),
+            std::printf("  after %.0f s: %d reads failed, %.0f MiB\n", double(clock.elapsed()) / 1e3, failedReads.load(),
                         BenchSupport::ownMemoryMiB("VmRSS"));
             std::fflush(stdout);
         }
-        return failed.load() == hugeFileFeeds;
+        return failedReads.load() == hugeFileFeeds;
     }, 1800000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     probe.stop();
@@ -222,7 +242,7 @@ int hugeFile(int argc, char** argv)
     BenchSupport::waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000);
     const double idleCpuMs = cpuOverSeconds(3);
     std::printf("huge file: %lld bytes, %d addresses on a closed port; %d reads failed%s after %.1f s\n",
-                static_cast<long long>(file.size()), hugeFileFeeds, failed.load(), done ? "" : " (gave up)", seconds);
+                static_cast<long long>(file.size()), hugeFileFeeds, failedReads.load(), done ? "" : " (gave up)", seconds);
     std::printf("huge file: memory before the pick %.0f MiB, peak %.0f MiB; longest GUI stall %.1f ms (running %.1f, waiting for a "
                 "core %.1f, blocked %.1f); CPU a second at rest before the pick %.1f ms; afterwards: %d pool threads busy, "
                 "%.1f ms of CPU a second, %lld subscriptions\n",
