@@ -9,8 +9,8 @@
 //   2. A file at the 16 MiB bound naming 359,324 feeds on a closed port, in a process of its
 //      own: its peak memory, and the time until every read has failed and the program is
 //      idle again (no thread of the pool busy, no more CPU used than at rest before the pick).
-// --quick: one round of each median in part 1; in part 2 a file at the bound naming 3,000 feeds
-// (a comment fills the rest), and the CPU at rest measured over 1 s instead of 3 s.
+// --quick: one round for each median of 1.; the file of 2. names 3,000 feeds at the bound (a
+// comment fills the rest), and the CPU at rest is measured over 1 s instead of 3 s.
 // Runs in temporary home and XDG folders; nothing of the user's is read or written.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
@@ -202,7 +202,8 @@ bool countFailedReads()
     return true;
 }
 
-// Part 2, in its own process: the file at the size bound, every feed on a closed port.
+// The second measurement, in its own process: the file at the size bound, every feed on a
+// closed port.
 int hugeFile(int argc, char** argv)
 {
     const Form sizes = form(argc, argv);
