@@ -13,5 +13,8 @@ scripts/launches.sh 10
 # mirror; the listening position survives a restart. Each fails the run when it fails.
 scripts/e2e-opml-import.sh
 scripts/e2e-restore.sh
+# Every bench in its short form: each must end in time and print the figures bench/figures.txt
+# lists for it.
+scripts/benches.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"

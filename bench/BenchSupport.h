@@ -1,8 +1,9 @@
 #pragma once
-// Pieces the measurement programs share: an application in a temporary home, waiting on the
-// event loop, a folder served over HTTP by a process of its own, scrolling a table to its end,
-// the GUI thread's longest stall, the process's memory and CPU time, a generated WAV episode,
-// and the sample list row (artwork, title, two-line subtitle) that the table benchmarks draw.
+// Pieces the measurement programs share: their options (the short form, --quick), an
+// application in a temporary home, waiting on the event loop, a folder served over HTTP by a
+// process of its own, scrolling a table to its end, the GUI thread's longest stall, the
+// process's memory and CPU time, a generated WAV episode, and the sample list row (artwork,
+// title, two-line subtitle) that the table benchmarks draw.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +36,19 @@
 #include <vector>
 
 namespace BenchSupport {
+
+// Whether the option is among the program's arguments.
+inline bool hasOption(int argc, char** argv, const char* option)
+{
+    return std::any_of(argv + 1, argv + argc, [option](const char* argument) { return std::strcmp(argument, option) == 0; });
+}
+
+// The short form of a measurement program, --quick: its smallest sizes and fewest rounds,
+// measuring the same things and printing the same figures.
+inline bool quickForm(int argc, char** argv)
+{
+    return hasOption(argc, argv, "--quick");
+}
 
 // The application of a measurement program, in a temporary home: HOME and the XDG folders
 // point into it (nothing of the user's is read or written), the directory address at a closed

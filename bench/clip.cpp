@@ -6,7 +6,7 @@
 // screen fetches the episode into a file, cuts 30 s from the middle, encodes and joins it
 // with the recording, and writes "VelloraphClip.mp4". The figure is the time from the end
 // of the recording to the finished clip (median of three runs); the memory is the peak
-// resident size of this process over all runs.
+// resident size of this process over all runs. --quick: one run on a 2-minute episode.
 #include "BenchSupport.h"
 #include "Clip/ShareClipViewController.h"
 #include "Model/GlobalStruct.h"
@@ -25,26 +25,41 @@
 
 namespace {
 
-constexpr double episodeSeconds = 3600.0;
 constexpr int clipSeconds = 30;
-constexpr float clipStart = 1800.37f;
-constexpr int runs = 3;
 
-// The episode, made once and kept in the temporary folder for later runs of the bench.
-QString episodeFile()
+// The episode's length and the runs made on it.
+struct Form {
+    int episodeMinutes;
+    int runs;
+};
+
+// The clip starts in the middle of the episode, off a whole second.
+float clipStart(const Form& form)
+{
+    return float(form.episodeMinutes) * 30.0f + 0.37f;
+}
+
+// The episode, made once and kept in the temporary folder for later runs of the bench; it is
+// written under a name of this process's own first, as another run may be making it too.
+QString episodeFile(const Form& form)
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/velloraph-bench-clip");
-    const QString path = dir + QStringLiteral("/episode-60min.mp3");
+    const QString path = dir + QStringLiteral("/episode-%1min.mp3").arg(form.episodeMinutes);
     if (QFileInfo(path).size() > 0) {
         return path;
     }
     QDir().mkpath(dir);
-    std::printf("generating the 60-minute episode (once)...\n");
+    std::printf("generating the %d-minute episode (once)...\n", form.episodeMinutes);
     std::fflush(stdout);
-    const QList<AudioFixtures::Segment> programme = {{clipStart, false}, {episodeSeconds - clipStart, true}};
+    const double seconds = form.episodeMinutes * 60.0;
+    const QList<AudioFixtures::Segment> programme = {{clipStart(form), false}, {seconds - clipStart(form), true}};
+    const QString part = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
     QString error;
-    if (!AudioFixtures::encode(path + QStringLiteral(".part"), "mp3", programme, {}, 4, &error) ||
-        !QFile::rename(path + QStringLiteral(".part"), path)) {
+    if (!AudioFixtures::encode(part, "mp3", programme, {}, 4, &error) || !QFile::rename(part, path)) {
+        QFile::remove(part);
+        if (QFileInfo(path).size() > 0) {
+            return path;
+        }
         std::fprintf(stderr, "cannot generate the episode: %s\n", qPrintable(error));
         return {};
     }
@@ -55,9 +70,10 @@ QString episodeFile()
 
 int main(int argc, char** argv)
 {
+    const Form form = BenchSupport::quickForm(argc, argv) ? Form{2, 1} : Form{60, 3};
     BenchSupport::Application app(argc, argv);
 
-    const QString episode = episodeFile();
+    const QString episode = episodeFile(form);
     if (episode.isEmpty()) {
         return 1;
     }
@@ -68,8 +84,8 @@ int main(int argc, char** argv)
     }
     const QString address = server.address(QFileInfo(episode).fileName());
     GlobalStruct::currentEpisode = {std::make_shared<Episode>(QStringLiteral("Bench Episode"), 0.0, QString(), QString(),
-                                                              std::nullopt, address, episodeSeconds)};
-    GlobalStruct::currentEpisodeTime = clipStart;
+                                                              std::nullopt, address, form.episodeMinutes * 60.0)};
+    GlobalStruct::currentEpisodeTime = clipStart(form);
 
     QStringList lines;
     Console::setCaptureHook([&lines](const QString& line) { lines.append(line); });
@@ -78,7 +94,7 @@ int main(int argc, char** argv)
     host.view()->show();
 
     QList<double> exportMs;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < form.runs; ++run) {
         auto* screen = new ShareClipViewController(new FakeAudioPlayer);
         host.present(new NavigationController(screen), false);
         BenchSupport::waitFor([&] { return screen->containerView->parentWidget() == screen->view(); }, 5000);

@@ -3,7 +3,8 @@
 // per second for 10 s with the parts lifted by a tenth (the playing look), then paused for
 // 10 s at rest. CPU time is the process's own
 // (CLOCK_PROCESS_CPUTIME_ID), given as percent of one core over the wall time measured;
-// the turning figure is the lowest of three runs.
+// the turning figure is the lowest of three runs. --quick: one run of 2 s, and 2 s at rest.
+#include "BenchSupport.h"
 #include "Player/DiscStackView.h"
 #include "platform/ui/Colors.h"
 
@@ -59,6 +60,9 @@ Measurement measure(const DiscStackView& disc, int milliseconds)
 
 int main(int argc, char** argv)
 {
+    const bool quick = BenchSupport::quickForm(argc, argv);
+    const int runs = quick ? 1 : 3;
+    const int runMs = quick ? 2000 : 10000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -105,11 +109,11 @@ int main(int argc, char** argv)
     window.show();
     runFor(500); // first paint: the pictures are prepared once
 
-    // Three runs of 10 s each; the machine is shared, so the least disturbed run is the figure.
+    // The machine is shared, so the least disturbed run is the figure.
     std::vector<double> turning;
     double fps = 0.0;
-    for (int run = 0; run < 3; ++run) {
-        const Measurement playing = measure(*disc, 10000);
+    for (int run = 0; run < runs; ++run) {
+        const Measurement playing = measure(*disc, runMs);
         std::printf("turning, run %d: %.2f %% of one core at %.1f frames/s\n", run + 1, playing.cpuPercent,
                     playing.framesPerSecond);
         turning.push_back(playing.cpuPercent);
@@ -118,7 +122,7 @@ int main(int argc, char** argv)
     disc->labelLayer().pause();
     lift(1.0);
     runFor(100);
-    const Measurement paused = measure(*disc, 10000);
+    const Measurement paused = measure(*disc, runMs);
     std::printf("paused: %.2f %% of one core, %.1f frames/s\n", paused.cpuPercent, paused.framesPerSecond);
 
     std::printf("figure: disc_cpu_turning %.2f %%\n", *std::min_element(turning.begin(), turning.end()));

@@ -1,7 +1,9 @@
 // Throughput of reading a large podcast feed: our parser plus the conversion into episodes,
 // against a bare pugixml in-place parse (the practical limit) and a bare QXmlStreamReader
 // token pass. The feed is generated: 5,000 items, about 10 MB, HTML descriptions in CDATA,
-// RFC 822 dates, HH:MM:SS durations and iTunes tags.
+// RFC 822 dates, HH:MM:SS durations and iTunes tags. The times are the best of seven rounds;
+// --quick takes one round.
+#include "BenchSupport.h"
 #include "Services/FeedConversion.h"
 #include "platform/net/FeedParser.h"
 
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr int itemCount = 5000;
-constexpr int rounds = 7;
 
 QByteArray generatedFeed()
 {
@@ -52,7 +53,7 @@ QByteArray generatedFeed()
 }
 
 // Best time in seconds over the rounds; `work` returns a count that must not be optimised away.
-double bestSeconds(const std::function<qsizetype()>& work, qsizetype& result)
+double bestSeconds(int rounds, const std::function<qsizetype()>& work, qsizetype& result)
 {
     double best = 1e9;
     for (int round = 0; round < rounds; ++round) {
@@ -78,7 +79,8 @@ int main(int argc, char** argv)
     // is, so that every round measures parsing rather than fresh pages being faulted in
     // (which on a busy virtual machine costs more than the parse). Applies to all three.
     // Pass --cold to measure with the allocator's defaults.
-    const bool cold = argc > 1 && QByteArray(argv[1]) == "--cold";
+    const bool cold = BenchSupport::hasOption(argc, argv, "--cold");
+    const int rounds = BenchSupport::quickForm(argc, argv) ? 1 : 7;
     if (!cold) {
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
@@ -89,14 +91,14 @@ int main(int argc, char** argv)
     std::printf("feed: %.2f MB, %d items%s\n", megabytes, itemCount, cold ? " (cold allocator)" : "");
 
     qsizetype ours = 0;
-    const double oursSeconds = bestSeconds([&] {
+    const double oursSeconds = bestSeconds(rounds, [&] {
         QByteArray copy = feed;
         const FeedParseResult result = FeedParser::parse(std::move(copy), "application/rss+xml");
         return makeEpisodes(result.rss).size();
     }, ours);
 
     qsizetype bare = 0;
-    const double pugiSeconds = bestSeconds([&] {
+    const double pugiSeconds = bestSeconds(rounds, [&] {
         std::vector<char> buffer(feed.begin(), feed.end());
         pugi::xml_document document;
         document.load_buffer_inplace(buffer.data(), buffer.size());
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
     }, bare);
 
     qsizetype tokens = 0;
-    const double streamSeconds = bestSeconds([&] {
+    const double streamSeconds = bestSeconds(rounds, [&] {
         QXmlStreamReader reader(feed);
         qsizetype count = 0;
         while (!reader.atEnd()) {

@@ -4,7 +4,8 @@
 // scale, the same 50 MB feed without the fault, which the fast reading takes alone.
 // The first reading runs on a fresh heap (its peak memory is the figure); the times are
 // the best of later rounds on a heap kept in the process, as in feed_parse, because
-// fresh pages cost more than parsing on a busy virtual machine.
+// fresh pages cost more than parsing on a busy virtual machine: of three rounds, one with
+// --quick.
 #include "BenchSupport.h"
 #include "Services/FeedConversion.h"
 #include "platform/net/FeedParser.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr qsizetype targetBytes = 50 * 1024 * 1024;
-constexpr int rounds = 3;
 
 QByteArray largeFeed(bool misnested)
 {
@@ -58,7 +58,7 @@ Reading read(const QByteArray& feed)
     return {double(timer.nsecsElapsed()) / 1e6, episodes};
 }
 
-double bestMs(const QByteArray& feed)
+double bestMs(const QByteArray& feed, int rounds)
 {
     double best = 1e12;
     for (int round = 0; round < rounds; ++round) {
@@ -71,6 +71,7 @@ double bestMs(const QByteArray& feed)
 
 int main(int argc, char** argv)
 {
+    const int rounds = BenchSupport::quickForm(argc, argv) ? 1 : 3;
     QCoreApplication app(argc, argv);
     const QByteArray feed = largeFeed(true);
     const double megabytes = double(feed.size()) / (1024.0 * 1024.0);
@@ -79,8 +80,8 @@ int main(int argc, char** argv)
     const double peakGrowth = BenchSupport::ownMemoryMiB("VmHWM") - before;
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    const double warmMs = bestMs(feed);
-    const double wellFormedMs = bestMs(largeFeed(false));
+    const double warmMs = bestMs(feed, rounds);
+    const double wellFormedMs = bestMs(largeFeed(false), rounds);
     const Reading deep = read(deeplyNestedFeed());
 
     std::printf("feed: %.1f MB, %lld episodes read (the fast reading stops in the first item)\n", megabytes,

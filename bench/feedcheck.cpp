@@ -1,10 +1,13 @@
 // feedcheck FILE...: reads feed files as the program does and tells, for each, the format
 // found, how many items and episodes came out, how many items had a readable date and
 // duration, and how long parsing and conversion took.
+// feedcheck --quick: the same over the feed files among the tests' fixtures (tests/fixtures/feed-*).
+#include "BenchSupport.h"
 #include "Services/FeedConversion.h"
 #include "platform/net/FeedParser.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
@@ -27,21 +30,41 @@ const char* formatName(const FeedParseResult& result)
     return "?";
 }
 
+// The files named on the command line, or with --quick the fixture feeds.
+QStringList feedFiles(int argc, char** argv)
+{
+    QStringList files;
+    if (BenchSupport::quickForm(argc, argv)) {
+        const QDir fixtures(QStringLiteral(VELLORAPH_FIXTURES_DIR));
+        for (const QString& name : fixtures.entryList({QStringLiteral("feed-*")}, QDir::Files, QDir::Name)) {
+            files.append(fixtures.filePath(name));
+        }
+        return files;
+    }
+    for (int i = 1; i < argc; ++i) {
+        files.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: feedcheck FILE...\n");
+    const QStringList files = feedFiles(argc, argv);
+    if (files.isEmpty()) {
+        std::fputs(BenchSupport::quickForm(argc, argv) ? "no fixture feeds in " VELLORAPH_FIXTURES_DIR "\n"
+                                                       : "usage: feedcheck FILE... | feedcheck --quick\n",
+                   stderr);
         return 2;
     }
     int failures = 0;
     double totalMs = 0;
-    for (int i = 1; i < argc; ++i) {
-        QFile file(QString::fromLocal8Bit(argv[i]));
+    for (const QString& path : files) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::printf("%s: cannot read: %s\n", argv[i], qPrintable(file.errorString()));
+            std::printf("%s: cannot read: %s\n", qPrintable(path), qPrintable(file.errorString()));
             ++failures;
             continue;
         }
@@ -61,14 +84,14 @@ int main(int argc, char** argv)
             durations += item.iTunesDuration && readFeedDuration(*item.iTunesDuration) ? 1 : 0;
         }
         std::printf("%s: %s, %lld items, %lld episodes, %d with a readable date, %d with a readable duration, %.2f ms\n",
-                    argv[i], formatName(result), static_cast<long long>(items.size()),
+                    qPrintable(path), formatName(result), static_cast<long long>(items.size()),
                     static_cast<long long>(episodes.size()), dates, durations, ms);
         if (result.isFailure()) {
             std::printf("  error: %s\n", qPrintable(result.error));
             ++failures;
         }
     }
-    std::printf("figure: feedcheck_files %d files\n", argc - 1);
+    std::printf("figure: feedcheck_files %lld files\n", static_cast<long long>(files.size()));
     std::printf("figure: feedcheck_failures %d files\n", failures);
     std::printf("figure: feedcheck_total_parse_time %.2f ms\n", totalMs);
     return 0;

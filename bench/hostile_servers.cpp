@@ -1,7 +1,8 @@
 // Hostile servers against the program's readers and its episode downloads, measured: how long each takes to end, the
 // longest the GUI thread was kept from its event loop meanwhile (a 5 ms timer on it notes every
 // gap), and the process's peak memory, during each case and overall. Goals: each ends within its
-// limit, no stall above 50 ms, peak memory under 300 MiB.
+// limit, no stall above 50 ms, peak memory under 300 MiB. --quick sets the client's time limits
+// to 1 s instead of 5 s, so that the slow cases end sooner.
 #include "BenchSupport.h"
 #include "Services/DownloadService.h"
 #include "Services/FetchContent.h"
@@ -41,11 +42,12 @@ struct Case {
 
 int main(int argc, char** argv)
 {
+    const int limitMs = BenchSupport::quickForm(argc, argv) ? 1000 : 5000;
     BenchSupport::Application app(argc, argv); // downloads are written into its temporary home
     HttpClient& transfers = HttpClient::transfers(); // reads feeds and downloads episodes
-    transfers.setTimeLimit(5000); // the slow feed ends at this limit
-    transfers.setTimeout(5000); // the stalled download
-    transfers.setLowSpeedLimit(64 * 1024, 5000); // the crawling download
+    transfers.setTimeLimit(limitMs); // the slow feed ends at this limit
+    transfers.setTimeout(limitMs); // the stalled download
+    transfers.setLowSpeedLimit(64 * 1024, limitMs); // the crawling download
     transfers.setDownloadLimit(64 * 1024 * 1024); // the endless download
     int ends = 0; // console lines and completions
     Console::setCaptureHook([&ends](const QString&) { ++ends; });

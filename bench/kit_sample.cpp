@@ -1,6 +1,7 @@
 // Renders a small sample window built with the screen kit — a list table with a section
 // header, the symbol set, a few controls and an open action sheet — in the light and the
-// dark appearance, one above the other, to build/bench/screenshots/kit_sample.png.
+// dark appearance, one above the other, to build/bench/screenshots/kit_sample.png. It measures
+// nothing and has no shorter form: --quick makes the same picture.
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Colors.h"

@@ -1,7 +1,8 @@
 // Time per frame for scrolling the Library of 1,000 subscriptions from top to bottom on the
 // offscreen platform while their artwork (600 x 600 JPEG, served by the local HTTP server with
 // a little latency) arrives. Each frame handles what has arrived, moves the content by 120
-// points, lays the list out and paints it; frames are paced at 60 per second.
+// points, lays the list out and paints it; frames are paced at 60 per second. --quick scrolls
+// a Library of 200.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
 #include "platform/net/ImageLoader.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int subscriptions = 1000;
 constexpr int frameBudgetMs = 16;
 
 QByteArray artworkJpeg(int n)
@@ -56,6 +56,7 @@ int cellsWithArtwork(const TableView& table)
 
 int main(int argc, char** argv)
 {
+    const int subscriptions = BenchSupport::quickForm(argc, argv) ? 200 : 1000;
     BenchSupport::Application app(argc, argv); // a cold artwork cache, and no user files touched
 
     QList<QByteArray> pictures;

@@ -3,7 +3,9 @@
 // documents folder. The first copies go into an empty mirror; the "unchanged" figure is the
 // mirror after a save of the played marks, with the previous copy in the mirror and the other
 // files written a minute before (as in a session, where saves come seconds apart). The
-// mirror's console lines go to stderr; the figures to stdout.
+// mirror's console lines go to stderr; the figures to stdout. Each figure is the median of nine
+// runs; --quick makes one.
+#include "BenchSupport.h"
 #include "Model/GlobalStruct.h"
 #include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
@@ -20,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int runs = 9;
 
 void fillLibrary()
 {
@@ -78,7 +78,7 @@ void writeClip(const QString& path)
 
 // Median milliseconds of `runs` calls of fn (prepare runs untimed before each call).
 template <typename Fn, typename Prepare>
-double medianMs(Fn fn, Prepare prepare)
+double medianMs(int runs, Fn fn, Prepare prepare)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -101,6 +101,7 @@ qint64 folderBytes(const QString& folder, const QString& name)
 
 int main(int argc, char** argv)
 {
+    const int runs = BenchSupport::quickForm(argc, argv) ? 1 : 9;
     QTemporaryDir root(QDir::currentPath() + QStringLiteral("/mirror-bench-XXXXXX"));
     qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
@@ -119,18 +120,18 @@ int main(int argc, char** argv)
         QDir(cloud).removeRecursively();
         QDir().mkpath(cloud);
     };
-    const double libraryOnly = medianMs([&] { mirror.copyToCloud(); }, emptyMirror);
+    const double libraryOnly = medianMs(runs, [&] { mirror.copyToCloud(); }, emptyMirror);
     writeClip(local + QStringLiteral("/VelloraphClip.mp4"));
-    const double withClip = medianMs([&] { mirror.copyToCloud(); }, emptyMirror);
+    const double withClip = medianMs(runs, [&] { mirror.copyToCloud(); }, emptyMirror);
     backdate(local);
     mirror.copyToCloud();
-    const double withClipUnchanged = medianMs([&] { mirror.copyToCloud(); }, [] {
+    const double withClipUnchanged = medianMs(runs, [&] { mirror.copyToCloud(); }, [] {
         LibraryFiles::save(LibraryFile::MarkedEpisodes, LibraryFiles::Mirror::Skip);
     });
-    const double deleteOnly = medianMs([&] { mirror.deleteFiles(cloud); }, [&] { mirror.copyToCloud(); });
+    const double deleteOnly = medianMs(runs, [&] { mirror.deleteFiles(cloud); }, [&] { mirror.copyToCloud(); });
     mirror.copyToCloud();
-    const double restoreBothFilled = medianMs([&] { mirror.restoreFromCloud(); }, nothing);
-    const double restoreFresh = medianMs([&] { mirror.restoreFromCloud(); }, [&] {
+    const double restoreBothFilled = medianMs(runs, [&] { mirror.restoreFromCloud(); }, nothing);
+    const double restoreFresh = medianMs(runs, [&] { mirror.restoreFromCloud(); }, [&] {
         QDir(local).removeRecursively();
         QDir().mkpath(local);
     });

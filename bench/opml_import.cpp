@@ -9,6 +9,8 @@
 //   2. A file at the 16 MiB bound naming 359,324 feeds on a closed port, in a process of its
 //      own: its peak memory, and the time until every read has failed and the program is
 //      idle again (no thread of the pool busy, no more CPU used than at rest before the pick).
+// --quick: one round for each median of 1.; the file of 2. names 3,000 feeds at the bound (a
+// comment fills the rest), and the CPU at rest is measured over 1 s instead of 3 s.
 // Runs in temporary home and XDG folders; nothing of the user's is read or written.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
@@ -17,13 +19,15 @@
 #include "Services/CloudDataManager.h"
 #include "Services/LibraryFiles.h"
 #include "platform/foundation/AppPaths.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/FileStorage.h"
 #include "platform/media/MediaLibraries.h"
+#include "platform/net/HttpClient.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QThreadPool>
 #include <algorithm>
@@ -33,8 +37,22 @@
 
 namespace {
 
-constexpr int hugeFileFeeds = 359324;
+// What a run measures over: the addresses of the file at the size bound, how long their reads
+// may take, the rounds of each median and the seconds over which the CPU at rest is measured.
+struct Form {
+    int hugeFileFeeds;
+    int hugeFileLimitMs;
+    int medianRounds;
+    int restSeconds;
+};
+
+Form form(int argc, char** argv)
+{
+    return BenchSupport::quickForm(argc, argv) ? Form{3000, 60000, 1, 1} : Form{359324, 1800000, 9, 3};
+}
+
 constexpr qint64 opmlLimitBytes = 16 << 20;
+constexpr char closedPort[] = "http://127.0.0.1:9/";
 
 // Ten items of ordinary show notes, the same in every feed.
 QByteArray items()
@@ -165,9 +183,30 @@ double cpuOverSeconds(int seconds)
     return (BenchSupport::ownCpuMs() - before) / seconds;
 }
 
-// Part 2, in its own process: the file at the size bound, every feed on a closed port.
+// The reads of the closed port's addresses that have failed, counted as the network manager
+// that reads the feeds ends them (on the transfers' thread), for as long as the process runs.
+std::atomic<int> failedReads = 0;
+
+// False when there is no such manager to watch.
+bool countFailedReads()
+{
+    auto* manager = HttpClient::transfers().findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!manager) {
+        return false;
+    }
+    QObject::connect(manager, &QNetworkAccessManager::finished, manager, [](QNetworkReply* reply) {
+        if (reply->error() != QNetworkReply::NoError && reply->request().url().toString().startsWith(QLatin1String(closedPort))) {
+            ++failedReads;
+        }
+    });
+    return true;
+}
+
+// The second measurement, in its own process: the file at the size bound, every feed on a
+// closed port.
 int hugeFile(int argc, char** argv)
 {
+    const Form sizes = form(argc, argv);
     BenchSupport::Application app(argc, argv);
     setMirrorFolder(app.home);
     CloudDataManager::installAsMirror();
@@ -178,8 +217,8 @@ int hugeFile(int argc, char** argv)
 
     QByteArray outlines;
     outlines.reserve(opmlLimitBytes);
-    for (int n = 0; n < hugeFileFeeds; ++n) {
-        outlines += "<outline xmlUrl=\"http://127.0.0.1:9/" + QByteArray::number(n).rightJustified(6, '0') + "\"/>\n";
+    for (int n = 0; n < sizes.hugeFileFeeds; ++n) {
+        outlines += QByteArray("<outline xmlUrl=\"") + closedPort + QByteArray::number(n).rightJustified(6, '0') + "\"/>\n";
     }
     // Filled up to the bound exactly with a comment.
     const qsizetype rest = opmlLimitBytes - opml(outlines).size() - qsizetype(std::strlen("<!---->\n"));
@@ -192,14 +231,12 @@ int hugeFile(int argc, char** argv)
     }
     outlines = QByteArray();
 
-    std::atomic<int> failed = 0;
-    Console::setCaptureHook([&failed](const QString& line) {
-        if (line.startsWith(QStringLiteral("the feed could not be read"))) {
-            ++failed;
-        }
-    });
+    if (!countFailedReads()) {
+        std::fprintf(stderr, "no network manager of the feed reads to watch\n");
+        return 1;
+    }
     const double rssBefore = BenchSupport::ownMemoryMiB("VmRSS");
-    const double restCpuMs = cpuOverSeconds(3);
+    const double restCpuMs = cpuOverSeconds(sizes.restSeconds);
     BenchSupport::GuiStallProbe probe;
     QElapsedTimer clock;
     probe.start();
@@ -210,19 +247,19 @@ int hugeFile(int argc, char** argv)
     const bool done = BenchSupport::waitFor([&] {
         if (report.elapsed() >= 10000) {
             report.restart();
-            std::printf("  after %.0f s: %d reads failed, %.0f MiB\n", double(clock.elapsed()) / 1e3, failed.load(),
+            std::printf("  after %.0f s: %d reads failed, %.0f MiB\n", double(clock.elapsed()) / 1e3, failedReads.load(),
                         BenchSupport::ownMemoryMiB("VmRSS"));
             std::fflush(stdout);
         }
-        return failed.load() == hugeFileFeeds;
-    }, 1800000);
+        return failedReads.load() == sizes.hugeFileFeeds;
+    }, sizes.hugeFileLimitMs);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     probe.stop();
     // Idle: no thread of the pool busy, and no more CPU used than at rest before the pick.
     BenchSupport::waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000);
-    const double idleCpuMs = cpuOverSeconds(3);
+    const double idleCpuMs = cpuOverSeconds(sizes.restSeconds);
     std::printf("huge file: %lld bytes, %d addresses on a closed port; %d reads failed%s after %.1f s\n",
-                static_cast<long long>(file.size()), hugeFileFeeds, failed.load(), done ? "" : " (gave up)", seconds);
+                static_cast<long long>(file.size()), sizes.hugeFileFeeds, failedReads.load(), done ? "" : " (gave up)", seconds);
     std::printf("huge file: memory before the pick %.0f MiB, peak %.0f MiB; longest GUI stall %.1f ms (running %.1f, waiting for a "
                 "core %.1f, blocked %.1f); CPU a second at rest before the pick %.1f ms; afterwards: %d pool threads busy, "
                 "%.1f ms of CPU a second, %lld subscriptions\n",
@@ -243,6 +280,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--huge-file") == 0) {
         return hugeFile(argc, argv);
     }
+    const Form sizes = form(argc, argv);
     BenchSupport::Application app(argc, argv);
     setMirrorFolder(app.home);
     std::atomic<int> saves = 0;
@@ -282,8 +320,8 @@ int main(int argc, char** argv)
         slowestStall = std::max(slowestStall, run.stall.ms);
         saved += std::min<qsizetype>(run.saved, count);
         (count == 2000 ? seconds2000 : seconds5000) = run.seconds;
-        const double reload = medianMs(9, [&] { screen.reloadTablesLibrary(); });
-        const double save = medianMs(9, [] { LibraryFiles::save(LibraryFile::BookmarkedPodcasts); });
+        const double reload = medianMs(sizes.medianRounds, [&] { screen.reloadTablesLibrary(); });
+        const double save = medianMs(sizes.medianRounds, [] { LibraryFiles::save(LibraryFile::BookmarkedPodcasts); });
         std::printf("%d subscriptions: one reload of the list panel %.1f ms; one save on the GUI thread with its mirror run, "
                     "as other changes of the list save, %.1f ms\n",
                     count, reload, save);
@@ -295,7 +333,11 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     QProcess huge;
     huge.setStandardErrorFile(QProcess::nullDevice()); // a console line for each failed read
-    huge.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--huge-file")});
+    QStringList hugeArguments = {QStringLiteral("--huge-file")};
+    if (BenchSupport::quickForm(argc, argv)) {
+        hugeArguments.append(QStringLiteral("--quick"));
+    }
+    huge.start(QCoreApplication::applicationFilePath(), hugeArguments);
     // Its lines are passed on as they come, its figures kept for the end with the others.
     QByteArrayList hugeFigures;
     const auto passOn = [&] {
@@ -312,7 +354,7 @@ int main(int argc, char** argv)
     BenchSupport::waitFor([&] {
         passOn();
         return huge.state() == QProcess::NotRunning;
-    }, 1900000);
+    }, sizes.hugeFileLimitMs + 100000);
     huge.waitForFinished();
     passOn();
 

@@ -13,7 +13,8 @@
 // Per minute of audio, with the null output playing in real time: CPU seconds × 60 / window.
 // Each run also prints the CPU by thread name, the profile of where the program's time goes.
 //
-//   play_cpu [--rounds N] [--seconds S] [--screenshots DIR] [--profile FILE]
+//   play_cpu [--quick] [--rounds N] [--seconds S] [--screenshots DIR] [--profile FILE]
+// --quick makes one round over a window of 5 s (3 rounds of 50 s without it).
 // --screenshots takes two pictures of the X display 0.7 s apart while the program plays, and
 // --profile records the program and the X server with perf (sampled CPU clock, call graphs)
 // over the window into FILE; either measures nothing else.
@@ -390,11 +391,12 @@ void profile(Bench& bench, const QString& file, double window)
 
 int measureAll()
 {
-    int rounds = 3;
-    double window = 50.0;
+    QStringList arguments = QCoreApplication::arguments();
+    const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
+    int rounds = quick ? 1 : 3;
+    double window = quick ? 5.0 : 50.0;
     QString screenshots;
     QString profileFile;
-    const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QStringLiteral("--rounds")) {
             rounds = std::max(1, arguments[i + 1].toInt());

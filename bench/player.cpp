@@ -7,7 +7,8 @@
 //     process each time, medians of 5; --first-after-idle runs one);
 //   - largest step between two position readings while the rate alternates between 1.5 and
 //     4.0 every 100 ms, 100 times (and the largest backward step, which should be 0).
-// Runs with libmpv's null audio output.
+// Runs with libmpv's null audio output. --quick: one run of each, one fresh process, 10 changes
+// of the rate.
 #include "BenchSupport.h"
 #include "Model/AudioThing.h"
 #include "Player/ViewController.h"
@@ -125,11 +126,11 @@ int firstPlayAfterIdle(int argc, char** argv)
 }
 
 // The medians of fresh runs of the above, each in its own process: first plays, later plays.
-std::pair<double, double> firstAndLaterPlaysAfterIdle(const QString& program)
+std::pair<double, double> firstAndLaterPlaysAfterIdle(const QString& program, int runs)
 {
     QList<double> firsts;
     QList<double> laters;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(program, {QStringLiteral("--first-after-idle")});
@@ -152,6 +153,9 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--first-after-idle") == 0) {
         return firstPlayAfterIdle(argc, argv);
     }
+    const bool quick = BenchSupport::quickForm(argc, argv);
+    const int runs = quick ? 1 : 7;
+    const int rateChanges = quick ? 10 : 100;
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
@@ -173,7 +177,7 @@ int main(int argc, char** argv)
     const double firstFile = startupMs(player, fileItem);
     QList<double> fileRuns;
     QList<double> streamRuns;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < runs; ++run) {
         fileRuns.append(startupMs(player, fileItem));
         streamRuns.append(startupMs(player, streamItem));
     }
@@ -190,7 +194,7 @@ int main(int argc, char** argv)
         positions.append(player.wrapper().currentTime());
     });
     alternate.start(100);
-    BenchSupport::waitFor([&] { return changes >= 100; }, 30000);
+    BenchSupport::waitFor([&] { return changes >= rateChanges; }, 30000);
     alternate.stop();
     double largestStep = 0;
     double largestBackStep = 0;
@@ -201,7 +205,7 @@ int main(int argc, char** argv)
     std::printf("rate alternation: %lld readings from %.2f s to %.2f s\n", qlonglong(positions.size()),
                 positions.value(0), positions.isEmpty() ? 0.0 : positions.last());
 
-    const auto [afterIdle, laterAfterIdle] = firstAndLaterPlaysAfterIdle(QCoreApplication::applicationFilePath());
+    const auto [afterIdle, laterAfterIdle] = firstAndLaterPlaysAfterIdle(QCoreApplication::applicationFilePath(), quick ? 1 : 5);
     std::printf("after start-up: first play %.1f ms, later plays %.1f ms (medians)\n", afterIdle, laterAfterIdle);
 
     std::printf("figure: player_first_start_file %.1f ms\n", firstFile);

@@ -11,6 +11,7 @@
 //   its peak: the process's peak resident size less its resident size before the page was made
 //   (after the page of a short feed, and with the heap's free memory given back). The goal is at
 //   most three times the feed's size.
+// --quick opens and scrolls the page of 500 episodes once; its memory figures are the same.
 #include "Episodes/EpisodesViewController.h"
 #include "Model/GlobalStruct.h"
 #include "platform/media/MediaLibraries.h"
@@ -35,8 +36,6 @@
 
 namespace {
 
-constexpr int itemCount = 5000;
-constexpr int openings = 7;
 constexpr int memoryItemCounts[] = {5000, 20000};
 constexpr double memoryGoalRatio = 3.0; // times the feed's size
 
@@ -241,6 +240,9 @@ std::optional<PageMemory> measurePageMemory(const BenchSupport::FolderServer& se
 int main(int argc, char** argv)
 {
     MediaLibraries::useOneHeap(); // the heap as the program has it
+    const bool quick = BenchSupport::quickForm(argc, argv);
+    const int itemCount = quick ? 500 : 5000;
+    const int openings = quick ? 1 : 7;
     BenchSupport::Application app(argc, argv);
     GlobalStruct::currentOrderNormal = true;
     const QStringList arguments = QCoreApplication::arguments();

@@ -3,6 +3,7 @@
 // entities) and markup built to make a careless reader go over the same text again and again
 // (tags that never close, deeply nested links, a wall of addresses), each of a million
 // characters. The hostile inputs should cost about what typical notes of their size cost.
+// Each time is the best of five rounds; --quick makes one.
 #include "BenchSupport.h"
 #include "Cells/SingleEpisodeTableViewCell.h"
 
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr qsizetype targetSize = 1 << 20;
-constexpr int rounds = 5;
 
 QString repeated(const QString& piece)
 {
@@ -26,7 +26,7 @@ QString repeated(const QString& piece)
 }
 
 // Best time in milliseconds over the rounds.
-double bestMilliseconds(const QString& markup)
+double bestMilliseconds(const QString& markup, int rounds)
 {
     double best = 1e12;
     qsizetype produced = 0;
@@ -47,6 +47,7 @@ double bestMilliseconds(const QString& markup)
 
 int main(int argc, char** argv)
 {
+    const int rounds = BenchSupport::quickForm(argc, argv) ? 1 : 5;
     BenchSupport::Application app(argc, argv);
     struct Input {
         const char* name;
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
     double typical = 0;
     double worst = 0;
     for (const Input& input : inputs) {
-        const double ms = bestMilliseconds(input.markup);
+        const double ms = bestMilliseconds(input.markup, rounds);
         std::printf("%-14s %8.1f ms for %lld characters\n", input.name, ms, qlonglong(input.markup.size()));
         if (QByteArray(input.name) == "typical") {
             typical = ms;

@@ -13,6 +13,8 @@
 // The platform is offscreen unless DISPLAY is set (run under xvfb-run for X11). The launches
 // share one cache folder and one uncounted launch comes first, so the figures are of a warm
 // start: a fresh cache folder makes fontconfig rebuild its cache, which takes most of a second.
+// --quick: one counted launch of each, its memory measured.
+#include "BenchSupport.h"
 #include "Model/Episode.h"
 #include "Model/Podcast.h"
 
@@ -30,9 +32,13 @@
 
 namespace {
 
-constexpr int launches = 10;
-constexpr int launchesWithMemory = 3;
 constexpr int settleMs = 3000;
+
+// The launches counted, and how many of them measure the memory too.
+struct Launches {
+    int count;
+    int withMemory;
+};
 
 void writeJson(const QString& path, const QJsonArray& array)
 {
@@ -128,7 +134,8 @@ struct Result {
     double floorFirstFrameMs;
 };
 
-Result measure(const QString& program, const QString& floor, const QString& busAddress, bool largeLibrary)
+Result measure(const QString& program, const QString& floor, const QString& busAddress, bool largeLibrary,
+               const Launches& launches)
 {
     QTemporaryDir home;
     const QString documents = home.path() + QStringLiteral("/data/Velloraph/Documents");
@@ -161,12 +168,12 @@ Result measure(const QString& program, const QString& floor, const QString& busA
     QList<double> fromMain;
     QList<double> memory;
     QList<double> floorFrames;
-    for (int i = 0; i < launches; ++i) {
+    for (int i = 0; i < launches.count; ++i) {
         const Launch bare = launchOnce(floor, environment, false);
         if (bare.firstFrameMs >= 0) {
             floorFrames.append(bare.firstFrameMs);
         }
-        const Launch launch = launchOnce(program, environment, i < launchesWithMemory);
+        const Launch launch = launchOnce(program, environment, i < launches.withMemory);
         if (launch.firstFrameMs < 0) {
             std::fprintf(stderr, "launch %d showed no frame\n", i + 1);
             continue;
@@ -188,6 +195,7 @@ Result measure(const QString& program, const QString& floor, const QString& busA
 
 int main(int argc, char** argv)
 {
+    const Launches launches = BenchSupport::quickForm(argc, argv) ? Launches{1, 1} : Launches{10, 3};
     QCoreApplication app(argc, argv);
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velloraph");
     const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/qt_floor");
@@ -206,8 +214,8 @@ int main(int argc, char** argv)
         busAddress = QString::fromUtf8(bus.readLine().trimmed());
     }
 
-    const Result empty = measure(program, floor, busAddress, false);
-    const Result large = measure(program, floor, busAddress, true);
+    const Result empty = measure(program, floor, busAddress, false, launches);
+    const Result large = measure(program, floor, busAddress, true, launches);
     bus.kill();
     bus.waitForFinished();
 

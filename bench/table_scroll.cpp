@@ -1,6 +1,6 @@
 // Time per frame for scrolling a 10,000-row table of self-sizing list rows (artwork, title,
 // two-line subtitle) from top to bottom on the offscreen platform: each frame moves the
-// content by 120 points, lays the table out and paints it.
+// content by 120 points, lays the table out and paints it. --quick scrolls 1,000 rows.
 #include "platform/ui/Colors.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -23,7 +23,11 @@ using BenchSupport::RowCell;
 
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:
-    int numberOfRows(TableView&, int) override { return 10000; }
+    explicit Rows(int count)
+        : m_count(count)
+    {
+    }
+    int numberOfRows(TableView&, int) override { return m_count; }
     TableViewCell* cellForRow(TableView& table, const IndexPath& indexPath) override
     {
         auto* cell = static_cast<RowCell*>(table.dequeueReusableCell(QStringLiteral("ShowCell"), indexPath));
@@ -33,6 +37,9 @@ public:
         cell->artwork->setImage(Image::systemSymbol(QStringLiteral("music.note.list"), {30, SymbolWeight::Regular}));
         return cell;
     }
+
+private:
+    int m_count;
 };
 
 } // namespace
@@ -41,7 +48,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Rows rows;
+    Rows rows(BenchSupport::quickForm(argc, argv) ? 1000 : 10000);
     TableView table;
     table.registerClass<RowCell>(QStringLiteral("ShowCell"));
     table.setDataSource(&rows);

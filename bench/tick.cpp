@@ -4,6 +4,7 @@
 //   - with --soak SECONDS: plays a long generated episode for that long with the tick timer
 //     running every 10 ms (100 ticks a second, so ten minutes stand for about 17 hours of
 //     ticks), sampling the resident memory once a minute.
+//   - with --quick: 200 start ticks.
 // Runs in temporary home and XDG folders; nothing of the user's is read or written.
 #include "Model/Episode.h"
 #include "Model/GlobalStruct.h"
@@ -36,6 +37,7 @@ void processFor(int ms)
 
 int main(int argc, char** argv)
 {
+    const int runs = BenchSupport::quickForm(argc, argv) ? 200 : 2000;
     const BenchSupport::Application app(argc, argv);
     const QStringList args = app.gui.arguments();
     const int soakIndex = int(args.indexOf(QStringLiteral("--soak")));
@@ -70,7 +72,6 @@ int main(int argc, char** argv)
 
     // One tick at a time, the timer stopped, events handled between ticks (not timed).
     screen.timer->stop();
-    constexpr int runs = 2000;
     std::vector<double> micros;
     micros.reserve(runs);
     QElapsedTimer clock;

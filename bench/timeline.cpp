@@ -11,6 +11,7 @@
 // (a lock, a system call): its own wait. All feeds share one host, so the reads run two at a
 // time. Other library sizes can be named on the command line (`timeline 200 400 800`): the
 // first takes the place of 200 in the figures, each other one gives a stall figure of its own.
+// --quick makes one run of each size.
 // Runs in temporary home and XDG folders; nothing of the user's is read or written.
 #include "Model/GlobalStruct.h"
 #include "Player/ViewController.h"
@@ -26,11 +27,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr int runs = 5;
 
 QByteArray rfc822(const QDateTime& date)
 {
@@ -125,7 +125,7 @@ struct Figures {
     double firstStall;
 };
 
-Figures measure(HttpTestServer& server, int subscriptions, qint64& bytes, int& merges)
+Figures measure(HttpTestServer& server, int subscriptions, int runs, qint64& bytes, int& merges)
 {
     growLibrary(server, subscriptions, bytes);
     std::vector<double> times;
@@ -144,7 +144,7 @@ Figures measure(HttpTestServer& server, int subscriptions, qint64& bytes, int& m
     std::sort(times.begin(), times.end());
     std::sort(stalls.begin(), stalls.end());
     std::printf("%d feeds, median of %d runs; the worst stall of any run: %.1f ms\n", subscriptions, runs, stalls.back());
-    return {times[runs / 2], stalls[runs / 2], firstStall};
+    return {times[times.size() / 2], stalls[stalls.size() / 2], firstStall};
 }
 
 } // namespace
@@ -153,9 +153,12 @@ int main(int argc, char** argv)
 {
     MediaLibraries::useOneHeap(); // the heap as the program has it
     const BenchSupport::Application app(argc, argv);
+    const int runs = BenchSupport::quickForm(argc, argv) ? 1 : 5;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::atoi(argv[i]));
+        if (std::strcmp(argv[i], "--quick") != 0) {
+            sizes.push_back(std::atoi(argv[i]));
+        }
     }
     if (sizes.empty() || !std::is_sorted(sizes.begin(), sizes.end()) || sizes.front() <= 0) {
         sizes = {200, 1000};
@@ -190,7 +193,7 @@ int main(int argc, char** argv)
     std::vector<Figures> figures;
     qint64 bytes = 0;
     for (const int subscriptions : sizes) {
-        figures.push_back(measure(server, subscriptions, bytes, merges));
+        figures.push_back(measure(server, subscriptions, runs, bytes, merges));
     }
     std::printf("figure: timeline_%d_feeds_ms %.0f ms\n", sizes.front(), figures.front().medianMs);
     std::printf("figure: timeline_gui_stall_ms %.1f ms\n", figures.front().medianStall);
