@@ -72,16 +72,21 @@ PY
 }
 expected="New One|New Two|Old One|Old Three|Old Two"
 
+# Whether the import's save is on disk, and the mirror copy that follows each save holds the same.
+imported() {
+    grep -q '"New One"' "$docs/bookmarkedPodcasts.json" && grep -q '"New Two"' "$docs/bookmarkedPodcasts.json" &&
+        cmp -s "$docs/bookmarkedPodcasts.json" "$mirror/bookmarkedPodcasts.json"
+}
+
 "$app" "$work/subscriptions.opml" >"$work/app.log" 2>&1 &
 app_pid=$!
 deadline=$((SECONDS + 20))
-until grep -q '"New One"' "$docs/bookmarkedPodcasts.json" && grep -q '"New Two"' "$docs/bookmarkedPodcasts.json"; do
+until imported; do
     if ((SECONDS > deadline)) || ! kill -0 "$app_pid" 2>/dev/null; then
         break
     fi
     sleep 0.1
 done
-sleep 1 # anything still on its way is saved by now
 focus=$(input_focus)
 kill -TERM "$app_pid"
 wait "$app_pid" || true

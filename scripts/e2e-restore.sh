@@ -4,7 +4,8 @@
 #   1. a local HTTP server serves a generated two-minute WAV episode;
 #   2. "currentEp.json" names that episode and "currentEpTime.json" holds 30;
 #   3. the program starts (restoring the episode paused at 30 s), the desktop's Play command
-#      (MPRIS) starts it, it plays for a few seconds, and the program is ended (SIGTERM);
+#      (MPRIS) starts it, it plays until the position it saves has passed 34 s, and the
+#      program is ended (SIGTERM);
 #   4. the saved position must have moved past 30 s;
 #   5. the program starts again: the restored episode stands paused at the saved position.
 # Usage: scripts/e2e-restore.sh [path/to/velloraph]
@@ -87,23 +88,35 @@ start_app() {
 position_seconds() {
     property Position | sed -E 's/.*<int64 ([0-9-]+)>.*/\1/' | awk '{ printf "%.1f", $1 / 1000000 }'
 }
+# Whether the position saved in currentEpTime.json is at least $1 seconds.
+saved_at_least() {
+    awk -v s="$(cat "$docs/currentEpTime.json")" -v least="$1" 'BEGIN { exit !(s >= least) }'
+}
 
 start_app first
 sleep 2
 echo "first start: status $(property PlaybackStatus), position $(position_seconds) s"
 mpris --method org.mpris.MediaPlayer2.Player.Play >/dev/null
-sleep 6
-echo "after 6 s of play: status $(property PlaybackStatus), position $(position_seconds) s"
+# The program saves the position while it plays; it is ended once that has passed 34 s (the
+# minute is only a bound, for a program that never gets there).
+for _ in $(seq 600); do
+    saved_at_least 34 || ! kill -0 "$app_pid" 2>/dev/null && break
+    sleep 0.1
+done
+echo "after play: status $(property PlaybackStatus), position $(position_seconds) s"
 kill -TERM "$app_pid"
 wait "$app_pid" || true
 saved=$(cat "$docs/currentEpTime.json")
 echo "saved position after quitting: $saved s"
-if ! awk -v s="$saved" 'BEGIN { exit !(s >= 34) }'; then
+if ! saved_at_least 34; then
     echo "FAIL: the position heard after the restore was not saved"
     exit 1
 fi
 
 start_app second
+# The restored position shows once the media controls are published, as the program restores
+# the episode before it takes any request; two seconds more let a player that moved on by
+# itself show that.
 sleep 2
 restored=$(position_seconds)
 status=$(property PlaybackStatus)

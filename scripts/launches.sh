@@ -5,12 +5,13 @@
 # (SIGTERM, as the desktop does at log-out). A run that ends before it is asked to, or that
 # ends in any other way than by that SIGTERM, is reported with its cause: its exit code or
 # signal and the last lines it printed.
-# Usage: scripts/launches.sh [COUNT] [PORT] [path/to/velloraph]
+# Usage: scripts/launches.sh [COUNT] [PORT] [path/to/velloraph]   (PORT: a free one when not given,
+# so that runs of several checkouts on one machine do not serve each other's episode)
 # Ends with `figure:` lines; exits non-zero when any run failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-200}
-port=${2:-8816}
+port=${2:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 app=$(realpath "${3:-build/velloraph}")
 root=$PWD
 

@@ -293,10 +293,12 @@ TEST_F(CloudDataManagerTest, AMirrorCopiesOnlyWhatDiffersAndEndsAsAWholeCopy)
 TEST_F(CloudDataManagerTest, ARewriteWithinTheSameClockTickIsCopiedByTheNextMirror)
 {
     // The file system's clock moves in ticks: a file written again at once, to the same
-    // size, may keep its modification time.
+    // size, may keep its modification time. The first write's time lies ahead, so the mirror
+    // takes it for one just made however long this test takes to get there.
     const QString localFile = local + QStringLiteral("/extraDetails.json");
     put(localFile, R"(["A"])");
-    const QDateTime written = modified(localFile);
+    const QDateTime written = QDateTime::currentDateTime().addSecs(60);
+    setModified(localFile, written);
     manager().copyToCloud();
     put(localFile, R"(["B"])");
     setModified(localFile, written);

@@ -123,21 +123,25 @@ std::optional<bool> download(const EpisodePtr& e)
     return written;
 }
 
-// An audio answer slow enough that downloads started together overlap.
-HttpTestServer::Response slowAudio(const QByteArray& body)
+// An audio answer held until the test opens the gate, so that downloads are under way together.
+HttpTestServer::Response heldAudio(const QByteArray& body, const std::shared_ptr<HttpTestServer::Gate>& gate)
 {
     HttpTestServer::Response audio;
     audio.body = body;
-    audio.delayMs = 200;
+    audio.gate = gate;
     return audio;
 }
 
-// Starts both downloads at once and waits for both ends.
-QList<bool> downloadTogether(const EpisodePtr& first, const EpisodePtr& second)
+// Starts both downloads at once, opens the gate of their answers once the server holds
+// `requests` requests, and waits for both ends.
+QList<bool> downloadTogether(const EpisodePtr& first, const EpisodePtr& second, const HttpTestServer& server,
+                             HttpTestServer::Gate& gate, int requests)
 {
     QList<bool> ends;
     EXPECT_TRUE(DownloadService::shared().download(*first, [&](bool ok) { ends.append(ok); }));
     EXPECT_TRUE(DownloadService::shared().download(*second, [&](bool ok) { ends.append(ok); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= requests; }, 10000));
+    gate.open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
     return ends;
 }
@@ -204,12 +208,13 @@ TEST(DownloadService, WritesOnlyAWholeNonEmpty2xxBodyAndOtherwisePrintsErr)
 TEST(DownloadService, ARequestForAnEpisodeBeingDownloadedJoinsIt)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/one.mp3"), slowAudio(episodeAudio()));
+    const auto gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/one.mp3"), heldAudio(episodeAudio(), gate));
     // Two records of one episode: the podcast page's and the timeline's.
     const EpisodePtr first = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Same Episode"), server.url(QStringLiteral("/one.mp3")));
 
-    EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
+    EXPECT_EQ(downloadTogether(first, second, server, *gate, 1), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(contents(copyPath(QStringLiteral("Same Episode"))), episodeAudio());
 }
@@ -263,12 +268,13 @@ TEST(DownloadService, EpisodesOfOneTitleKeepCopiesOfTheirOwn)
 {
     // Two podcasts' "Welcome", downloaded at the same time.
     HttpTestServer server;
-    server.route(QStringLiteral("/a/welcome.mp3"), slowAudio(episodeAudio("of a")));
-    server.route(QStringLiteral("/b/welcome.mp3"), slowAudio(episodeAudio("of b")));
+    const auto gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/a/welcome.mp3"), heldAudio(episodeAudio("of a"), gate));
+    server.route(QStringLiteral("/b/welcome.mp3"), heldAudio(episodeAudio("of b"), gate));
     const EpisodePtr first = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/a/welcome.mp3")));
     const EpisodePtr second = episode(QStringLiteral("Welcome"), server.url(QStringLiteral("/b/welcome.mp3")));
 
-    EXPECT_EQ(downloadTogether(first, second), (QList<bool>{true, true}));
+    EXPECT_EQ(downloadTogether(first, second, server, *gate, 2), (QList<bool>{true, true}));
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(contents(DownloadPaths::existingCopy(*first).value_or(QString())), episodeAudio("of a"));
     EXPECT_EQ(contents(DownloadPaths::existingCopy(*second).value_or(QString())), episodeAudio("of b"));
@@ -382,7 +388,8 @@ TEST(DownloadService, ALongTitleIsCutAndAControlCharacterReplacedInTheFileName)
 TEST(DownloadService, RemovingLeftoversTakesOnlyTheFilesOfDownloadsNotUnderWay)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/under-way.mp3"), slowAudio(episodeAudio("under way")));
+    const auto underWayAnswer = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/under-way.mp3"), heldAudio(episodeAudio("under way"), underWayAnswer));
     HttpTestServer::Response leftBehindAudio;
     leftBehindAudio.body = episodeAudio("left behind");
     server.route(QStringLiteral("/left-behind.mp3"), leftBehindAudio);
@@ -405,6 +412,10 @@ TEST(DownloadService, RemovingLeftoversTakesOnlyTheFilesOfDownloadsNotUnderWay)
     ASSERT_TRUE(DownloadService::shared().download(*underWay, [&](bool ok) { ends.append(ok); }));
     DownloadService::shared().removeLeftovers();
     ASSERT_TRUE(DownloadService::shared().download(*leftBehind, [&](bool ok) { ends.append(ok); })); // asked for meanwhile
+    // The download asked for meanwhile starts once the removal is done: till it has ended, the
+    // first one stays under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 1; }, 10000));
+    underWayAnswer->open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ends.size() == 2; }, 10000));
 
     EXPECT_EQ(ends, (QList<bool>{true, true}));
@@ -417,7 +428,9 @@ TEST(DownloadService, RemovingLeftoversTakesOnlyTheFilesOfDownloadsNotUnderWay)
 TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
 {
     // Two host names for the one local server; it counts, as each request arrives, the
-    // downloads of that host whose end the test has not heard of yet.
+    // downloads of that host whose end the test has not heard of yet. The answers are held
+    // till four downloads have asked, as many as may run at once.
+    const auto answers = std::make_shared<HttpTestServer::Gate>();
     HttpTestServer server;
     std::atomic<int> arrived[2] = {0, 0};
     std::atomic<int> ended[2] = {0, 0};
@@ -429,10 +442,7 @@ TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
         const int all = arrived[0] + arrived[1] - ended[0] - ended[1];
         mostPerHost = std::max(mostPerHost.load(), own);
         mostInAll = std::max(mostInAll.load(), all);
-        HttpTestServer::Response audio;
-        audio.body = episodeAudio();
-        audio.delayMs = 400;
-        return std::optional(audio);
+        return std::optional(heldAudio(episodeAudio(), answers));
     });
     QUrl other = server.url(QStringLiteral("/"));
     other.setHost(QStringLiteral("localhost"));
@@ -442,6 +452,8 @@ TEST(DownloadService, RunsAtMostTwoDownloadsPerHostAndFourInAll)
         ASSERT_TRUE(DownloadService::shared().download(*episode(QStringLiteral("Bound %1").arg(i), url),
                                                        [&ended, host](bool) { ++ended[host]; }));
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived[0] + arrived[1] >= 4; }, 10000));
+    answers->open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended[0] + ended[1] == 12; }, 20000));
     EXPECT_EQ(mostPerHost, 2);
     EXPECT_EQ(mostInAll, 4);

@@ -30,8 +30,9 @@ KillPlan killPlan()
     // down: 100 kills took 13 s beside other builds, 55 s beside 12 busy loops and 156 s beside
     // 36, past CTest's limit of 120 s. So up to 100 kills within 30 s, and one more at most past
     // it (its two waits are bounded by 10 s each). At least 20 all the same: a round of the six
-    // saves takes some 20 ms and the kills land anywhere in the first 60 ms of saving, so 20
-    // still cut each file's save about three times over; beside 36 busy loops they took 34 s.
+    // saves takes some 20 ms and the kills land anywhere in the 60 ms of saving after the first
+    // round, so 20 still cut each file's save about three times over; beside 36 busy loops they
+    // took 34 s.
     bool ok = false;
     const int count = qEnvironmentVariableIntValue("VELLORAPH_CRASH_KILLS", &ok);
     return ok ? KillPlan{count, count, 0} : KillPlan{100, 20, 30000};
@@ -50,8 +51,10 @@ TEST(LibraryCrashTest, KilledAtAnyMomentOfSavingEveryFileIsOldOrNewAndWhole)
     for (; kill < plan.most && (kill < plan.least || elapsed.elapsed() < plan.budgetMs); ++kill) {
         QProcess process;
         process.start(saver, {QStringLiteral("loop")});
-        ASSERT_TRUE(process.waitForReadyRead(10000)) << "the saver did not start";
-        // A random moment within the first rounds of saves (a round of six saves takes tens of ms).
+        // The saver says so once it has saved its first round, whatever the machine's load: each
+        // kill comes while saving is under way.
+        ASSERT_TRUE(process.waitForReadyRead(10000)) << "the saver did not save";
+        // A random moment within the next rounds of saves (a round of six saves takes tens of ms).
         QThread::usleep(random.bounded(60000));
         process.kill();
         ASSERT_TRUE(process.waitForFinished(10000));
@@ -70,8 +73,8 @@ TEST(LibraryCrashTest, KilledAtAnyMomentOfSavingEveryFileIsOldOrNewAndWhole)
     }
     RecordProperty("kills", kill);
     std::printf("killed the saver %d times in %.1f s\n", kill, double(elapsed.elapsed()) / 1000);
-    // The kills came while saving was under way, not only before it began.
-    EXPECT_GT(lastGeneration.value(LibraryFile::CurrentEpisodeTime), kill / 4);
+    // Each run saved at least one round before its kill.
+    EXPECT_GE(lastGeneration.value(LibraryFile::CurrentEpisodeTime), kill);
 }
 
 // Runs the saver inside a small file system of its own when this process may mount one

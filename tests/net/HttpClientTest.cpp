@@ -91,7 +91,7 @@ TEST(HttpClient, AnErrorStatusIsAnAnswerButNoConnectionOrATimeoutIsAFailure)
 
     HttpTestServer::Response slow;
     slow.body = "late";
-    slow.delayMs = 2000;
+    slow.gate = std::make_shared<HttpTestServer::Gate>(); // never opened: the answer comes after any timeout
     server.route(QStringLiteral("/slow"), slow);
     HttpClient::shared().setTimeout(300);
     const HttpClient::Response timedOut = get(server.url(QStringLiteral("/slow")));

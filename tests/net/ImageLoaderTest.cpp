@@ -112,7 +112,9 @@ TEST(ImageLoader, AClearOfEitherCacheKeepsNothingALoadUnderWayBrings)
 TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/slow.png"), pngResponse(10, 10, 300));
+    HttpTestServer::Response slow = pngResponse(10, 10);
+    slow.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/slow.png"), slow);
     server.route(QStringLiteral("/fast.png"), pngResponse(20, 20));
     ImageLoader& loader = ImageLoader::shared();
 
@@ -136,6 +138,9 @@ TEST(ImageLoader, LateResultsNeverReachAReceiverThatMovedOn)
     QObject witness;
     bool witnessed = false;
     loader.load(server.url(QStringLiteral("/slow.png")), &witness, [&](const QImage&) { witnessed = true; });
+    // The slow answer comes once the view shows the fast picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+    slow.gate->open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return witnessed; }, 5000));
     EXPECT_EQ(shown, QList<QSize>{QSize(20, 20)});
     EXPECT_FALSE(goneCalled);
@@ -205,40 +210,50 @@ TEST(ImageLoader, RequestsForAPictureOnItsWayShareOneLoad)
 // pictures at once, whether they come from one host or from several.
 TEST(ImageLoader, AtMostFourPicturesFromOneHostAndSixInAllLoadAtOnce)
 {
-    constexpr int answerMs = 300;
-    const HttpTestServer::Response picture = pngResponse(10, 10, answerMs);
     const struct {
         const char* name;
         QStringList hosts; // the loads take them in turn
-        int firstThatWaits;
+        int atOnce;
     } cases[] = {
         {"one host", {QStringLiteral("127.0.0.1")}, 4},
         {"two hosts", {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each answer is held until the test lets it go; the server counts, as each request
+        // arrives, the requests whose answer has not been let go.
         std::mutex mutex;
-        QList<qint64> arrivals; // ms after the first load
-        QElapsedTimer clock;
+        QList<std::shared_ptr<HttpTestServer::Gate>> answers; // in the order the requests came
+        int mostHeld = 0;
         HttpTestServer server;
         server.setHandler([&](const HttpTestServer::Request&) {
             std::lock_guard lock(mutex);
-            arrivals.append(clock.elapsed());
+            HttpTestServer::Response picture = pngResponse(10, 10);
+            picture.gate = answers.emplace_back(std::make_shared<HttpTestServer::Gate>());
+            const auto held = std::count_if(answers.cbegin(), answers.cend(), [](const auto& gate) { return !gate->isOpen(); });
+            mostHeld = std::max(mostHeld, int(held));
             return std::optional(picture);
         });
         QObject rows[8];
         int loaded = 0;
-        clock.start();
         for (int i = 0; i < 8; ++i) {
             QUrl url = server.url(QStringLiteral("/art%1.png").arg(i));
             url.setHost(c.hosts.at(i % c.hosts.size()));
             ImageLoader::shared().load(url, &rows[i], [&](const QImage& image) { loaded += image.isNull() ? 0 : 1; });
         }
+        // The answers go one by one, each once the loads that the limit lets run have asked.
+        for (int next = 0; next < 8; ++next) {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                std::lock_guard lock(mutex);
+                return answers.size() >= std::min(next + c.atOnce, 8);
+            }, 10000));
+            std::lock_guard lock(mutex);
+            answers[next]->open();
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return loaded == 8; }, 10000));
+        // A request over the limit leaves only when one of those before it has its answer.
         std::lock_guard lock(mutex);
-        ASSERT_EQ(arrivals.size(), 8);
-        // The first request over the limit leaves only when one of those before it has its answer.
-        EXPECT_GE(arrivals[c.firstThatWaits] - arrivals[0], answerMs);
+        EXPECT_EQ(mostHeld, c.atOnce);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "support/LocalFileTrap.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -114,25 +113,20 @@ TEST(OutsideAddressTest, OnlyWebAddressesAreRequestedAndOthersFailAtOnceNamingTh
         for (const QString& artwork : {podcast->artworkUrl600.value(), episode->imageUrl.value()}) {
             ASSERT_EQ(artwork, c.address);
             ConsoleCapture console;
-            QElapsedTimer elapsed;
-            elapsed.start();
             EXPECT_FALSE(loadsArtwork(artwork));
-            // At once: far below the second and a half after which the trap lets a blocked open go on.
-            EXPECT_LT(elapsed.elapsed(), 1000);
             EXPECT_EQ(joined(console.lines()), artworkLine.toStdString());
         }
 
         // The directory's feed address: the feed read fails with its two lines, and nothing is listed.
         ConsoleCapture console;
         bool listed = false;
-        QElapsedTimer elapsed;
-        elapsed.start();
         FetchContent::shared().fetchFeed(podcast->feedUrl.value(), [&](const QList<RSSFeed>&) { listed = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return console.lines().size() >= 2; }, 10000));
-        EXPECT_LT(elapsed.elapsed(), 1000);
         EXPECT_EQ(joined(console.lines()), joined({QStringLiteral("failure(%1)").arg(feedError), feedError}));
         EXPECT_FALSE(listed);
     }
+    // Whether anything opened the picture or waited in an open of the FIFO: a refusal that came
+    // only after an open had waited would show here, however long the wait took.
     EXPECT_FALSE(trap.fifoOpened());
     EXPECT_FALSE(trap.pictureOpened());
 }

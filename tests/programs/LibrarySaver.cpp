@@ -1,6 +1,7 @@
 // A helper program for the crash and full-disk tests: saves the library files the way the
 // program does (every file read first, then saved through LibraryFiles).
-//   velloraph_library_saver loop       saves generation after generation until it is killed
+//   velloraph_library_saver loop       saves generation after generation until it is killed; says
+//                                      so once the first generation is saved
 //   velloraph_library_saver save GEN   saves generation GEN once; exit 1 when a save failed
 //   velloraph_library_saver check GEN  exit 0 when every file holds generation GEN exactly
 // With VELLORAPH_FAIL_WRITES set, every write to a regular file fails with ENOSPC (a full
@@ -64,14 +65,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: velloraph_library_saver loop | save GEN | check GEN\n");
         return 2;
     }
-    std::printf("saving from generation %d\n", next);
-    std::fflush(stdout);
     for (int g = next;; ++g) {
         LibraryGenerations::fill(g);
         for (LibraryFile file : LibraryGenerations::allFiles) {
             if (!LibraryFiles::save(file, LibraryFiles::Mirror::Skip)) {
                 return 1;
             }
+        }
+        if (g == next) {
+            std::printf("saved generation %d, saving on\n", g);
+            std::fflush(stdout);
         }
     }
 }

@@ -8,8 +8,11 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <utility>
 #include <zlib.h>
 
@@ -403,10 +406,21 @@ HttpTestServer::Response HttpTestServer::compressed(Response response, const QBy
 
 QUrl HttpTestServer::refusedUrl(const QString& path)
 {
-    // Take a free port, then close it again: nothing listens there afterwards.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // A port that is bound but never listened on refuses every connection, and no server can
+    // take it while it stays bound, as this one does for the life of the test program. (A port
+    // that was free and closed again could be taken by the next server, of this test or of one
+    // running beside it.)
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            return quint16(0);
+        }
+        return quint16(ntohs(address.sin_port));
+    }();
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
 }

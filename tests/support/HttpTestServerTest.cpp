@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,8 +83,10 @@ TEST(HttpTestServer, AGatedAnswerComesOnlyOnceTheGateIsOpen)
     QNetworkReply* reply = manager.get(QNetworkRequest(server.url(QStringLiteral("/held"))));
     QSignalSpy finished(reply, &QNetworkReply::finished);
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    // The request is in and the gate is shut: nothing may come however long one looks, so the
+    // look lasts a moment only.
     EXPECT_FALSE(finished.wait(300));
-    EXPECT_EQ(server.requests().size(), 1);
     held.gate->open();
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(reply->readAll(), QByteArray("late"));
