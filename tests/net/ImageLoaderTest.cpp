@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
