@@ -83,9 +83,12 @@ public slots:
     Q_SCRIPTABLE void ContinueActivity(const QString&, const QDBusMessage& request)
     {
         request.setDelayedReply(true);
-        QTimer::singleShot(m_delay, this, [this, answer = request.createReply()] {
-            m_bus.send(answer);
+        // A precise timer: a coarse one may fire up to 5 % early, before the bus's default wait
+        // is over. The count goes up before the answer leaves, so the launch that has the answer
+        // finds it counted.
+        QTimer::singleShot(m_delay, Qt::PreciseTimer, this, [this, answer = request.createReply()] {
             ++answered;
+            m_bus.send(answer);
         });
     }
 
