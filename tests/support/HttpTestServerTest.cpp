@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,8 +83,8 @@ TEST(HttpTestServer, AGatedAnswerComesOnlyOnceTheGateIsOpen)
     QNetworkReply* reply = manager.get(QNetworkRequest(server.url(QStringLiteral("/held"))));
     QSignalSpy finished(reply, &QNetworkReply::finished);
 
-    EXPECT_FALSE(finished.wait(300));
-    EXPECT_EQ(server.requests().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    EXPECT_FALSE(finished.wait(300)); // an answer that was not held would come within this while
     held.gate->open();
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(reply->readAll(), QByteArray("late"));
