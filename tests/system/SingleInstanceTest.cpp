@@ -65,6 +65,7 @@ public:
     bool endedWith(int status) const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == status; }
     int exitCode() const { return m_process.exitCode(); }
     bool printed(const QString& line) const { return QString::fromUtf8(m_printed).split(QLatin1Char('\n')).contains(line); }
+    std::string output() const { return m_printed.toStdString(); }
 
 private:
     QProcess m_process;
@@ -189,8 +190,10 @@ TEST_F(SingleInstanceTest, ALaunchWaitsForAStoppedProgramThatTakesItsRequestWhen
     Program second(programEnvironment(), {opml});
 
     // Stopped for longer than a launch once waited before it ran as a second program.
-    EXPECT_FALSE(second.endsWithin(8000));
-    EXPECT_FALSE(second.printed(opened));
+    EXPECT_FALSE(second.endsWithin(8000)) << second.output();
+    EXPECT_FALSE(second.printed(opened)) << "the launch ran as the program; the name's owner is " << ownerPid()
+                                         << ", the stopped program " << program->pid() << "; it printed:\n"
+                                         << second.output();
     program->signal(SIGCONT);
 
     ASSERT_TRUE(second.endsWithin(60000));
