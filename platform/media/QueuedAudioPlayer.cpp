@@ -959,6 +959,9 @@ void QueuedAudioPlayer::handlePlaybackRestart()
         return;
     }
     m_awaitingRestart = false;
+    // Playback restarting ends libmpv's seek. Its "seeking" flag may say so only after the answer
+    // to the reading asked for here, which would then land while the state still read Buffering.
+    m_seeking = false;
     updateState();
     requestReadings(Reply::RestartPosition);
 }

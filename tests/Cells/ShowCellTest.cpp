@@ -72,7 +72,10 @@ TEST(ShowCellTest, ArtworkArrivesScaledAndNeverLandsOnARowThatMovedOn)
 {
     HttpTestServer server;
     server.route(QStringLiteral("/art.png"), pngResponse(600, 600));
-    server.route(QStringLiteral("/slow.png"), pngResponse(600, 600, 300));
+    // Held until the row has moved on, so that the picture comes after it every time.
+    HttpTestServer::Response slow = pngResponse(600, 600);
+    slow.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/slow.png"), slow);
     ShowCell cell;
     ImageView* shown = cell.podcastImageView;
 
@@ -93,6 +96,7 @@ TEST(ShowCellTest, ArtworkArrivesScaledAndNeverLandsOnARowThatMovedOn)
     cell.configure(*podcastWith(slowUrl.toString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 10000));
     cell.configure(*podcastWith(std::nullopt));
+    slow.gate->open();
     const QString cached = ImageLoader::shared().diskCacheDir() + u'/' +
         QString::fromLatin1(QCryptographicHash::hash(slowUrl.toEncoded(), QCryptographicHash::Sha1).toHex());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(cached); }, 10000));

@@ -127,6 +127,14 @@ protected:
         return QDir(temp.path()).entryList({QStringLiteral("velloraph-clip-*")}, QDir::Dirs);
     }
 
+    // The run's folder goes with the last task that holds the run: a worker lets go of it after
+    // it has handed its result to this thread, so the folder may outlast the end of the run here
+    // by a moment.
+    bool runFoldersGo() const
+    {
+        return QTest::qWaitFor([&] { return runFolders().isEmpty(); }, runWaitMs);
+    }
+
     QTemporaryDir temp;
     HttpTestServer server;
     ConsoleCapture console;
@@ -371,7 +379,7 @@ TEST_F(ShareClipTest, RecordsTheChosenStretchIntoTheClipSharesItAndASecondRunRep
     QFile side(AppPaths::documentsDir() + QStringLiteral("/downloaded/Clip%20Episode.m4a"));
     ASSERT_TRUE(served.open(QIODevice::ReadOnly) && side.open(QIODevice::ReadOnly));
     EXPECT_EQ(side.readAll(), served.readAll());
-    EXPECT_TRUE(runFolders().isEmpty());
+    EXPECT_TRUE(runFoldersGo());
 
     // From the episode's start the 10 s hold no tone.
     screen->dismiss(false);
@@ -380,7 +388,7 @@ TEST_F(ShareClipTest, RecordsTheChosenStretchIntoTheClipSharesItAndASecondRunRep
     record(screen);
     ASSERT_TRUE(runEndsWith(screen, QStringLiteral("success"))) << console.lines().join(u'|').toStdString();
     EXPECT_EQ(ClipProbe::firstAbove(ClipProbe::read(ShareClipViewController::clipPath(), true).samples, 0.1f), -1);
-    EXPECT_TRUE(runFolders().isEmpty());
+    EXPECT_TRUE(runFoldersGo());
 }
 
 TEST_F(ShareClipTest, EveryFailedRunEndsWithTheSpinnerHiddenAndTheEarlierClipKept)
@@ -426,7 +434,7 @@ TEST_F(ShareClipTest, EveryFailedRunEndsWithTheSpinnerHiddenAndTheEarlierClipKep
         }
         EXPECT_FALSE(screen->activityView->isVisible());
         EXPECT_EQ(screen->presentedViewController(), nullptr);
-        EXPECT_TRUE(runFolders().isEmpty());
+        EXPECT_TRUE(runFoldersGo());
         host.dismiss(false);
     }
     QFile earlier(ShareClipViewController::clipPath());
@@ -443,8 +451,8 @@ TEST_F(ShareClipTest, ClosingTheScreenStopsThePreviewAndCancelsTheRun)
     record(screen);
     screen->dismissTap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
-    // The run's folder goes with the last task that holds the run: nothing of it is left to come.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runFolders().isEmpty(); }, runWaitMs));
+    // Once the run's folder has gone, nothing of the run is left to come.
+    ASSERT_TRUE(runFoldersGo());
     EXPECT_FALSE(console.lines().contains(QStringLiteral("success")));
     EXPECT_FALSE(QFile::exists(ShareClipViewController::clipPath()));
 }

@@ -276,6 +276,8 @@ TEST_F(DiscStackViewTest, OnAnXDisplayTheTurningLabelReachesTheScreenAndGivesWay
     overlay->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownAbove() == Qt::yellow; }));
     now = 0.6;
+    // Several frames' time for a label that wrongly went on drawing over the overlay; nothing
+    // is waited for here, the screen is only looked at again.
     QTest::qWait(100);
     EXPECT_EQ(shownAbove(), QColor(Qt::yellow));
 
@@ -313,6 +315,8 @@ TEST_F(DiscStackViewTest, OnAnXDisplayAWholeTurnOnTheServerTurnsByItselfUntilPau
     disc->labelLayer().pause();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !disc->isFrameTimerActive(); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(movedAbove(), Qt::red); }));
+    // Longer than a quarter turn of a label that wrongly went on turning on the server; nothing
+    // is waited for here, the screen is only looked at again.
     QTest::qWait(700);
     EXPECT_TRUE(near(movedAbove(), Qt::red));
 }

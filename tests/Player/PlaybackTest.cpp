@@ -318,9 +318,13 @@ TEST(PlaybackTest, TickLeavesTheEpisodeAloneOnceThePlayerMovedToAQueuedItem)
 // label once its answer is in, for the restored episode and for one chosen afterwards.
 TEST(PlaybackTest, PausedRecordShowsTheLoadedEpisodesArtworkOnceItArrives)
 {
+    // The restored episode's answer is held until its window is up, so that it comes after the
+    // record is shown; the chosen one's is asked for only when the episode is chosen.
     HttpTestServer server;
-    server.route(QStringLiteral("/restored.png"), pngResponse(300, 300, 1000, Qt::green));
-    server.route(QStringLiteral("/chosen.png"), pngResponse(300, 300, 1000, Qt::blue));
+    HttpTestServer::Response restored = pngResponse(300, 300, 0, Qt::green);
+    restored.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/restored.png"), restored);
+    server.route(QStringLiteral("/chosen.png"), pngResponse(300, 300, 0, Qt::blue));
     storeCurrentEpisode(episodeWithArtwork(QStringLiteral("Kept"), streamA, server.url(QStringLiteral("/restored.png"))), 60.0f);
     QMainWindow window; // the record is sized from the screen of the program's window
     Screen screen;
@@ -328,6 +332,7 @@ TEST(PlaybackTest, PausedRecordShowsTheLoadedEpisodesArtworkOnceItArrives)
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    restored.gate->open();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return isNear(shownLabelColour(screen), Qt::green); }, 10000))
         << "restored: " << shownLabelColour(screen).name().toStdString();

@@ -199,14 +199,16 @@ TEST_F(ChapterReaderTest, ALateResultNeverReachesADestroyedReceiver)
 {
     const QString path = encode(QStringLiteral("chapters.mp3"), "mp3", unorderedChapters);
     HttpTestServer server;
-    HttpTestServer::Response slow = fileResponse(path);
-    slow.delayMs = 300;
-    server.route(QStringLiteral("/slow.mp3"), slow);
+    // The answer is held until the receiver has gone, so that the result is always late.
+    HttpTestServer::Response held = fileResponse(path);
+    held.gate = std::make_shared<HttpTestServer::Gate>();
+    server.route(QStringLiteral("/held.mp3"), held);
 
     bool called = false;
     auto receiver = std::make_unique<QObject>();
-    ChapterReader::read(server.url(QStringLiteral("/slow.mp3")), receiver.get(), [&](const ChapterList&) { called = true; });
+    ChapterReader::read(server.url(QStringLiteral("/held.mp3")), receiver.get(), [&](const ChapterList&) { called = true; });
     receiver.reset();
+    held.gate->open();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);

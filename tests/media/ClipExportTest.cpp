@@ -86,16 +86,20 @@ TEST_F(ClipExportTest, RecorderFilmsTenFramesForEverySecondOfTheRecording)
 TEST_F(ClipExportTest, RecorderDestroyedBeforeItsMovieIsWrittenCallsNothingAndLeavesNothing)
 {
     bool called = false;
+    // The completion's copies go with the worker and with the call it hands to this thread:
+    // once the token they hold is gone, the recording's work is over.
+    auto token = std::make_shared<int>();
+    const std::weak_ptr<int> workHeld = token;
     {
         ViewRecorder recorder(dir.filePath(QStringLiteral("movies")));
-        ASSERT_TRUE(recorder.startRecording(&view, [&](const std::optional<QString>&) { called = true; }));
+        ASSERT_TRUE(recorder.startRecording(&view, [&, token](const std::optional<QString>&) { called = true; }));
         now += 2.0;
         recorder.stopRecording();
     }
-    QDir movies(dir.filePath(QStringLiteral("movies")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return movies.entryList(QDir::Files).isEmpty(); }, waitMs));
-    QTest::qWait(200); // a completion queued by the worker would run by now
+    token.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workHeld.expired(); }, waitMs));
     EXPECT_FALSE(called);
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ClipExportTest, ClipStartsAtTheStartCutToTenthsAndLastsAsLongAsTheVideo)

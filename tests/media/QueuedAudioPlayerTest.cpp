@@ -295,6 +295,9 @@ TEST_P(QueuedAudioPlayerStreamTest, PlaysAndSeeksAStream)
     ASSERT_TRUE(m_player->load(AudioFixtures::item(server.url(QStringLiteral("/episode")).toString(), SourceType::Stream, 2.0), true));
     ASSERT_TRUE(waitForTime(2.3));
     EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+    // The length and the buffered range come with libmpv's answers, which the position
+    // running on by the clock may pass.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->duration() > 0 && m_player->bufferedPosition() > 0; }, waitMs));
     EXPECT_NEAR(m_player->duration(), programmeLength, 0.15);
     EXPECT_GT(m_player->bufferedPosition(), 2.0);
     m_player->seek(6.0);
@@ -570,6 +573,7 @@ TEST_F(QueuedAudioPlayerTest, AStreamedPlaylistPlaysItsFirstEntryThatOpensOrFail
         if (playlist.plays) {
             ASSERT_TRUE(waitForTime(0.5));
             EXPECT_EQ(m_player->state(), AudioPlayerState::Playing);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->duration() > 0; }, waitMs)); // libmpv's answer
             EXPECT_NEAR(m_player->duration(), programmeLength, 0.05);
             EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join(u'\n').toStdString();
         } else {

@@ -4,6 +4,7 @@
 #include "platform/system/Mpris.h"
 #include "support/PrivateBus.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -58,8 +59,14 @@ protected:
         const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {Mpris::playerInterface, name});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
-    // Lets every signal sent so far arrive.
-    void roundTrip() { property(QStringLiteral("CanControl")); }
+    // Lets every signal sent so far arrive. The server sends them ahead of its answer to a call,
+    // and the bus thread hands each to the recorder as a posted event before it marks the call
+    // finished; those events are delivered here, not at some later wait.
+    void roundTrip()
+    {
+        property(QStringLiteral("CanControl"));
+        QCoreApplication::sendPostedEvents();
+    }
 
     PrivateBus m_bus;
     std::unique_ptr<QDBusConnection> m_server;

@@ -65,6 +65,7 @@ public:
     bool endedWith(int status) const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == status; }
     int exitCode() const { return m_process.exitCode(); }
     bool printed(const QString& line) const { return QString::fromUtf8(m_printed).split(QLatin1Char('\n')).contains(line); }
+    std::string output() const { return m_printed.toStdString(); }
 
 private:
     QProcess m_process;
@@ -83,9 +84,12 @@ public slots:
     Q_SCRIPTABLE void ContinueActivity(const QString&, const QDBusMessage& request)
     {
         request.setDelayedReply(true);
-        QTimer::singleShot(m_delay, this, [this, answer = request.createReply()] {
-            m_bus.send(answer);
+        // A precise timer: a coarse one may fire up to 5 % early, before the bus's default wait
+        // is over. The count goes up before the answer leaves, so the launch that has the answer
+        // finds it counted.
+        QTimer::singleShot(m_delay, Qt::PreciseTimer, this, [this, answer = request.createReply()] {
             ++answered;
+            m_bus.send(answer);
         });
     }
 
@@ -186,8 +190,10 @@ TEST_F(SingleInstanceTest, ALaunchWaitsForAStoppedProgramThatTakesItsRequestWhen
     Program second(programEnvironment(), {opml});
 
     // Stopped for longer than a launch once waited before it ran as a second program.
-    EXPECT_FALSE(second.endsWithin(8000));
-    EXPECT_FALSE(second.printed(opened));
+    EXPECT_FALSE(second.endsWithin(8000)) << second.output();
+    EXPECT_FALSE(second.printed(opened)) << "the launch ran as the program; the name's owner is " << ownerPid()
+                                         << ", the stopped program " << program->pid() << "; it printed:\n"
+                                         << second.output();
     program->signal(SIGCONT);
 
     ASSERT_TRUE(second.endsWithin(60000));

@@ -65,6 +65,7 @@ TEST(ContextMenuTest, PressAndHoldOpensItAndNoMenuMeansNothing)
 
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 150));
     QTest::qWait(ContextMenuInteraction::pressDurationMs + 100);
+    QCoreApplication::processEvents(); // the hold, due by now, has run even if the wait ended late
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 150));
     EXPECT_EQ(shown.count(), 0);
 

@@ -31,6 +31,6 @@ TEST(FirstFrameTest, NothingRunsForAWindowThatIsGone)
     FirstFrame::whenPainted(window.get(), [&] { called = true; });
     window->show();
     window.reset(); // before the event loop delivers the paint
-    QTest::qWait(100);
+    QTest::qWait(100); // what the show posted is handled in the wait's first pass
     EXPECT_FALSE(called);
 }

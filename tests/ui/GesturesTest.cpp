@@ -123,6 +123,7 @@ TEST(GesturesTest, PanAndLongPressOnOneViewBothSeeThePress)
     QTest::mouseRelease(&disc, Qt::LeftButton, {}, QPoint(150, 100));
     EXPECT_EQ(pans, 2); // began, ended
     QTest::qWait(100);
+    QCoreApplication::processEvents(); // a long press still under way, due by now, has begun
     EXPECT_EQ(presses, 2); // the first press's end only
 }
 

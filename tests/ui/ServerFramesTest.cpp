@@ -154,7 +154,8 @@ TEST_F(ServerFramesTest, HiddenDuringARunNothingShowsAgain)
     ASSERT_TRUE(frames.show(area, 1, filled(Qt::blue)));
     ASSERT_TRUE(frames.show(area, 0, filled(Qt::red)));
     frames.run(blueThenRed, 30.0);
-    QTest::qWait(100);
+    // Under way once its first picture shows: the frames ahead of it are on their way too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::blue; }));
     frames.hide();
     EXPECT_FALSE(frames.isShown());
     EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(QPoint(60, 50)) == Qt::green; }));

@@ -415,6 +415,7 @@ TEST(TableViewDragTest, APointerNearTheBottomEdgeScrollsTheListUntilItMovesAway)
     f.dragTo(QPoint(160, 200));
     const double stopped = f.table.contentOffset().y();
     QTest::qWait(100);
+    QCoreApplication::processEvents(); // a scroll step still under way, due by now, has run
     EXPECT_EQ(f.table.contentOffset().y(), stopped);
     EXPECT_EQ(f.source.sections[1].first(), QStringLiteral("Queued 0")); // still in its place until the drop
 

@@ -273,7 +273,8 @@ TEST(PresentationTest, KeysActInWhatIsPresentedFromTheMomentItIsShown)
         const Presented presented = kind.present(main, &ran);
         ASSERT_TRUE(presented.window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(presented.window));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Keyboard::focusWindow() == presented.window->windowHandle(); }, 5000))
+            << "the keys go to what is presented";
         ASSERT_TRUE(Presentation::isHoldingInput(presented.window));
 
         // Return and Space choose nothing: an action sheet's entries take no key, and a menu
