@@ -102,8 +102,8 @@ private:
         }
         const HttpTestServer::Response response = m_owner->respond(request);
         QTimer::singleShot(response.delayMs, socket, [this, socket, request, response] {
-            if (response.gate) {
-                answerOnceOpen(socket, request, response);
+            if (response.gate && response.gateAfter < 0) {
+                whenOpen(socket, response.gate, [this, socket, request, response] { answer(socket, request, response); });
             } else {
                 answer(socket, request, response);
             }
@@ -112,14 +112,14 @@ private:
 
     // Nothing signals the opening of a gate across threads, so it is looked at every
     // millisecond; the timer goes with the socket when the client closes first.
-    void answerOnceOpen(QTcpSocket* socket, const HttpTestServer::Request& request, const HttpTestServer::Response& response)
+    static void whenOpen(QTcpSocket* socket, const std::shared_ptr<HttpTestServer::Gate>& gate, const std::function<void()>& then)
     {
         auto* poll = new QTimer(socket);
-        QObject::connect(poll, &QTimer::timeout, socket, [this, socket, request, response, poll] {
-            if (response.gate->isOpen()) {
+        QObject::connect(poll, &QTimer::timeout, socket, [gate, poll, then] {
+            if (gate->isOpen()) {
                 poll->deleteLater();
                 poll->stop();
-                answer(socket, request, response);
+                then();
             }
         });
         poll->start(1);
@@ -178,7 +178,14 @@ private:
             socket->write(body.left(response.stallAfter));
             return;
         }
-        writeBody(socket, bodyBytes(response, body), response.chunkDelayMs, response.keepAlive);
+        const QByteArray bytes = bodyBytes(response, body);
+        if (response.gate && response.gateAfter >= 0) {
+            socket->write(bytes.left(response.gateAfter));
+            whenOpen(socket, response.gate, [this, socket, rest = bytes.mid(response.gateAfter), delay = response.chunkDelayMs,
+                                             keepAlive = response.keepAlive] { writeBody(socket, rest, delay, keepAlive); });
+            return;
+        }
+        writeBody(socket, bytes, response.chunkDelayMs, response.keepAlive);
     }
 
     static QByteArray head(const HttpTestServer::Response& response, int status, const QList<QPair<QByteArray, QByteArray>>& headers,

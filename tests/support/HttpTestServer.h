@@ -1,8 +1,8 @@
 #pragma once
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: fixture bodies by path, chosen status
 // codes, redirects, byte ranges (or none), slow and truncated answers, chunked bodies (with
-// trailers), compressed bodies, answers sent ahead of their request, answers held until the
-// test opens their gate, and a record of every request. It runs in a thread of its own, so it answers even while a test blocks.
+// trailers), compressed bodies, answers sent ahead of their request, answers held (whole or
+// after part of their body) until the test opens their gate, and a record of every request. It runs in a thread of its own, so it answers even while a test blocks.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -65,6 +65,9 @@ public:
         qint64 contentLength = -1;
         qint64 stallAfter = -1; // after this many body bytes send nothing more, and keep the connection open
         std::shared_ptr<Gate> gate; // when set, the answer waits (after delayMs) until the gate is open
+        // With a gate: the head and this many body bytes go at once, and only the rest waits for
+        // the gate (-1: the whole answer waits).
+        qint64 gateAfter = -1;
     };
     using Handler = std::function<std::optional<Response>(const Request&)>;
 

@@ -92,3 +92,24 @@ TEST(HttpTestServer, AGatedAnswerComesOnlyOnceTheGateIsOpen)
     EXPECT_EQ(reply->readAll(), QByteArray("late"));
     reply->deleteLater();
 }
+
+TEST(HttpTestServer, AnAnswerGatedPartWaySendsItsStartAndTheRestOnceTheGateIsOpen)
+{
+    HttpTestServer server;
+    HttpTestServer::Response held;
+    held.body = "early late";
+    held.gate = std::make_shared<HttpTestServer::Gate>();
+    held.gateAfter = 6;
+    server.route(QStringLiteral("/held"), held);
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(server.url(QStringLiteral("/held"))));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->bytesAvailable() == 6; }, 5000));
+    EXPECT_FALSE(finished.wait(300));
+    EXPECT_EQ(reply->bytesAvailable(), 6);
+    held.gate->open();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(reply->readAll(), QByteArray("early late"));
+    reply->deleteLater();
+}
