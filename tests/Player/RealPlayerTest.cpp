@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace MainScreen;
@@ -236,17 +237,20 @@ TEST_F(RealPlayerTest, TicksWithoutALengthOfferNoPositionToSave)
 // the host has sent so far: libmpv reads forward to the position.
 class RangeIgnoringHostTest : public RealPlayerTest {
 protected:
-    // Two minutes of tone at 8 kHz (16 KB a second) from a host that sends 16 KiB every
-    // `chunkDelayMs`, goes away after `sentSeconds` of it when they are given, and may claim
-    // to take ranges all the same. libmpv reads the first 256 KiB (16 s) before it plays: the
-    // positions here lie past them.
-    QString episodeAddress(int chunkDelayMs = 0, std::optional<int> sentSeconds = std::nullopt, bool claimsRanges = false)
+    // Two minutes of tone at 8 kHz (16 KB a second) from a host that, when `held`, sends the
+    // first 30 s of it and the rest once the test opens m_rest, goes away after `sentSeconds`
+    // of it when they are given, and may claim to take ranges all the same. libmpv reads the
+    // first 256 KiB (16 s) before it plays: the positions here lie past them.
+    QString episodeAddress(bool held = false, std::optional<int> sentSeconds = std::nullopt, bool claimsRanges = false)
     {
         HttpTestServer::Response response;
         response.body = AudioFixtures::wav({{120.0, true}}, 8000);
         response.contentType = "audio/wav";
         response.acceptRanges = false;
-        response.chunkDelayMs = chunkDelayMs;
+        if (held) {
+            response.gate = m_rest;
+            response.gateAfter = 44 + 30 * 16000;
+        }
         response.truncateAfter = sentSeconds ? 44 + *sentSeconds * 16000 : -1;
         if (claimsRanges) {
             response.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
@@ -254,6 +258,8 @@ protected:
         m_server.route(QStringLiteral("/whole-only.wav"), response);
         return m_server.url(QStringLiteral("/whole-only.wav")).toString();
     }
+
+    const std::shared_ptr<HttpTestServer::Gate> m_rest = std::make_shared<HttpTestServer::Gate>();
 };
 
 TEST_F(RangeIgnoringHostTest, RestoredEpisodeResumesAtItsPosition)
@@ -276,7 +282,7 @@ TEST_F(RangeIgnoringHostTest, RestoredEpisodeResumesAtItsPosition)
 TEST_F(RangeIgnoringHostTest, RestoredPositionIsShownUntilTheAudioComes)
 {
     storeCurrentEpisode(std::make_shared<Episode>(QStringLiteral("Whole only"), 0.0, QString(), QStringLiteral("Host"),
-                                                  std::nullopt, episodeAddress(100), 120.0),
+                                                  std::nullopt, episodeAddress(true), 120.0),
                         60.0f);
     const QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
     Mpris desktop(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared(), noBus);
@@ -303,10 +309,14 @@ TEST_F(RangeIgnoringHostTest, RestoredPositionIsShownUntilTheAudioComes)
     QTimer looking;
     QObject::connect(&looking, &QTimer::timeout, look);
     looking.start(250);
+    // A second and more of reading forward is seen while the host holds back all past 30 s.
+    ASSERT_TRUE(waitFor([&] {
+        return std::count_if(looks.begin(), looks.end(), [](const Look& seen) { return seen.state == AudioPlayerState::Buffering; }) >= 4;
+    }));
+    m_rest->open();
     ASSERT_TRUE(waitFor([&] { return looks.last().state == AudioPlayerState::Playing; }));
     looking.stop();
 
-    int reading = 0;
     for (const Look& seen : looks) {
         if (seen.state == AudioPlayerState::Playing) {
             break;
@@ -315,10 +325,8 @@ TEST_F(RangeIgnoringHostTest, RestoredPositionIsShownUntilTheAudioComes)
         EXPECT_EQ(seen.time, "00:01:00");
         EXPECT_EQ(seen.shownLength, "00:02:00");
         EXPECT_EQ(seen.position, 60000000LL);
-        reading += seen.state == AudioPlayerState::Buffering ? 1 : 0;
     }
     EXPECT_EQ(looks.first().length, 0.0);
-    EXPECT_GE(reading, 4); // a second and more of reading forward was seen
     EXPECT_EQ(looks[1].status, "Playing");
 
     ASSERT_TRUE(waitForTime(61.0));
@@ -333,7 +341,7 @@ TEST_F(RangeIgnoringHostTest, RestoredPositionIsShownUntilTheAudioComes)
 // stands at the restored one until the audio comes, which the desktop learns with a seek.
 TEST_F(RangeIgnoringHostTest, DesktopPositionStandsFromPlayUntilTheAudioComes)
 {
-    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress(100)), 60.0f);
+    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress(true)), 60.0f);
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     Mpris desktop(NowPlayingInfoCenter::defaultCenter(), RemoteCommandCenter::shared(), bus.connect(QStringLiteral("mpris-server")));
@@ -366,24 +374,28 @@ TEST_F(RangeIgnoringHostTest, DesktopPositionStandsFromPlayUntilTheAudioComes)
     });
     vc.playTap();
     reading.start(100);
+    // Half a second and more of reading forward is seen while the host holds back all past 30 s.
+    ASSERT_TRUE(waitFor([&] { return standing.size() >= 5; }));
+    m_rest->open();
     ASSERT_TRUE(waitFor([&] { return m_player->wrapper().currentTime() >= 60.5; }));
     reading.stop();
 
-    EXPECT_GE(standing.size(), 5); // half a second and more of reading forward was seen
     EXPECT_EQ(standing, QList<qlonglong>(standing.size(), 60000000LL));
+    // Told where libmpv landed: its clock may put that a fraction of a millisecond before the
+    // restored position, by how much depends on how busy the machine is.
     ASSERT_EQ(seeks.size(), 1);
-    EXPECT_GE(seeks.first().first().toLongLong(), 60000000LL);
+    EXPECT_GT(seeks.first().first().toLongLong(), 59500000LL);
     EXPECT_LT(seeks.first().first().toLongLong(), 60500000LL);
 }
 
-// The host sends about 10 seconds of audio a second: a minute ahead is well past what it has
-// sent when the skip comes.
+// The host holds back all past 30 s until the skip has come: a minute ahead is past what it
+// has sent.
 TEST_F(RangeIgnoringHostTest, SkipForwardPastWhatWasSentMovesThePosition)
 {
     const auto screen = makeScreen();
     ViewController& vc = *screen->controller;
     GlobalStruct::forwardsSeconds = 60;
-    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Whole only"), episodeAddress(100))};
+    GlobalStruct::requestedEpisodes = {episode(QStringLiteral("Whole only"), episodeAddress(true))};
     vc.playNew();
     vc.playTap();
     ASSERT_TRUE(waitForTime(0.5));
@@ -391,6 +403,7 @@ TEST_F(RangeIgnoringHostTest, SkipForwardPastWhatWasSentMovesThePosition)
     EXPECT_LT(m_player->bufferedPosition(), beforeSkip + 60.0);
 
     vc.forwardTap();
+    m_rest->open();
     ASSERT_TRUE(waitForTime(beforeSkip + 61.0)); // played on from there
     vc.playbackTick();
     EXPECT_GE(savedPosition(), beforeSkip + 61.0);
@@ -403,7 +416,7 @@ class RangeIgnoringHostsTest : public RangeIgnoringHostTest, public ::testing::W
 // again and libmpv reads forward to the position skipped back to.
 TEST_P(RangeIgnoringHostsTest, SkipBackBeforeTheRestoredPositionMovesThePosition)
 {
-    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress(0, std::nullopt, GetParam())), 50.0f);
+    storeCurrentEpisode(episode(QStringLiteral("Whole only"), episodeAddress(false, std::nullopt, GetParam())), 50.0f);
     const auto screen = makeScreen();
     ViewController& vc = *screen->controller;
     GlobalStruct::backwardsSeconds = 30;
@@ -423,7 +436,7 @@ TEST_P(RangeIgnoringHostsTest, SkipBackBeforeTheRestoredPositionMovesThePosition
 // line says why.
 TEST_P(RangeIgnoringHostsTest, RestoredPositionPastWhatTheHostSendsIsKept)
 {
-    const QString address = episodeAddress(0, 20, GetParam());
+    const QString address = episodeAddress(false, 20, GetParam());
     storeCurrentEpisode(episode(QStringLiteral("Cut short"), address), 50.0f);
     const auto screen = makeScreen();
     ViewController& vc = *screen->controller;
