@@ -2,7 +2,8 @@
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: fixture bodies by path, chosen status
 // codes, redirects, byte ranges (or none), slow and truncated answers, chunked bodies (with
 // trailers), compressed bodies, answers sent ahead of their request, answers held (whole or
-// after part of their body) until the test opens their gate, and a record of every request. It runs in a thread of its own, so it answers even while a test blocks.
+// after part of their body) until the test opens their gate, and a record of every request.
+// It runs in a thread of its own, so it answers even while a test blocks.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
