@@ -52,6 +52,10 @@ protected:
         return response;
     }
 
+    // The seconds since `clock` started: a position reached by playing on is judged against the
+    // time that has passed, however long a busy machine took to look.
+    static double seconds(const QElapsedTimer& clock) { return double(clock.elapsed()) / 1000.0; }
+
     bool waitForState(AudioPlayerState state) { return QTest::qWaitFor([&] { return m_player->state() == state; }, waitMs); }
     bool waitForTime(double seconds)
     {
@@ -197,12 +201,16 @@ TEST_F(QueuedAudioPlayerTest, AdvancesToAnAddedItemAndPlaysIt)
     ASSERT_TRUE(m_player->add(wavItem(programmeLength - 1.0)));
     EXPECT_EQ(m_player->wrapper().rate(), 1.0); // added to an empty queue: started
     const AudioItemPtr next = wavItem();
+    QElapsedTimer sinceAdded;
+    sinceAdded.start();
     ASSERT_TRUE(m_player->add(next));
     EXPECT_EQ(m_player->currentIndex(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->currentIndex() == 1; }, waitMs));
     EXPECT_EQ(m_player->currentItem(), next);
     ASSERT_TRUE(waitForTime(0.3));
-    EXPECT_LT(m_player->wrapper().currentTime(), 2.0);
+    // From its start: it has played for less than the time since it was added, of which the
+    // first item's last second went first.
+    EXPECT_LT(m_player->wrapper().currentTime(), seconds(sinceAdded));
     EXPECT_GT(m_player->wrapper().rate(), 0.0);
 }
 
@@ -217,9 +225,11 @@ TEST_F(QueuedAudioPlayerTest, SeeksAreClampedAndTheLatestTargetWins)
         m_player->seek(target);
     }
     EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), 5.5);
+    QElapsedTimer playing;
+    playing.start();
     m_player->wrapper().play();
     ASSERT_TRUE(waitForTime(5.7));
-    EXPECT_LT(m_player->wrapper().currentTime(), 7.0);
+    EXPECT_LT(m_player->wrapper().currentTime(), 5.5 + seconds(playing) + 1.0); // played on from 5.5
     m_player->seek(1000.0);
     EXPECT_DOUBLE_EQ(m_player->wrapper().currentTime(), m_player->duration());
     ASSERT_TRUE(waitForState(AudioPlayerState::Paused));
@@ -300,9 +310,11 @@ TEST_P(QueuedAudioPlayerStreamTest, PlaysAndSeeksAStream)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_player->duration() > 0 && m_player->bufferedPosition() > 0; }, waitMs));
     EXPECT_NEAR(m_player->duration(), programmeLength, 0.15);
     EXPECT_GT(m_player->bufferedPosition(), 2.0);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     m_player->seek(6.0);
     ASSERT_TRUE(waitForTime(6.2));
-    EXPECT_LT(m_player->wrapper().currentTime(), 7.5);
+    EXPECT_LT(m_player->wrapper().currentTime(), 6.0 + seconds(sinceSeek) + 1.0); // played on from 6
 }
 
 INSTANTIATE_TEST_SUITE_P(Served, QueuedAudioPlayerStreamTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
