@@ -53,7 +53,9 @@ TEST(ContextMenuTest, PressAndHoldOpensItAndNoMenuMeansNothing)
     View view;
     view.setFrame(QRectF(0, 0, 200, 200));
     QStringList chosen;
+    QList<QPointF> asked;
     ContextMenuInteraction interaction(&view, [&](const QPointF& point) -> std::optional<Menu> {
+        asked.append(point);
         if (point.y() > 100) {
             return std::nullopt; // the lower half has no menu
         }
@@ -64,9 +66,9 @@ TEST(ContextMenuTest, PressAndHoldOpensItAndNoMenuMeansNothing)
     QSignalSpy shown(&interaction, &ContextMenuInteraction::menuShown);
 
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 150));
-    QTest::qWait(ContextMenuInteraction::pressDurationMs + 100);
-    QCoreApplication::processEvents(); // the hold, due by now, has run even if the wait ended late
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, ContextMenuInteraction::pressDurationMs + 5000)); // held long enough
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 150));
+    EXPECT_EQ(asked, QList<QPointF>{QPointF(50, 150)});
     EXPECT_EQ(shown.count(), 0);
 
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 50));
