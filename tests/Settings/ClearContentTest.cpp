@@ -223,7 +223,9 @@ TEST_F(ClearContentTest, CacheOfManyPicturesIsClearedWhole)
 TEST_F(ClearContentTest, CacheClearedWhileArtworkLoadsKeepsNothingTheLoadBrings)
 {
     HttpTestServer server;
-    server.route(QStringLiteral("/art.png"), pngResponse(40, 40, 500));
+    HttpTestServer::Response art = pngResponse(40, 40);
+    art.gate = std::make_shared<HttpTestServer::Gate>(); // the answer comes after the clear
+    server.route(QStringLiteral("/art.png"), art);
     const QUrl url = server.url(QStringLiteral("/art.png"));
     Screen screen;
     QObject view;
@@ -231,6 +233,7 @@ TEST_F(ClearContentTest, CacheClearedWhileArtworkLoadsKeepsNothingTheLoadBrings)
     ImageLoader::shared().load(url, &view, [&](const QImage& image) { shown.append(image.size()); });
     ConsoleCapture console;
     chooseInClearSheet(screen, "Clear Cache");
+    art.gate->open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 5000));
     EXPECT_EQ(shown, QList<QSize>{QSize(40, 40)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.count(QStringLiteral("cleared cache")) == 1; }, 5000));

@@ -88,7 +88,9 @@ TEST(ImageLoader, AClearOfEitherCacheKeepsNothingALoadUnderWayBrings)
     for (const auto& c : clears) {
         SCOPED_TRACE(c.path);
         const QString path = QString::fromLatin1(c.path);
-        server.route(path, pngResponse(40, 30, 200));
+        HttpTestServer::Response picture = pngResponse(40, 30);
+        picture.gate = std::make_shared<HttpTestServer::Gate>(); // the answer comes after the clear
+        server.route(path, picture);
         const QUrl url = server.url(path);
         QObject view;
         QList<QSize> sizes;
@@ -97,6 +99,7 @@ TEST(ImageLoader, AClearOfEitherCacheKeepsNothingALoadUnderWayBrings)
         loader.load(url, &view, record);
         ASSERT_TRUE((loader.*c.clear)());
         const QStringList onDisk = QDir(loader.diskCacheDir()).entryList(QDir::Files);
+        picture.gate->open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }, 5000));
         EXPECT_EQ(sizes[0], QSize(40, 30));
         EXPECT_EQ(QDir(loader.diskCacheDir()).entryList(QDir::Files), onDisk);
